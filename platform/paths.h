@@ -1,0 +1,17 @@
+// Full paths and the running program's own path.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// `path` made absolute lexically against the current directory, as the
+// platform's full-path function does: "." and ".." are folded, symbolic
+// links are not resolved and the file need not exist. The empty text stays
+// empty. Paths are the file system's bytes.
+std::string FullPath(const std::string& path);
+
+// The full path of the running program file (/proc/self/exe on Linux).
+std::string ProgramPath();
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// Private-profile (INI) settings files: sections in square brackets, lines
+// of key=value. Texts are bytes (code page 1250 in this system).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// A snapshot of one settings file, read once when the object is made and
+// released at once: every group of reads opens the file afresh. A file that
+// is missing or cannot be read reads as empty, so every key gives its
+// default.
+class ProfileReader {
+public:
+    explicit ProfileReader(const std::string& path);
+
+    // The value of `key` in `section` (both matched without regard to the
+    // case of a to z), without the white space around it and without one
+    // pair of enclosing double or single quotes, cut to its first 2047
+    // characters. An absent key, section or file gives `defaultValue`; a key
+    // present with an empty value gives the empty text.
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+
+private:
+    std::string text_;
+};
+
+// Writes `value` as `key` of `section` in the file `path`: the value is
+// replaced where the key stands, or the key is added at the end of its
+// section, or the section is appended; the file is created when missing.
+// Every other byte of the file stays as it was, and its line ending is kept.
+// The file is replaced atomically (a temporary file in the same folder,
+// flushed, renamed over it, the folder flushed), so a crash leaves either
+// the old or the new file. A file without any write permission bit counts as
+// read-only, for root too.
+// Throws PlatformError("Unable to write to " + path) on any failure.
+void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value);
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// Date and time texts by the regional settings of the process.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+// Takes the regional settings for dates and times from the environment
+// (LC_ALL, LC_TIME, LANG); called once at program start. Without it the "C"
+// conventions apply.
+void AdoptRegionalTimeSettings();
+
+// The date of `local` in the short date pattern of the regional settings
+// (strftime with the locale's D_FMT), as UTF-8.
+std::string FormatShortDate(const std::tm& local);
+
+// The time of `local` in the long time pattern of the regional settings
+// (strftime with the locale's T_FMT, which brings the AM/PM designator where
+// the locale uses a 12-hour clock), as UTF-8.
+std::string FormatLongTime(const std::tm& local);
+
+// `when` broken down in local time.
+std::tm ToLocalTime(std::time_t when);
+
+}  // namespace platform
