@@ -1,0 +1,65 @@
+// The driver unit: binds FTDI's D2XX library by name at run time, holds one
+// function-pointer variable per entry point (each named as the library
+// exports it), counts the attached devices and names status values. It also
+// owns the module handle of the chip-ID library (loaded by chip_id.h).
+//
+// Everything here runs on the GUI thread; the variables are plain globals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ftdi/d2xx.h"
+#include "platform/dynamic_library.h"
+
+using TModuleHandle = platform::ModuleHandle;
+
+// The module-handle value with all bits set: no library loaded. A module
+// variable holds either NOT_LOADED or a loaded library, never null.
+extern const TModuleHandle NOT_LOADED;
+
+// The D2XX library and the chip-ID library; NOT_LOADED at program start.
+extern TModuleHandle Ftd2xxModule;
+extern TModuleHandle ChipIdModule;
+
+// One variable per entry point, nullptr while unresolved or when the library
+// lacks the name. They keep their values after an unload: callers first go
+// through AttachedDeviceCount, which checks the module handle.
+#define KALVANE_DECLARE_ENTRY_POINT(name, result, params) extern PFN_##name name;
+KALVANE_D2XX_ENTRY_POINTS(KALVANE_DECLARE_ENTRY_POINT)
+KALVANE_FTID_ENTRY_POINTS(KALVANE_DECLARE_ENTRY_POINT)
+#undef KALVANE_DECLARE_ENTRY_POINT
+
+enum TLoadFtd2xxResult : int {
+    FTD2XX_BOUND = 0,              // bound now or already before
+    FTD2XX_LIBRARY_NOT_FOUND = 1,  // the loader found no library
+    FTD2XX_ENTRY_POINT_MISSING = 2,  // a tested name is missing; the library was freed again
+};
+
+// Loads the D2XX library by its bare file name (never from the current
+// directory) and resolves all 63 entry points in order. All names but
+// FT_CreateDeviceInfoList and FT_GetDeviceInfoList must be present. Returns
+// at once with FTD2XX_BOUND when the library is already bound.
+int LoadFtd2xx();
+
+// Frees the D2XX library if it is loaded; Ftd2xxModule is NOT_LOADED after.
+void UnloadFtd2xx();
+
+// The current value of Ftd2xxModule.
+TModuleHandle Ftd2xxHandle();
+
+// The number of attached FTDI devices (FT_ListDevices with
+// FT_LIST_NUMBER_ONLY); 0 when the library is not bound or the query fails.
+DWORD AttachedDeviceCount();
+
+// The name of a status value narrowed to its low 8 bits: "FT_OK" to
+// "FT_OTHER_ERROR" for 0 to 18, "NEVIM" for every other value.
+std::string FtStatusName(std::int8_t status);
+
+// Frees the chip-ID library if it is loaded; ChipIdModule is NOT_LOADED
+// after. The FTID_ variables keep their values.
+void UnloadChipIdLibrary();
+
+// Program end: frees the D2XX library, then the chip-ID library. Runs by
+// itself when the program ends; calling it earlier is harmless.
+void FinalizeDriverUnit();
