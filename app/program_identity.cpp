@@ -1,0 +1,31 @@
+#include "app/program_identity.h"
+
+#include "app/ascii_case.h"
+
+namespace {
+
+// Position of the first byte of the file name in `path`.
+std::size_t FileNameStart(const std::string& path, const std::string& separators) {
+    const std::size_t separator = path.find_last_of(separators);
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+}  // namespace
+
+std::string SettingsPathForProgram(const std::string& programPath, const std::string& separators) {
+    const std::size_t dot = programPath.rfind('.');
+    if (dot == std::string::npos || dot < FileNameStart(programPath, separators)) return programPath + ".ini";
+    return programPath.substr(0, dot) + ".ini";
+}
+
+std::string ApplicationTitle(const std::string& programPath, const std::string& separators) {
+    std::string name = programPath.substr(FileNameStart(programPath, separators));
+    name = name.substr(0, name.find('.'));
+    if (name.size() > 1) name = name.front() + ToLowerAscii(name.substr(1));
+    return name;
+}
+
+std::string EscapedErrorText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
