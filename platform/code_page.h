@@ -1,4 +1,6 @@
 // Conversion between the system's 8-bit texts (code page 1250) and UTF-8.
+// Both throw PlatformError when the C library has no converter for code page
+// 1250 (a broken installation).
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 // Private-profile (INI) settings files: sections in square brackets, lines
-// of key=value. Texts are bytes (code page 1250 in this system).
+// of key=value. Texts are bytes (code page 1250 in this system). How lines
+// are read and edited (comments, blank lines, names that appear twice, white
+// space around names) is stated in profile_text.h.
 #pragma once
 
 #include <string>
@@ -32,9 +34,16 @@ private:
 // Every other byte of the file stays as it was, and its line ending is kept.
 // The file is replaced atomically (a temporary file in the same folder,
 // flushed, renamed over it, the folder flushed), so a crash leaves either
-// the old or the new file. A file without any write permission bit counts as
-// read-only, for root too.
-// Throws PlatformError("Unable to write to " + path) on any failure.
+// the old or the new file; the folder must therefore be writable. The file
+// keeps its permission bits (and its owner, when root writes it). A path
+// that is a symbolic link is written through to the link's final target,
+// which is created when missing; the link stays.
+// A file without any write permission bit counts as read-only, for root too.
+// Throws PlatformError("Unable to write to " + path) on any failure: an empty
+// path, a missing folder, a read-only or unreadable file, a path that is no
+// regular file, an entry that ProfileWithValue refuses, or an I/O error. No
+// temporary file is left behind then. (A crash between creating the
+// temporary file and the rename can leave one, named ".<file>.<pid>.<n>.tmp".)
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
 

@@ -1,0 +1,40 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/paths_lexical.h"
+#include "platform/platform_error.h"
+#include "platform/system_error_text.h"
+
+namespace platform {
+namespace {
+
+std::string CurrentDirectory() {
+    std::vector<char> buffer(256);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) throw PlatformError("Current directory: " + SystemErrorText(errno));
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+}  // namespace
+
+std::string FullPath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return LexicalFullPath(path, "/");
+    return LexicalFullPath(path, CurrentDirectory());
+}
+
+std::string ProgramPath() {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) throw PlatformError("/proc/self/exe: " + SystemErrorText(errno));
+        if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,182 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "platform/platform_error.h"
+#include "platform/profile.h"
+#include "platform/profile_text.h"
+
+namespace platform {
+namespace {
+
+// The whole file, or false with errno set.
+bool ReadFileText(const std::string& path, std::string& text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    text.clear();
+    char buffer[8192];
+    for (;;) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(fd);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a chain of symbolic links ends in, so that the settings are
+// written to the link's target and the link itself stays. The target need
+// not exist. Gives false for a chain that is too long or unreadable.
+bool FollowSymbolicLinks(std::string& path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length < 0) return errno == EINVAL || errno == ENOENT;  // no link (any more)
+        if (static_cast<std::size_t>(length) == sizeof target) return false;
+        std::string next(target, static_cast<std::size_t>(length));
+        path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
+    }
+    return false;
+}
+
+// A temporary file beside the file it will replace; removed again unless it
+// was renamed over that file.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const std::string& target) {
+        static std::atomic<unsigned> counter{0};
+        const std::string stem =
+            DirectoryOf(target) + "/." + FileNameOf(target) + "." + std::to_string(getpid());
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            path_ = stem + "." + std::to_string(counter++) + ".tmp";
+            fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+    }
+    ~ReplacementFile() {
+        if (fd_ >= 0) close(fd_);
+        if (!renamed_ && fd_ != kNeverOpened) unlink(path_.c_str());
+    }
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Writes `bytes`, gives the file the owner and mode of `original` (when
+    // there is one) and flushes it to the disk, then closes it.
+    bool Fill(const std::string& bytes, const struct stat* original) {
+        if (!WriteAll(fd_, bytes)) return false;
+        if (original != nullptr) {
+            // Only root may change the owner; another user's file keeps its
+            // mode at least.
+            if (fchown(fd_, original->st_uid, original->st_gid) != 0 && errno != EPERM) return false;
+            if (fchmod(fd_, original->st_mode & 07777) != 0) return false;
+        }
+        if (fsync(fd_) != 0) return false;
+        const int fd = fd_;
+        fd_ = kClosed;
+        return close(fd) == 0;
+    }
+
+    bool RenameOver(const std::string& target) {
+        renamed_ = rename(path_.c_str(), target.c_str()) == 0;
+        return renamed_;
+    }
+
+private:
+    static constexpr int kNeverOpened = -1;
+    static constexpr int kClosed = -2;
+    std::string path_;
+    int fd_ = kNeverOpened;
+    bool renamed_ = false;
+};
+
+// Flushes the folder entry of a renamed file to the disk.
+bool SyncDirectory(const std::string& directory) {
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Some file systems cannot sync a folder; the rename is then as durable
+    // as they make it.
+    const bool synced = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return synced;
+}
+
+bool IsWritableSettingsFile(const std::string& path, const struct stat& status) {
+    const mode_t anyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+    return S_ISREG(status.st_mode) && (status.st_mode & anyWriteBit) != 0 && access(path.c_str(), W_OK) == 0;
+}
+
+// Stores the entry; false on any failure, the file then unchanged.
+bool TryWriteProfileString(std::string path, const std::string& section, const std::string& key,
+                           const std::string& value) {
+    if (path.empty() || !FollowSymbolicLinks(path)) return false;
+
+    struct stat status {};
+    const bool exists = stat(path.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) return false;
+    std::string text;
+    if (exists && (!IsWritableSettingsFile(path, status) || !ReadFileText(path, text))) return false;
+
+    const std::optional<std::string> updated = ProfileWithValue(text, section, key, value);
+    if (!updated) return false;
+
+    ReplacementFile replacement(path);
+    return replacement.IsOpen() && replacement.Fill(*updated, exists ? &status : nullptr) &&
+           replacement.RenameOver(path) && SyncDirectory(DirectoryOf(path));
+}
+
+}  // namespace
+
+ProfileReader::ProfileReader(const std::string& path) {
+    if (!ReadFileText(path, text_)) text_.clear();
+}
+
+std::string ProfileReader::ReadString(const std::string& section, const std::string& key,
+                                      const std::string& defaultValue) const {
+    return ProfileLookup(text_, section, key, defaultValue);
+}
+
+void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    if (!TryWriteProfileString(path, section, key, value)) throw PlatformError("Unable to write to " + path);
+}
+
+}  // namespace platform

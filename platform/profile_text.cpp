@@ -1,0 +1,177 @@
+#include "platform/profile_text.h"
+
+#include <string_view>
+
+namespace platform {
+namespace {
+
+bool IsProfileSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsProfileSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsProfileSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+char FoldAsciiCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool NamesMatch(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) return false;
+    }
+    return true;
+}
+
+// One line of the file as offsets into it: [begin, contentEnd) is the text,
+// [contentEnd, end) its line end ("\r\n", "\n" or nothing at the file's end).
+struct Line {
+    std::size_t begin = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+};
+
+Line LineAt(const std::string& text, std::size_t begin) {
+    Line line;
+    line.begin = begin;
+    const std::size_t newline = text.find('\n', begin);
+    if (newline == std::string::npos) {
+        line.contentEnd = line.end = text.size();
+        return line;
+    }
+    line.end = newline + 1;
+    line.contentEnd = (newline > begin && text[newline - 1] == '\r') ? newline - 1 : newline;
+    return line;
+}
+
+enum class LineKind { SectionHead, Entry, Other };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;     // section or key name, trimmed
+    std::size_t equalsAt = 0;  // offset of an entry's "=" within the file
+};
+
+ParsedLine ParseLine(const std::string& text, const Line& line) {
+    const std::string_view content(text.data() + line.begin, line.contentEnd - line.begin);
+    ParsedLine parsed;
+    const std::string_view trimmed = Trim(content);
+    if (!trimmed.empty() && trimmed.front() == '[') {
+        const std::size_t close = trimmed.rfind(']');
+        if (close != std::string_view::npos) {
+            parsed.kind = LineKind::SectionHead;
+            parsed.name = Trim(trimmed.substr(1, close - 1));
+            return parsed;
+        }
+    }
+    const std::size_t equals = content.find('=');
+    if (equals != std::string_view::npos) {
+        parsed.kind = LineKind::Entry;
+        parsed.name = Trim(content.substr(0, equals));
+        parsed.equalsAt = line.begin + equals;
+    }
+    return parsed;
+}
+
+bool IsBlank(const std::string& text, const Line& line) {
+    return Trim(std::string_view(text.data() + line.begin, line.contentEnd - line.begin)).empty();
+}
+
+// Where `key` of `section` stands, or where it would be added.
+struct EntryPlace {
+    bool sectionFound = false;
+    Line lastNonBlankLineOfSection;  // the head itself when nothing follows it
+    bool entryFound = false;
+    Line entryLine;
+    std::size_t equalsAt = 0;
+};
+
+EntryPlace FindEntry(const std::string& text, std::string_view section, std::string_view key) {
+    EntryPlace place;
+    if (section.empty() || key.empty()) return place;
+    for (std::size_t begin = 0; begin < text.size();) {
+        const Line line = LineAt(text, begin);
+        begin = line.end;
+        const ParsedLine parsed = ParseLine(text, line);
+        if (parsed.kind == LineKind::SectionHead) {
+            if (place.sectionFound) break;  // only the first such section counts
+            if (!NamesMatch(parsed.name, section)) continue;
+            place.sectionFound = true;
+            place.lastNonBlankLineOfSection = line;
+            continue;
+        }
+        if (!place.sectionFound) continue;
+        if (parsed.kind == LineKind::Entry && NamesMatch(parsed.name, key)) {
+            place.entryFound = true;
+            place.entryLine = line;
+            place.equalsAt = parsed.equalsAt;
+            break;
+        }
+        if (!IsBlank(text, line)) place.lastNonBlankLineOfSection = line;
+    }
+    return place;
+}
+
+std::string_view WithoutEnclosingQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+std::string LineEndOf(const std::string& text) {
+    const std::size_t newline = text.find('\n');
+    if (newline != std::string::npos && (newline == 0 || text[newline - 1] != '\r')) return "\n";
+    return "\r\n";
+}
+
+bool HoldsLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string ProfileLookup(const std::string& fileText, const std::string& section, const std::string& key,
+                          const std::string& defaultValue) {
+    const EntryPlace place = FindEntry(fileText, Trim(section), Trim(key));
+    if (!place.entryFound) return defaultValue;
+    const Line& line = place.entryLine;
+    const std::size_t valueBegin = place.equalsAt + 1;
+    const std::string_view raw(fileText.data() + valueBegin, line.contentEnd - valueBegin);
+    const std::string_view value = WithoutEnclosingQuotes(Trim(raw));
+    return std::string(value.substr(0, kProfileValueMaxLength));
+}
+
+std::optional<std::string> ProfileWithValue(const std::string& fileText, const std::string& section,
+                                            const std::string& key, const std::string& value) {
+    const std::string_view sectionName = Trim(section);
+    const std::string_view keyName = Trim(key);
+    if (sectionName.empty() || keyName.empty() || HoldsLineBreak(sectionName) || HoldsLineBreak(keyName) ||
+        HoldsLineBreak(value) || keyName.find('=') != std::string_view::npos || keyName.front() == '[') {
+        return std::nullopt;
+    }
+
+    const EntryPlace place = FindEntry(fileText, sectionName, keyName);
+    if (place.entryFound) {
+        const std::size_t valueBegin = place.equalsAt + 1;
+        return fileText.substr(0, valueBegin) + value + fileText.substr(place.entryLine.contentEnd);
+    }
+
+    const std::string lineEnd = LineEndOf(fileText);
+    const std::string entry = std::string(keyName) + "=" + value + lineEnd;
+    if (place.sectionFound) {
+        const Line& after = place.lastNonBlankLineOfSection;
+        const std::string separator = (after.end == after.contentEnd) ? lineEnd : std::string();
+        return fileText.substr(0, after.end) + separator + entry + fileText.substr(after.end);
+    }
+    const bool needsLineEnd = !fileText.empty() && fileText.back() != '\n';
+    return fileText + (needsLineEnd ? lineEnd : std::string()) + "[" + std::string(sectionName) + "]" +
+           lineEnd + entry;
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// The text rules of private-profile (INI) files, as pure functions over the
+// file's bytes. The file layer (profile.h) reads and writes whole files and
+// leaves every decision about their contents to these functions.
+//
+// How a file is read, line by line (lines end at LF; a CR before it is white
+// space). White space is blank, TAB, CR, LF, VT, FF and the end-of-file mark
+// 0x1A.
+// - A line whose first non-blank character is "[" and that holds a "]" is a
+//   section head; the name lies between the "[" and the last "]" of the line,
+//   without the white space around it.
+// - Any other line holding "=" is an entry: the key is the text before the
+//   first "=", the value the text after it, both without the white space
+//   around them.
+// - Every other line (blank lines, a "[" without "]", text without "=") is
+//   kept but never read. There is no comment syntax: a line such as ";a=b"
+//   is the entry of the key ";a", which nobody asks for.
+// - Entries before the first section head belong to no section.
+// - Names are matched without regard to the case of a to z, after the white
+//   space around the requested names is dropped. A section that appears
+//   twice is found at its first appearance only, and of a key that appears
+//   twice in it the first is found; an empty section or key name is never
+//   found. This is what the Windows private-profile functions do.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// At most this many characters of a value are read.
+constexpr std::size_t kProfileValueMaxLength = 2047;
+
+// The value of `key` in `section` of `fileText`: without one pair of
+// enclosing double or single quotes, cut to its first kProfileValueMaxLength
+// characters. An absent key or section gives `defaultValue`; a key present
+// with an empty value gives the empty text.
+std::string ProfileLookup(const std::string& fileText, const std::string& section, const std::string& key,
+                          const std::string& defaultValue);
+
+// `fileText` with `value` stored as `key` of `section`:
+// - the first such entry keeps everything up to its "=" and its line end,
+//   and the text between them becomes `value`;
+// - else, when the section exists, "key=value" is added after its last
+//   non-blank line;
+// - else "[section]" and "key=value" are appended to the end.
+// Every other byte stays as it was. Added lines end as the file's first line
+// does (CR LF for a file without any line end); a last line without a line
+// end gets one before a line is added after it.
+// Names are written without the white space around them.
+// Gives nullopt when the entry cannot be written so that it reads back: an
+// empty section or key name, a line break in any of the three texts, or a key
+// holding "=" or beginning with "[".
+std::optional<std::string> ProfileWithValue(const std::string& fileText, const std::string& section,
+                                            const std::string& key, const std::string& value);
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#include "platform/system_error_text.h"
+
+#include <cstring>
+
+namespace platform {
+
+std::string WithoutTrailingNoise(std::string text) {
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (last > ' ' && last != '.' && last != 0x7f) break;
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string SystemErrorText(int errorCode) {
+    return WithoutTrailingNoise(std::strerror(errorCode));
+}
+
+}  // namespace platform

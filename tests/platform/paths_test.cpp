@@ -1,0 +1,49 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/paths_lexical.h"
+
+namespace platform {
+namespace {
+
+TEST(LexicalFullPath, FoldsComponentsWithoutTheFileSystem) {
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"prod.log", "/work/dir/prod.log"},
+        {"./logs/../prod.log", "/work/dir/prod.log"},
+        {"../../../../x", "/x"},
+        {"..", "/work"},
+        {"a//b/./c", "/work/dir/a/b/c"},
+        {"logs/", "/work/dir/logs/"},
+        {"/abs/./p/../q", "/abs/q"},
+        {"/", "/"},
+        {"//", "/"},
+        {"/..", "/"},
+        {".", "/work/dir"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LexicalFullPath(c.path, "/work/dir"), c.expected) << c.path;
+}
+
+TEST(FullPath, ResolvesAgainstTheCurrentDirectoryWithoutFollowingLinks) {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(FullPath("no-such-file.log"), std::string(cwd) + "/no-such-file.log");
+    EXPECT_EQ(FullPath("/proc/self/../self"), "/proc/self");
+}
+
+TEST(ProgramPath, IsTheRunningExecutable) {
+    char expected[PATH_MAX];
+    ASSERT_NE(realpath(KALVANE_PLATFORM_TESTS_PATH, expected), nullptr);
+    EXPECT_EQ(ProgramPath(), expected);
+}
+
+}  // namespace
+}  // namespace platform
