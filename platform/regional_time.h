@@ -6,9 +6,11 @@
 
 namespace platform {
 
-// Takes the regional settings for dates and times from the environment
-// (LC_ALL, LC_TIME, LANG); called once at program start. Without it the "C"
-// conventions apply.
+// Takes the regional settings for dates and times from the environment: the
+// locale named by the first non-empty of LC_ALL, LC_TIME and LANG. Called
+// once at program start; without it, or when that locale is not installed,
+// the "C" conventions apply (date "%m/%d/%y", time "%H:%M:%S"). Texts of a
+// locale in another character set are converted to UTF-8.
 void AdoptRegionalTimeSettings();
 
 // The date of `local` in the short date pattern of the regional settings

@@ -1,0 +1,57 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/system_error_text.h"
+#include "platform/write_through_append.h"
+
+namespace platform {
+namespace {
+
+AppendResult Failure(AppendResult::Outcome outcome, int errorCode) {
+    AppendResult result;
+    result.outcome = outcome;
+    result.systemText = SystemErrorText(errorCode);
+    return result;
+}
+
+// Root may write any file; a file without write permission bits still counts
+// as read-only, as the read-only attribute does on Windows.
+bool HasNoWriteBits(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+AppendResult AppendWriteThrough(const std::string& path, const std::string& bytes) {
+    using Outcome = AppendResult::Outcome;
+    if (HasNoWriteBits(path)) return Failure(Outcome::OpenFailed, EACCES);
+
+    // O_APPEND moves to the end with every write; O_SYNC returns from a write
+    // only when its data has reached the disk.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0666);
+    if (fd < 0) return Failure(Outcome::OpenFailed, errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        return Failure(Outcome::OpenFailed, error);
+    }
+
+    AppendResult result;
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+        result = Failure(Outcome::WriteFailed, errno);
+    } else if (static_cast<std::size_t>(written) != bytes.size()) {
+        // A regular file takes fewer bytes than offered when the disk or the
+        // file-size limit is full; the system sets no error code for it.
+        result = Failure(Outcome::WriteFailed, ENOSPC);
+    }
+    close(fd);  // also releases the lock
+    return result;
+}
+
+}  // namespace platform

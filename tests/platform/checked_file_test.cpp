@@ -1,0 +1,76 @@
+#include "platform/checked_file.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <filesystem>
+
+#include "platform/platform_error.h"
+#include "temp_dir.h"
+
+namespace platform {
+namespace {
+
+using platform_test::TempDir;
+using platform_test::WriteFile;
+
+std::string OpenError(const std::string& path) {
+    try {
+        CheckedLibraryFile file(path);
+    } catch (const PlatformError& error) {
+        return error.what();
+    }
+    return "opened";
+}
+
+TEST(CheckedLibraryFile, OpenErrorsCarryTheSystemText) {
+    TempDir dir;
+    WriteFile(dir.File("plain"), "x");
+    EXPECT_EQ(OpenError(dir.File("libftchipid.so")), "File not found");
+    EXPECT_EQ(OpenError(dir.File("plain/libftchipid.so")), "Not a directory");
+}
+
+TEST(CheckedLibraryFile, SizeAndContentsComeFromTheOpenFile) {
+    TempDir dir;
+    const std::string bytes(
+        "\x7f"
+        "ELF\0\xff\x01",
+        7);
+    WriteFile(dir.File("lib.so"), bytes);
+    const CheckedLibraryFile file(dir.File("lib.so"));
+    EXPECT_EQ(file.Size(), 7u);
+    const std::vector<unsigned char> contents = file.ReadAll();
+    EXPECT_EQ(std::string(contents.begin(), contents.end()), bytes);
+}
+
+TEST(CheckedLibraryFile, AFolderCannotBeRead) {
+    TempDir dir;
+    const CheckedLibraryFile folder(dir.path());
+    try {
+        folder.ReadAll();
+        ADD_FAILURE() << "a folder was read";
+    } catch (const PlatformError& error) {
+        EXPECT_STREQ(error.what(), "Is a directory");
+    }
+}
+
+TEST(CheckedLibraryFile, LoadsTheFileThatWasOpenedEvenWhenItsNameIsReplaced) {
+    TempDir dir;
+    const std::string path = dir.File("libftchipid.so");
+    std::filesystem::copy_file(KALVANE_PROBE_LIBRARY_PATH, path);
+    const CheckedLibraryFile file(path);
+    WriteFile(dir.File("impostor"), "not a library");
+    ASSERT_EQ(rename(dir.File("impostor").c_str(), path.c_str()), 0);
+
+    ModuleHandle module = file.LoadAsLibrary();
+    ASSERT_NE(module, nullptr);
+    auto* answer = reinterpret_cast<int (*)()>(ResolveSymbol(module, "kalvane_probe_answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    FreeLibraryModule(module);
+
+    EXPECT_EQ(CheckedLibraryFile(path).LoadAsLibrary(), nullptr);
+}
+
+}  // namespace
+}  // namespace platform

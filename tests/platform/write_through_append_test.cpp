@@ -1,0 +1,129 @@
+#include "platform/write_through_append.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/system_error_text.h"
+#include "temp_dir.h"
+
+namespace platform {
+namespace {
+
+using Outcome = AppendResult::Outcome;
+using platform_test::Exists;
+using platform_test::ReadFile;
+using platform_test::TempDir;
+using platform_test::WriteFile;
+
+TEST(WithoutTrailingNoise, DropsTrailingBlanksControlsAndPeriods) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Access is denied. \r\n", "Access is denied"},
+        {"No space left on device", "No space left on device"},
+        {"v1.2 ok.\t.", "v1.2 ok"},
+        {" . \x7f", ""},
+        {"P\xF8\xEDstup odep\xF8\x65n", "P\xF8\xEDstup odep\xF8\x65n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutTrailingNoise(c.text), c.expected) << c.text;
+}
+
+// Whether the file is free again: the append holds its lock only while open.
+bool CanLock(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return locked;
+}
+
+TEST(AppendWriteThrough, CreatesAndAppendsWithoutTruncating) {
+    TempDir dir;
+    const std::string log = dir.File("prod.log");
+    const AppendResult first = AppendWriteThrough(log, "J2000001\t12/15/26 10:00:00\r\n");
+    EXPECT_EQ(first.outcome, Outcome::Written);
+    EXPECT_EQ(first.systemText, "");
+    EXPECT_EQ(AppendWriteThrough(log, "J2000002\t12/15/26 10:00:01\r\n").outcome, Outcome::Written);
+    EXPECT_EQ(ReadFile(log), "J2000001\t12/15/26 10:00:00\r\nJ2000002\t12/15/26 10:00:01\r\n");
+    EXPECT_TRUE(CanLock(log));
+}
+
+TEST(AppendWriteThrough, OpenFailuresCarryTheSystemText) {
+    TempDir dir;
+    const std::string readOnly = dir.File("read-only.log");
+    WriteFile(readOnly, "old\r\n");
+    chmod(readOnly.c_str(), 0444);  // read-only for root too
+    const std::string busy = dir.File("busy.log");
+    WriteFile(busy, "old\r\n");
+    const int holder = open(busy.c_str(), O_WRONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.File("no-such-folder/prod.log"), ENOENT},
+        {readOnly, EACCES},
+        {busy, EWOULDBLOCK},
+    };
+    for (const auto& c : cases) {
+        const AppendResult result = AppendWriteThrough(c.path, "new\r\n");
+        EXPECT_EQ(result.outcome, Outcome::OpenFailed) << c.path;
+        EXPECT_EQ(result.systemText, SystemErrorText(c.error)) << c.path;
+    }
+    close(holder);
+    EXPECT_FALSE(Exists(dir.File("no-such-folder")));
+    EXPECT_EQ(ReadFile(readOnly), "old\r\n");
+    EXPECT_EQ(ReadFile(busy), "old\r\n");
+}
+
+TEST(AppendWriteThrough, AFullDeviceIsAWriteFailure) {
+    const AppendResult result = AppendWriteThrough("/dev/full", "line\r\n");
+    EXPECT_EQ(result.outcome, Outcome::WriteFailed);
+    EXPECT_EQ(result.systemText, "No space left on device");
+}
+
+// Lets a file grow only to `limit` bytes, so that a write is cut short.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous_;
+        limited.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    sighandler_t previousHandler_;
+};
+
+TEST(AppendWriteThrough, AShortWriteIsAWriteFailureAndKeepsWhatWasWritten) {
+    TempDir dir;
+    const std::string log = dir.File("prod.log");
+    WriteFile(log, "first\r\n");
+    AppendResult result;
+    {
+        FileSizeLimit limit(10);
+        result = AppendWriteThrough(log, "second\r\n");
+    }
+    EXPECT_EQ(result.outcome, Outcome::WriteFailed);
+    EXPECT_EQ(result.systemText, "No space left on device");
+    EXPECT_EQ(ReadFile(log), "first\r\nsec");
+    EXPECT_TRUE(CanLock(log));
+}
+
+}  // namespace
+}  // namespace platform
