@@ -42,8 +42,9 @@ private:
 // Throws PlatformError("Unable to write to " + path) on any failure: an empty
 // path, a missing folder, a read-only or unreadable file, a path that is no
 // regular file, an entry that ProfileWithValue refuses, or an I/O error. No
-// temporary file is left behind then. (A crash between creating the
-// temporary file and the rename can leave one, named ".<file>.<pid>.<n>.tmp".)
+// temporary file is left behind then. A crash between creating the
+// temporary file and the rename leaves one, named ".<file>.<pid>.<n>.tmp";
+// the next successful write removes those whose process no longer runs.
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
 

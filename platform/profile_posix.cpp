@@ -1,10 +1,13 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform_error.h"
@@ -128,6 +131,27 @@ private:
     bool renamed_ = false;
 };
 
+// Removes the temporary files that writers killed before their rename left
+// beside `target`: those named for a process that no longer runs.
+void RemoveAbandonedReplacements(const std::string& target) {
+    DIR* folder = opendir(DirectoryOf(target).c_str());
+    if (folder == nullptr) return;
+    const std::string prefix = "." + FileNameOf(target) + ".";
+    const std::string suffix = ".tmp";
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            unlinkat(dirfd(folder), name.c_str(), 0);
+        }
+    }
+    closedir(folder);
+}
+
 // Flushes the folder entry of a renamed file to the disk.
 bool SyncDirectory(const std::string& directory) {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -159,8 +183,12 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
     if (!updated) return false;
 
     ReplacementFile replacement(path);
-    return replacement.IsOpen() && replacement.Fill(*updated, exists ? &status : nullptr) &&
-           replacement.RenameOver(path) && SyncDirectory(DirectoryOf(path));
+    if (!replacement.IsOpen() || !replacement.Fill(*updated, exists ? &status : nullptr) ||
+        !replacement.RenameOver(path) || !SyncDirectory(DirectoryOf(path))) {
+        return false;
+    }
+    RemoveAbandonedReplacements(path);
+    return true;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/platform_error.h"
@@ -67,6 +68,24 @@ TEST(WriteProfileString, WritesThroughSymbolicLinksToTheirTarget) {
     ASSERT_GT(readlink(dir.File("second.ini").c_str(), link, sizeof link - 1), 0);
     EXPECT_STREQ(link, "first.ini");
     EXPECT_EQ(EntryCount(dir.File("real")), 1u);
+}
+
+TEST(WriteProfileString, RemovesTemporaryFilesOfWritersThatDied) {
+    TempDir dir;
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);  // a process id that no longer runs
+    const std::string abandoned = dir.File(".k.ini." + std::to_string(child) + ".0.tmp");
+    const std::string ofALiveWriter = dir.File(".k.ini.1.0.tmp");
+    const std::string ofAnotherFile = dir.File(".other.ini." + std::to_string(child) + ".0.tmp");
+    for (const std::string& path : {abandoned, ofALiveWriter, ofAnotherFile}) WriteFile(path, "[Serial]\r\n");
+
+    WriteProfileString(dir.File("k.ini"), "Serial", "SN", "1");
+
+    EXPECT_FALSE(platform_test::Exists(abandoned));
+    EXPECT_TRUE(platform_test::Exists(ofALiveWriter));
+    EXPECT_TRUE(platform_test::Exists(ofAnotherFile));
 }
 
 TEST(WriteProfileString, FailuresRaiseTheWriteErrorAndChangeNothing) {
