@@ -1,0 +1,170 @@
+#include "bench_command.h"
+
+#include <algorithm>
+#include <map>
+
+#include "bench.h"
+#include "entry_points.h"
+#include "text_format.h"
+
+namespace ftdi_bench {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: ftdi-bench COMMAND DIR ..., COMMAND one of init, attach, detach, fault, show, record, handles, "
+    "set-serial";
+
+std::uint32_t NumberArgument(const std::string& text) {
+    const std::optional<std::uint32_t> value = ParseNumber(text);
+    if (!value) throw BenchError("not a number: " + text);
+    return *value;
+}
+
+// The options of the form "--name value" after the fixed arguments.
+std::map<std::string, std::string> Options(const std::vector<std::string>& args, std::size_t from,
+                                           const std::vector<std::string>& known) {
+    std::map<std::string, std::string> options;
+    for (std::size_t at = from; at < args.size(); at += 2) {
+        if (std::find(known.begin(), known.end(), args[at]) == known.end() || at + 1 >= args.size()) {
+            throw BenchError("unexpected argument: " + args[at]);
+        }
+        options[args[at]] = args[at + 1];
+    }
+    return options;
+}
+
+void ExpectArguments(const std::vector<std::string>& args, std::size_t count) {
+    if (args.size() != count) throw BenchError(kUsage);
+}
+
+int Attach(Bench& bench, const std::vector<std::string>& args, std::ostream& out) {
+    const auto options = Options(args, 2, {"--type", "--location", "--chip-id"});
+    DeviceSpec spec;
+    if (options.count("--type") != 0) {
+        const std::optional<ChipType> type = ParseChipType(options.at("--type"));
+        if (!type) throw BenchError("unknown chip type: " + options.at("--type"));
+        spec.type = *type;
+    }
+    if (options.count("--location") != 0) spec.location = NumberArgument(options.at("--location"));
+    if (options.count("--chip-id") != 0) spec.chipId = NumberArgument(options.at("--chip-id"));
+    out << bench.Attach(spec) << "\n";
+    return 0;
+}
+
+// fault DIR TARGET [ENTRYPOINT] STATUS|clear [--once]
+int Fault(Bench& bench, const std::vector<std::string>& args) {
+    if (args.size() < 4) throw BenchError(kUsage);
+    const std::string& target = args[2];
+    const bool listShorthand = target == "list";
+    const std::string entryPoint = listShorthand ? "FT_ListDevices" : args[3];
+    const std::size_t statusAt = listShorthand ? 3 : 4;
+    if (args.size() <= statusAt) throw BenchError(kUsage);
+    const bool clear = args[statusAt] == "clear";
+    const bool once = args.size() == statusAt + 2 && args[statusAt + 1] == "--once" && !clear;
+    if (args.size() != statusAt + 1 + (once ? 1 : 0)) throw BenchError(kUsage);
+    if (!IsEntryPointName(entryPoint)) throw BenchError("unknown entry point: " + entryPoint);
+
+    if (listShorthand || target == "bench") {
+        if (!IsBenchWideEntryPoint(entryPoint))
+            throw BenchError(entryPoint + " is an entry point of a device");
+        if (clear) {
+            bench.ClearBenchFault(entryPoint);
+        } else {
+            bench.SetBenchFault(entryPoint, NumberArgument(args[statusAt]), once);
+        }
+        return 0;
+    }
+    if (IsBenchWideEntryPoint(entryPoint)) throw BenchError(entryPoint + " is an entry point of the bench");
+    const Device device = bench.DeviceAt(NumberArgument(target));
+    if (clear) {
+        bench.ClearDeviceFault(device, entryPoint);
+    } else {
+        bench.SetDeviceFault(device, entryPoint, NumberArgument(args[statusAt]), once);
+    }
+    return 0;
+}
+
+int Show(Bench& bench, const Device& device, std::ostream& out) {
+    out << "Type: " << ChipTypeName(device.type) << "\n";
+    out << "Location: " << HexText(device.location, 8) << "\n";
+    if (device.type == ChipType::FT232R) out << "ChipId: " << HexText(device.chipId, 8) << "\n";
+    const DecodedImage decoded = DecodeImage(bench.ReadImage(device));
+    if (decoded.state == ImageState::Blank) {
+        out << "Image: blank\n";
+        return 0;
+    }
+    if (decoded.state == ImageState::Unreadable) {
+        out << "Image: unreadable\n";
+        return 0;
+    }
+    const EepromContents& c = decoded.contents;
+    out << "VendorId: " << HexText(c.vendorId, 4) << "\n"
+        << "ProductId: " << HexText(c.productId, 4) << "\n"
+        << "Manufacturer: " << QuotedText(c.manufacturer) << "\n"
+        << "Description: " << QuotedText(c.description) << "\n"
+        << "SerialNumber: " << QuotedText(c.serialNumber) << "\n"
+        << "MaxPower: " << c.maxPowerMilliamps << "\n"
+        << "SelfPowered: " << c.selfPowered << "\n"
+        << "RemoteWakeup: " << c.remoteWakeup << "\n"
+        << "PullDownEnable: " << c.pullDownsInSuspend << "\n"
+        << "SerNumEnable: " << c.serialNumberEnabled << "\n";
+    for (std::size_t pin = 0; pin < c.cbus.size(); ++pin)
+        out << "Cbus" << pin << ": " << int{c.cbus[pin]} << "\n";
+    out << "UserAreaSize: " << UserAreaSize(c) << "\n"
+        << "Checksum: " << (decoded.checksumOk ? "ok" : "bad") << "\n";
+    return 0;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() < 2) throw BenchError(kUsage);
+    const std::string& command = args[0];
+    Bench bench(args[1]);
+    if (command == "init") {
+        ExpectArguments(args, 2);
+        bench.Init();
+        return 0;
+    }
+    if (command == "attach") return Attach(bench, args, out);
+    if (command == "fault") return Fault(bench, args);
+    if (command == "handles") {
+        ExpectArguments(args, 2);
+        bench.Devices();  // a bad bench is reported, not counted
+        out << bench.OpenHandleCount() << "\n";
+        return 0;
+    }
+    if (command == "detach") {
+        ExpectArguments(args, 3);
+        bench.Detach(NumberArgument(args[2]));
+        return 0;
+    }
+    if (command == "show") {
+        ExpectArguments(args, 3);
+        return Show(bench, bench.DeviceAt(NumberArgument(args[2])), out);
+    }
+    if (command == "record") {
+        ExpectArguments(args, 3);
+        const std::optional<ProgramRecord> record = bench.LastRecord(bench.DeviceAt(NumberArgument(args[2])));
+        if (!record) throw BenchError("device " + args[2] + " has received no programming record");
+        out << FormatRecord(*record);
+        return 0;
+    }
+    if (command == "set-serial") {
+        ExpectArguments(args, 4);
+        bench.SetSerialNumber(bench.DeviceAt(NumberArgument(args[2])), args[3]);
+        return 0;
+    }
+    throw BenchError(kUsage);
+}
+
+}  // namespace
+
+int RunBenchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        return Run(args, out);
+    } catch (const std::exception& error) {
+        err << "ftdi-bench: " << error.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace ftdi_bench

@@ -1,0 +1,40 @@
+// The chip types a bench device can have, and what a chip of each type is
+// like when it leaves the factory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "eeprom_image.h"
+#include "ftdi/d2xx.h"
+
+namespace ftdi_bench {
+
+// Values as FT_GetDeviceInfo reports them.
+enum class ChipType : FT_DEVICE {
+    FT232B = FT_DEVICE_BM,
+    FT2232C = FT_DEVICE_2232C,
+    FT232R = FT_DEVICE_232R,
+};
+
+// "FT232R", "FT232B" or "FT2232C".
+const char* ChipTypeName(ChipType type);
+
+// The type of a name that ChipTypeName gives; nullopt for any other text.
+std::optional<ChipType> ParseChipType(const std::string& name);
+
+// The device release (bcdDevice) of the chip: 0x0600, 0x0400 or 0x0500.
+std::uint16_t ChipRelease(ChipType type);
+
+// The USB ID (vendor << 16 | product) the chip reports while its EEPROM is
+// blank: 0x04036001, or 0x04036010 for the FT2232C.
+DWORD UnprogrammedUsbId(ChipType type);
+
+// The image a new device of this type has. An FT232R comes programmed as
+// FTDI ships it (0403:6001, "FTDI", "FT232R USB UART", the given serial
+// number, 90 mA bus-powered with remote wake-up, CBUS0-4 = TXLED, RXLED,
+// TXDEN, PWREN, SLEEP); the chips with an external EEPROM come blank.
+EepromImage FactoryImage(ChipType type, const std::string& serialNumber);
+
+}  // namespace ftdi_bench

@@ -1,0 +1,480 @@
+// The simulated D2XX library: every entry point of the vendor's library,
+// over the bench that FTDI_BENCH names.
+//
+// The entry points the tool calls behave as the vendor documents them:
+// FT_ListDevices (FT_LIST_NUMBER_ONLY), FT_Open, FT_OpenEx (by location,
+// serial number or description), FT_Close, FT_EE_Program, FT_EE_Read,
+// FT_EE_UASize, FT_GetDeviceInfo, FT_CreateDeviceInfoList and
+// FT_GetDeviceInfoList. Every other entry point checks its handle and gives
+// FT_NOT_SUPPORTED (the FT_W32_ ones: FALSE, or INVALID_HANDLE_VALUE).
+//
+// Rules common to all calls:
+// - A null, closed or unknown handle gives FT_INVALID_HANDLE; a handle of a
+//   device detached since gives FT_IO_ERROR (FT_Close still closes it).
+// - A fault set on the bench is checked after the handle: the faulted call
+//   returns the fault's status and does nothing else.
+// - A null pointer where a result or record is due gives
+//   FT_INVALID_PARAMETER.
+// - A malformed bench reads as no device, with one line on stderr; a bench
+//   file that fails in the middle of a call gives FT_IO_ERROR and one line.
+// - FT_GetDeviceInfoList before any FT_CreateDeviceInfoList in this process
+//   gives FT_DEVICE_LIST_NOT_READY.
+//
+// Variants: KALVANE_BENCH_WITHOUT_DEVICE_INFO_LIST leaves out
+// FT_CreateDeviceInfoList and FT_GetDeviceInfoList;
+// KALVANE_BENCH_WITHOUT_WAIT_COMM_EVENT leaves out FT_W32_WaitCommEvent.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+#include "bench.h"
+#include "ftdi/d2xx.h"
+#include "handle_table.h"
+#include "library_support.h"
+#include "program_data.h"
+
+namespace ftdi_bench {
+namespace {
+
+HandleTable& Handles() {
+    static HandleTable handles;
+    return handles;
+}
+
+#ifndef KALVANE_BENCH_WITHOUT_DEVICE_INFO_LIST
+// The device-info list as the last FT_CreateDeviceInfoList of this process
+// saw it.
+struct DeviceInfoSnapshot {
+    std::mutex mutex;
+    bool ready = false;
+    std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
+};
+
+DeviceInfoSnapshot& Snapshot() {
+    static DeviceInfoSnapshot snapshot;
+    return snapshot;
+}
+#endif
+
+// The serial-number and description buffers of FT_GetDeviceInfo and the
+// device-info nodes.
+constexpr std::size_t kSerialNumberSize = sizeof(FT_DEVICE_LIST_INFO_NODE::SerialNumber);
+constexpr std::size_t kDescriptionSize = sizeof(FT_DEVICE_LIST_INFO_NODE::Description);
+
+void CopyText(const std::string& text, char* buffer, std::size_t size) {
+    if (buffer == nullptr) return;
+    const std::size_t length = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+// What a device tells about itself over USB: its IDs and texts from a
+// programmed image, the chip's own IDs and no texts from any other.
+struct UsbIdentity {
+    DWORD id;
+    std::string serialNumber;
+    std::string description;
+};
+
+UsbIdentity IdentityOf(const Bench& bench, const Device& device) {
+    const DecodedImage decoded = DecodeImage(bench.ReadImage(device));
+    if (decoded.state != ImageState::Programmed) return {UnprogrammedUsbId(device.type), "", ""};
+    const EepromContents& c = decoded.contents;
+    return {static_cast<DWORD>(c.vendorId) << 16 | c.productId, c.serialNumber, c.description};
+}
+
+// Runs `body(bench, device)` for the device that `handle` is open on, after
+// the handle and fault checks.
+template <typename Body>
+FT_STATUS OnDevice(FT_HANDLE handle, const char* entryPoint, Body body) {
+    const std::optional<OpenDevice> open = Handles().Find(handle);
+    if (!open) return FT_INVALID_HANDLE;
+    return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
+        Bench bench(open->benchFolder);
+        const std::optional<Device> device = bench.FindDevice(open->deviceId);
+        if (!device) return FT_IO_ERROR;
+        if (const std::optional<FT_STATUS> fault = bench.TakeDeviceFault(*device, entryPoint)) return *fault;
+        return body(bench, *device);
+    });
+}
+
+FT_STATUS Unsupported(FT_HANDLE handle, const char* entryPoint) {
+    return OnDevice(handle, entryPoint, [](Bench&, const Device&) -> FT_STATUS { return FT_NOT_SUPPORTED; });
+}
+
+// The W32 entry points report failure as FALSE.
+BOOL UnsupportedW32(FT_HANDLE handle, const char* entryPoint) {
+    Unsupported(handle, entryPoint);
+    return 0;
+}
+
+// Opens the first device of the environment's bench that `matches`.
+template <typename Matches>
+FT_STATUS OpenFirst(const char* entryPoint, FT_HANDLE* handle, Matches matches) {
+    if (handle == nullptr) return FT_INVALID_PARAMETER;
+    AttachedBench attached = ReadAttachedBench();
+    return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
+        for (std::size_t index = 0; index < attached.devices.size(); ++index) {
+            const Device& device = attached.devices[index];
+            if (!matches(*attached.bench, device, index)) continue;
+            Bench& bench = *attached.bench;
+            if (const std::optional<FT_STATUS> fault = bench.TakeDeviceFault(device, entryPoint))
+                return *fault;
+            const FT_HANDLE opened = Handles().NewHandle();
+            if (!bench.RegisterOpenHandle(device, reinterpret_cast<std::uintptr_t>(opened))) {
+                return FT_DEVICE_NOT_OPENED;
+            }
+            Handles().Add(opened, OpenDevice{bench.Folder(), device.id});
+            *handle = opened;
+            return FT_OK;
+        }
+        return FT_DEVICE_NOT_FOUND;
+    });
+}
+
+}  // namespace
+}  // namespace ftdi_bench
+
+using namespace ftdi_bench;
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* handle) {
+    return OpenFirst("FT_Open", handle, [&](const Bench&, const Device&, std::size_t index) {
+        return deviceNumber >= 0 && index == static_cast<std::size_t>(deviceNumber);
+    });
+}
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_OpenEx(void* arg1, DWORD flags, FT_HANDLE* handle) {
+    switch (flags) {
+        case FT_OPEN_BY_LOCATION: {
+            const DWORD location = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(arg1));
+            return OpenFirst("FT_OpenEx", handle, [&](const Bench&, const Device& device, std::size_t) {
+                return device.location == location;
+            });
+        }
+        case FT_OPEN_BY_SERIAL_NUMBER:
+        case FT_OPEN_BY_DESCRIPTION: {
+            if (arg1 == nullptr) return FT_INVALID_PARAMETER;
+            const std::string wanted = static_cast<const char*>(arg1);
+            return OpenFirst("FT_OpenEx", handle, [&](const Bench& bench, const Device& device, std::size_t) {
+                const UsbIdentity identity = IdentityOf(bench, device);
+                return (flags == FT_OPEN_BY_SERIAL_NUMBER ? identity.serialNumber : identity.description) ==
+                       wanted;
+            });
+        }
+        default:
+            return FT_INVALID_PARAMETER;
+    }
+}
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ListDevices(void* arg1, void* /*arg2*/, DWORD flags) {
+    if ((flags & FT_LIST_NUMBER_ONLY) == 0) return FT_NOT_SUPPORTED;
+    if (arg1 == nullptr) return FT_INVALID_PARAMETER;
+    AttachedBench attached = ReadAttachedBench();
+    return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
+        if (attached.bench) {
+            if (const std::optional<FT_STATUS> fault = attached.bench->TakeBenchFault("FT_ListDevices"))
+                return *fault;
+        }
+        *static_cast<DWORD*>(arg1) = static_cast<DWORD>(attached.devices.size());
+        return FT_OK;
+    });
+}
+
+#ifndef KALVANE_BENCH_WITHOUT_DEVICE_INFO_LIST
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_CreateDeviceInfoList(DWORD* numDevs) {
+    if (numDevs == nullptr) return FT_INVALID_PARAMETER;
+    AttachedBench attached = ReadAttachedBench();
+    return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
+        if (attached.bench) {
+            if (const std::optional<FT_STATUS> fault =
+                    attached.bench->TakeBenchFault("FT_CreateDeviceInfoList")) {
+                return *fault;
+            }
+        }
+        std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
+        for (const Device& device : attached.devices) {
+            const UsbIdentity identity = IdentityOf(*attached.bench, device);
+            FT_DEVICE_LIST_INFO_NODE node{};
+            node.ftHandle = Handles().HandleOf(attached.bench->Folder(), device.id);
+            node.Flags = node.ftHandle != nullptr ? 1 : 0;
+            node.Type = static_cast<ULONG>(device.type);
+            node.ID = identity.id;
+            node.LocId = device.location;
+            CopyText(identity.serialNumber, node.SerialNumber, kSerialNumberSize);
+            CopyText(identity.description, node.Description, kDescriptionSize);
+            nodes.push_back(node);
+        }
+        DeviceInfoSnapshot& snapshot = Snapshot();
+        std::lock_guard<std::mutex> guard(snapshot.mutex);
+        snapshot.nodes = std::move(nodes);
+        snapshot.ready = true;
+        *numDevs = static_cast<DWORD>(snapshot.nodes.size());
+        return FT_OK;
+    });
+}
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE* dest, DWORD* numDevs) {
+    if (dest == nullptr || numDevs == nullptr) return FT_INVALID_PARAMETER;
+    std::optional<Bench> bench = Bench::FromEnvironment();
+    return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
+        if (bench) {
+            if (const std::optional<FT_STATUS> fault = bench->TakeBenchFault("FT_GetDeviceInfoList")) {
+                return *fault;
+            }
+        }
+        DeviceInfoSnapshot& snapshot = Snapshot();
+        std::lock_guard<std::mutex> guard(snapshot.mutex);
+        if (!snapshot.ready) return FT_DEVICE_LIST_NOT_READY;
+        std::copy(snapshot.nodes.begin(), snapshot.nodes.end(), dest);
+        *numDevs = static_cast<DWORD>(snapshot.nodes.size());
+        return FT_OK;
+    });
+}
+#else
+// Left out of this variant; declared for the signature check below only.
+extern "C" FT_STATUS WINAPI FT_CreateDeviceInfoList(DWORD* numDevs);
+extern "C" FT_STATUS WINAPI FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE* dest, DWORD* numDevs);
+#endif
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Close(FT_HANDLE handle) {
+    const std::optional<OpenDevice> open = Handles().Find(handle);
+    if (!open) return FT_INVALID_HANDLE;
+    return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
+        Bench bench(open->benchFolder);
+        // A detached device's handle still closes.
+        if (const std::optional<Device> device = bench.FindDevice(open->deviceId)) {
+            if (const std::optional<FT_STATUS> fault = bench.TakeDeviceFault(*device, "FT_Close"))
+                return *fault;
+        }
+        Handles().Remove(handle);
+        bench.UnregisterHandle(reinterpret_cast<std::uintptr_t>(handle));
+        return FT_OK;
+    });
+}
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data) {
+    return OnDevice(handle, "FT_EE_Program", [&](Bench& bench, const Device& device) -> FT_STATUS {
+        if (data == nullptr) return FT_INVALID_PARAMETER;
+        bench.StoreRecord(device, CaptureRecord(*data));
+        const EepromContents contents = ContentsFromProgramData(device.type, *data);
+        if (!StringsFit(contents)) return FT_OTHER_ERROR;
+        bench.WriteImage(device, EncodeImage(contents));
+        return FT_OK;
+    });
+}
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data) {
+    return OnDevice(handle, "FT_EE_Read", [&](Bench& bench, const Device& device) -> FT_STATUS {
+        if (data == nullptr) return FT_INVALID_PARAMETER;
+        const DecodedImage decoded = DecodeImage(bench.ReadImage(device));
+        if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
+        if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
+        FillProgramData(device.type, decoded.contents, *data);
+        return FT_OK;
+    });
+}
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_UASize(FT_HANDLE handle, DWORD* size) {
+    return OnDevice(handle, "FT_EE_UASize", [&](Bench& bench, const Device& device) -> FT_STATUS {
+        if (size == nullptr) return FT_INVALID_PARAMETER;
+        const DecodedImage decoded = DecodeImage(bench.ReadImage(device));
+        if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
+        if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
+        *size = UserAreaSize(decoded.contents);
+        return FT_OK;
+    });
+}
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetDeviceInfo(FT_HANDLE handle, FT_DEVICE* type, DWORD* id,
+                                                       char* serialNumber, char* description,
+                                                       void* /*dummy*/) {
+    return OnDevice(handle, "FT_GetDeviceInfo", [&](Bench& bench, const Device& device) -> FT_STATUS {
+        const UsbIdentity identity = IdentityOf(bench, device);
+        if (type != nullptr) *type = static_cast<FT_DEVICE>(device.type);
+        if (id != nullptr) *id = identity.id;
+        CopyText(identity.serialNumber, serialNumber, kSerialNumberSize);
+        CopyText(identity.description, description, kDescriptionSize);
+        return FT_OK;
+    });
+}
+
+// Entry points the tool never calls.
+
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Read(FT_HANDLE handle, void*, DWORD, DWORD*) {
+    return Unsupported(handle, "FT_Read");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Write(FT_HANDLE handle, void*, DWORD, DWORD*) {
+    return Unsupported(handle, "FT_Write");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_IoCtl(FT_HANDLE handle, DWORD, void*, DWORD, void*, DWORD, DWORD*,
+                                               FT_OVERLAPPED*) {
+    return Unsupported(handle, "FT_IoCtl");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetBaudRate(FT_HANDLE handle, ULONG) {
+    return Unsupported(handle, "FT_SetBaudRate");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetDivisor(FT_HANDLE handle, USHORT) {
+    return Unsupported(handle, "FT_SetDivisor");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetDataCharacteristics(FT_HANDLE handle, UCHAR, UCHAR, UCHAR) {
+    return Unsupported(handle, "FT_SetDataCharacteristics");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetFlowControl(FT_HANDLE handle, USHORT, UCHAR, UCHAR) {
+    return Unsupported(handle, "FT_SetFlowControl");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ResetDevice(FT_HANDLE handle) {
+    return Unsupported(handle, "FT_ResetDevice");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetDtr(FT_HANDLE handle) {
+    return Unsupported(handle, "FT_SetDtr");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ClrDtr(FT_HANDLE handle) {
+    return Unsupported(handle, "FT_ClrDtr");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetRts(FT_HANDLE handle) {
+    return Unsupported(handle, "FT_SetRts");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ClrRts(FT_HANDLE handle) {
+    return Unsupported(handle, "FT_ClrRts");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetModemStatus(FT_HANDLE handle, ULONG*) {
+    return Unsupported(handle, "FT_GetModemStatus");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetChars(FT_HANDLE handle, UCHAR, UCHAR, UCHAR, UCHAR) {
+    return Unsupported(handle, "FT_SetChars");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Purge(FT_HANDLE handle, ULONG) {
+    return Unsupported(handle, "FT_Purge");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetTimeouts(FT_HANDLE handle, ULONG, ULONG) {
+    return Unsupported(handle, "FT_SetTimeouts");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetQueueStatus(FT_HANDLE handle, DWORD*) {
+    return Unsupported(handle, "FT_GetQueueStatus");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetEventNotification(FT_HANDLE handle, DWORD, void*) {
+    return Unsupported(handle, "FT_SetEventNotification");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetStatus(FT_HANDLE handle, DWORD*, DWORD*, DWORD*) {
+    return Unsupported(handle, "FT_GetStatus");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetBreakOn(FT_HANDLE handle) {
+    return Unsupported(handle, "FT_SetBreakOn");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetBreakOff(FT_HANDLE handle) {
+    return Unsupported(handle, "FT_SetBreakOff");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetWaitMask(FT_HANDLE handle, DWORD) {
+    return Unsupported(handle, "FT_SetWaitMask");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_WaitOnMask(FT_HANDLE handle, DWORD*) {
+    return Unsupported(handle, "FT_WaitOnMask");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetEventStatus(FT_HANDLE handle, DWORD*) {
+    return Unsupported(handle, "FT_GetEventStatus");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ReadEE(FT_HANDLE handle, DWORD, WORD*) {
+    return Unsupported(handle, "FT_ReadEE");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_WriteEE(FT_HANDLE handle, DWORD, WORD) {
+    return Unsupported(handle, "FT_WriteEE");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EraseEE(FT_HANDLE handle) {
+    return Unsupported(handle, "FT_EraseEE");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_UAWrite(FT_HANDLE handle, UCHAR*, DWORD) {
+    return Unsupported(handle, "FT_EE_UAWrite");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_UARead(FT_HANDLE handle, UCHAR*, DWORD, DWORD*) {
+    return Unsupported(handle, "FT_EE_UARead");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetLatencyTimer(FT_HANDLE handle, UCHAR) {
+    return Unsupported(handle, "FT_SetLatencyTimer");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetLatencyTimer(FT_HANDLE handle, UCHAR*) {
+    return Unsupported(handle, "FT_GetLatencyTimer");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetBitMode(FT_HANDLE handle, UCHAR, UCHAR) {
+    return Unsupported(handle, "FT_SetBitMode");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetBitMode(FT_HANDLE handle, UCHAR*) {
+    return Unsupported(handle, "FT_GetBitMode");
+}
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetUSBParameters(FT_HANDLE handle, ULONG, ULONG) {
+    return Unsupported(handle, "FT_SetUSBParameters");
+}
+
+KALVANE_BENCH_EXPORT FT_HANDLE WINAPI FT_W32_CreateFile(const char*, DWORD, DWORD, FT_SECURITY_ATTRIBUTES*,
+                                                        DWORD, DWORD, void*) {
+    // INVALID_HANDLE_VALUE: the device cannot be opened this way.
+    return reinterpret_cast<FT_HANDLE>(~std::uintptr_t{0});
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_CloseHandle(FT_HANDLE handle) {
+    return UnsupportedW32(handle, "FT_W32_CloseHandle");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_ReadFile(FT_HANDLE handle, void*, DWORD, DWORD*, FT_OVERLAPPED*) {
+    return UnsupportedW32(handle, "FT_W32_ReadFile");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_WriteFile(FT_HANDLE handle, void*, DWORD, DWORD*, FT_OVERLAPPED*) {
+    return UnsupportedW32(handle, "FT_W32_WriteFile");
+}
+// The error of the last W32 call on the handle: every one fails as not
+// supported, or for the handle.
+KALVANE_BENCH_EXPORT DWORD WINAPI FT_W32_GetLastError(FT_HANDLE handle) {
+    return Unsupported(handle, "FT_W32_GetLastError");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_GetOverlappedResult(FT_HANDLE handle, FT_OVERLAPPED*, DWORD*, BOOL) {
+    return UnsupportedW32(handle, "FT_W32_GetOverlappedResult");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_ClearCommBreak(FT_HANDLE handle) {
+    return UnsupportedW32(handle, "FT_W32_ClearCommBreak");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_ClearCommError(FT_HANDLE handle, DWORD*, FTCOMSTAT*) {
+    return UnsupportedW32(handle, "FT_W32_ClearCommError");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_EscapeCommFunction(FT_HANDLE handle, DWORD) {
+    return UnsupportedW32(handle, "FT_W32_EscapeCommFunction");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_GetCommModemStatus(FT_HANDLE handle, DWORD*) {
+    return UnsupportedW32(handle, "FT_W32_GetCommModemStatus");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_GetCommState(FT_HANDLE handle, FTDCB*) {
+    return UnsupportedW32(handle, "FT_W32_GetCommState");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_GetCommTimeouts(FT_HANDLE handle, FTTIMEOUTS*) {
+    return UnsupportedW32(handle, "FT_W32_GetCommTimeouts");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_PurgeComm(FT_HANDLE handle, DWORD) {
+    return UnsupportedW32(handle, "FT_W32_PurgeComm");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetCommBreak(FT_HANDLE handle) {
+    return UnsupportedW32(handle, "FT_W32_SetCommBreak");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetCommMask(FT_HANDLE handle, ULONG) {
+    return UnsupportedW32(handle, "FT_W32_SetCommMask");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetCommState(FT_HANDLE handle, FTDCB*) {
+    return UnsupportedW32(handle, "FT_W32_SetCommState");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetCommTimeouts(FT_HANDLE handle, FTTIMEOUTS*) {
+    return UnsupportedW32(handle, "FT_W32_SetCommTimeouts");
+}
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetupComm(FT_HANDLE handle, DWORD, DWORD) {
+    return UnsupportedW32(handle, "FT_W32_SetupComm");
+}
+#ifndef KALVANE_BENCH_WITHOUT_WAIT_COMM_EVENT
+KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_WaitCommEvent(FT_HANDLE handle, ULONG*, FT_OVERLAPPED*) {
+    return UnsupportedW32(handle, "FT_W32_WaitCommEvent");
+}
+#else
+// Left out of this variant; declared for the signature check below only.
+extern "C" BOOL WINAPI FT_W32_WaitCommEvent(FT_HANDLE handle, ULONG* event, FT_OVERLAPPED* overlapped);
+#endif
+
+// Every definition above has the signature that the declarations give.
+#define KALVANE_BENCH_CHECK_SIGNATURE(name, result, params) \
+    static_assert(std::is_same_v<decltype(&::name), PFN_##name>, #name " has the wrong signature");
+KALVANE_D2XX_ENTRY_POINTS(KALVANE_BENCH_CHECK_SIGNATURE)
+#undef KALVANE_BENCH_CHECK_SIGNATURE
