@@ -1,12 +1,15 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 
 #include "platform/paths_lexical.h"
+#include "platform/platform_error.h"
+#include "temp_dir.h"
 
 namespace platform {
 namespace {
@@ -37,6 +40,18 @@ TEST(FullPath, ResolvesAgainstTheCurrentDirectoryWithoutFollowingLinks) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(FullPath("no-such-file.log"), std::string(cwd) + "/no-such-file.log");
     EXPECT_EQ(FullPath("/proc/self/../self"), "/proc/self");
+}
+
+TEST(FullPath, ARemovedCurrentDirectoryIsAnError) {
+    char previous[PATH_MAX];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    std::string gone = platform_test::TempDir().path();  // removed again at once
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    rmdir(gone.c_str());
+    EXPECT_THROW(FullPath("prod.log"), PlatformError);
+    EXPECT_EQ(FullPath("/abs/prod.log"), "/abs/prod.log");
+    ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(ProgramPath, IsTheRunningExecutable) {
