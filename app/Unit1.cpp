@@ -1,0 +1,386 @@
+#include "app/Unit1.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/message_boxes.h"
+#include "app/opened_device.h"
+#include "app/production_log.h"
+#include "app/program_identity.h"
+#include "app/programming_record.h"
+#include "app/serial_number.h"
+#include "app/settings_rules.h"
+#include "ftdi/chip_id.h"
+#include "ftdi/ftd2xxEx.h"
+#include "platform/code_page.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/write_through_append.h"
+
+namespace {
+
+const char* const kNotExactlyOneDevice = "Není připojeno právě jedno FTDI.";
+
+QString Display(const std::string& cp1250) {
+    return QString::fromStdString(platform::Cp1250ToUtf8(cp1250));
+}
+
+QFont ArialBold(int points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(points);
+    font.setBold(true);
+    return font;
+}
+
+// An integer setting by the integer reading rule; the default when the
+// text fails it (the empty text included).
+std::int32_t ReadIntegerSetting(const platform::ProfileReader& ini, const std::string& section,
+                                const std::string& key, std::int32_t defaultValue) {
+    std::int32_t value = defaultValue;
+    if (!ReadIntegerText(ini.ReadString(section, key, ""), value)) value = defaultValue;
+    return value;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(MessageBoxes& boxes, TStartup startup, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      FBoxes(boxes),
+      FStartup(std::move(startup)),
+      FClock([] { return std::chrono::system_clock::now(); }) {
+    BuildControls();
+    RunHandler([this] { FormCreate(); });
+}
+
+void TMainForm::BuildControls() {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Kalvane"));
+    setFixedSize(359, 123);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPointSize(8);
+    setFont(windowFont);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::NoFrame);
+    Panel1->setGeometry(0, 0, 359, 123);
+
+    Button1 = new QPushButton(QStringLiteral("ReadInfo()"), Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(24, 13, 75, 25);
+    Button1->setFont(ArialBold(9));
+
+    Button2 = new QPushButton(QStringLiteral("SaveInfo()"), Panel1);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(24, 45, 75, 25);
+    Button2->setFont(ArialBold(9));
+
+    SerNum = new QLineEdit(Panel1);
+    SerNum->setObjectName(QStringLiteral("SerNum"));
+    SerNum->setGeometry(237, 27, 103, 21);
+
+    Label1 = new QLabel(QStringLiteral("Sériové číslo:"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(104, 31, 132, 15);
+    Label1->setFont(ArialBold(9));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    Label2 = new QLabel(Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(128, 58, 201, 15);
+    Label2->setFont(ArialBold(9));
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Label3 and Label4 size themselves to their text, growing to the right.
+    Label3 = new QLabel(Panel1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(128, 76, 0, 15);
+    Label3->setFont(ArialBold(9));
+
+    Label4 = new QLabel(Panel1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(56, 93, 0, 14);
+    QFont italic(QStringLiteral("Arial"));
+    italic.setPointSize(8);
+    italic.setItalic(true);
+    Label4->setFont(italic);
+
+    // Enter as well as Space clicks the focused button, as on the original
+    // platform; outside a dialog Qt gives Enter only to auto-default buttons.
+    Button1->setAutoDefault(true);
+    Button2->setAutoDefault(true);
+    connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
+
+    // Tab order "SaveInfo()", SerNum, "ReadInfo()"; the first of them takes
+    // the focus when the window becomes active.
+    setTabOrder(Button2, SerNum);
+    setTabOrder(SerNum, Button1);
+    Button2->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Start-up, show and close ----------------------------------------------
+
+void TMainForm::FormCreate() {
+    FDriverMissing = false;
+    if (LoadFtd2xx() != FTD2XX_BOUND) {
+        FDriverMissing = true;
+        return;
+    }
+    FIniFileName = platform::FullPath(SettingsPathForProgram(FStartup.programPath, kPathSeparators));
+    FLogFileName.clear();
+    if (const auto settingsPath = SettingsSwitchValue(FStartup.parameters))
+        FIniFileName = platform::FullPath(*settingsPath);
+    LoadSettings();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) RunHandler([this] { FormShow(); });
+}
+
+void TMainForm::FormShow() {
+    // Without the driver the window closes itself, without a message, through
+    // the ordinary close path.
+    if (FDriverMissing) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // A store that fails abandons the close: the window stays open.
+    if (RunHandler([this] { FormClose(); }))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::FormClose() {
+    if (FDriverMissing) return;
+    SaveNextSerial(GetFullSerial());
+}
+
+// ---- Errors that escape a handler -------------------------------------------
+
+bool TMainForm::RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        ReportEscapedError(error.what());
+    }
+    return false;
+}
+
+void TMainForm::ReportEscapedError(const std::string& message) {
+    FBoxes.Show(BoxKind::Error, ApplicationTitle(FStartup.programPath, kPathSeparators),
+                EscapedErrorText(message));
+}
+
+void TMainForm::ShowError(const std::string& text) {
+    FBoxes.Show(BoxKind::Error, kErrorTitle, text);
+}
+
+// ---- Settings ------------------------------------------------------------------
+
+void TMainForm::LoadSettings() {
+    const platform::ProfileReader ini(FIniFileName);
+    FPrefix = ini.ReadString(settings::kSerialSection, settings::kPrefixKey, settings::kDefaultPrefix);
+    FVendorId = Low16(ReadIntegerSetting(ini, settings::kUsbSection, settings::kVendorIdKey, settings::kDefaultVendorId));
+    FProductId = Low16(ReadIntegerSetting(ini, settings::kUsbSection, settings::kProductIdKey, settings::kDefaultProductId));
+    FDescription = ini.ReadString(settings::kUsbSection, settings::kDescriptionKey, "");
+    FMaxPower = Low16(ReadIntegerSetting(ini, settings::kUsbSection, settings::kMaxPowerKey, settings::kDefaultMaxPower));
+    const std::string optionList = ini.ReadString(settings::kUsbSection, settings::kSpecialOptionsKey, "");
+
+    OptionFlags flags;
+    for (const std::string& item : SplitOptionList(optionList)) {
+        if (!ApplyOptionKeyword(item, flags))
+            ShowError("Chyba!!!\r\nNeznámý opšn \"" + platform::Cp1250ToUtf8(item) + "\"");
+    }
+    FNoPnp = flags.noPnp;
+    FPullDowns = flags.pullDowns;
+    FNoRemoteWakeup = flags.noRemoteWakeup;
+    FSelfPowered = flags.selfPowered;
+    FNoSerialNumber = flags.noSerialNumber;
+    FStoreChipId = flags.storeChipId;
+
+    // Once disabled, Label1 stays disabled for the rest of the run.
+    if (FNoSerialNumber) {
+        Label1->setText(QStringLiteral("Sériové číslo:"));
+        Label1->setEnabled(false);
+    } else {
+        Label1->setText(QStringLiteral("Sériové číslo: ") + Display(FPrefix));
+    }
+
+    FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
+    if (!FLogFileName.empty()) FLogFileName = platform::FullPath(platform::Cp1250ToUtf8(FLogFileName));
+    RefreshSerialDisplay();
+}
+
+void TMainForm::RefreshSerialDisplay() {
+    std::string next = platform::ProfileReader(FIniFileName).ReadString(settings::kSerialSection, settings::kSerialNumberKey, "");
+    if (SerNum->text().isEmpty()) ShowSerialNumber(next);
+    if (FNoSerialNumber) {
+        SerNum->clear();
+        next.clear();
+        SerNum->setEnabled(false);
+    }
+    Label2->setText(QStringLiteral("Další sč: ") + (next.empty() ? QStringLiteral("žádné") : Display(next)));
+
+    QPalette palette = Label3->palette();
+    QFont font = Label3->font();
+    if (TrimControlCharacters(FDescription).empty()) {
+        Label3->setText(QStringLiteral("!!! NENÍ DESCRIPTION !!!"));
+        palette.setColor(QPalette::WindowText, Qt::red);
+        font.setPointSize(12);
+    } else {
+        Label3->setText(Display(FDescription));
+        palette.setColor(QPalette::WindowText, this->palette().color(QPalette::WindowText));
+        font.setPointSize(8);
+    }
+    Label3->setPalette(palette);
+    Label3->setFont(font);
+    Label3->adjustSize();
+}
+
+// ---- Serial numbers --------------------------------------------------------------
+
+std::string TMainForm::CounterText() const {
+    return platform::Utf8ToCp1250(SerNum->text().toStdString());
+}
+
+void TMainForm::SetCounterText(const std::string& counterText) {
+    SerNum->setText(Display(counterText));
+}
+
+std::string TMainForm::GetFullSerial() {
+    if (FNoSerialNumber) return "";
+    const FullSerial serial = FormFullSerial(FPrefix, CounterText());
+    if (serial.tooLong) ShowError("Sériové číslo je moc dlouhé. Bude zkráceno.");
+    return serial.text;
+}
+
+void TMainForm::ShowSerialNumber(const std::string& fullSerial) {
+    if (FNoSerialNumber) return;
+    if (const auto counter = CounterTextOf(FPrefix, fullSerial))
+        SetCounterText(*counter);
+    else
+        ShowError("Sériové číslo \"" + platform::Cp1250ToUtf8(fullSerial) + "\" nedodrželo správný prefix " +
+                  platform::Cp1250ToUtf8(FPrefix));
+}
+
+std::string TMainForm::NextSerial(const std::string& fullSerial) {
+    return NextSerialText(FPrefix, fullSerial);
+}
+
+void TMainForm::SaveNextSerial(const std::string& fullSerial) {
+    platform::WriteProfileString(FIniFileName, settings::kSerialSection, settings::kSerialNumberKey, fullSerial);
+}
+
+// ---- Production log ----------------------------------------------------------------
+
+void TMainForm::AppendLogLine(const std::string& fullSerial, const std::string& chipIdText) {
+    if (FLogFileName.empty()) return;
+    const std::string line =
+        LogLine(fullSerial, platform::Utf8ToCp1250(LogDateTimeText(FClock())), chipIdText);
+    const platform::AppendResult result = platform::AppendWriteThrough(FLogFileName, line);
+    if (result.outcome == platform::AppendResult::Outcome::Written) return;
+    FBoxes.Beep();
+    const char* const what = result.outcome == platform::AppendResult::Outcome::OpenFailed
+                                 ? "Nelze otevřít logfile "
+                                 : "Chyba při zápisu do logifle ";
+    ShowError(what + FLogFileName + "\r\n" + result.systemText);
+}
+
+// ---- "ReadInfo()" -------------------------------------------------------------------
+
+void TMainForm::Button1Click() {
+    if (AttachedDeviceCount() != 1) {
+        ShowError(kNotExactlyOneDevice);
+        return;
+    }
+    OpenedDevice device;
+    // A failed open or read leaves the zeroed buffer: an empty serial text.
+    std::array<char, 256> serial{};
+    FT_PROGRAM_DATA data{};
+    data.Signature1 = 0x00000000;
+    data.Signature2 = 0xFFFFFFFF;
+    data.Version = 0;
+    data.Manufacturer = nullptr;
+    data.ManufacturerId = nullptr;
+    data.Description = nullptr;
+    data.SerialNumber = serial.data();
+    FT_EE_Read(device.Handle(), &data);
+    ShowSerialNumber(std::string(serial.data(), strnlen(serial.data(), serial.size())));
+    device.Close();
+}
+
+// ---- "SaveInfo()" -------------------------------------------------------------------
+
+void TMainForm::Button2Click() {
+    if (AttachedDeviceCount() != 1) {
+        ShowError(kNotExactlyOneDevice);
+        return;
+    }
+    OpenedDevice device;
+
+    std::string serial = GetFullSerial();
+    std::string description = FDescription;
+    TDeviceSettings settings;
+    settings.vendorId = FVendorId;
+    settings.productId = FProductId;
+    settings.maxPower = FMaxPower;
+    settings.noPnp = FNoPnp;
+    settings.selfPowered = FSelfPowered;
+    settings.pullDowns = FPullDowns;
+    settings.noRemoteWakeup = FNoRemoteWakeup;
+    settings.noSerialNumber = FNoSerialNumber;
+    FT_PROGRAM_DATA record = MakeProgrammingRecord(settings, description.data(), serial.data());
+
+    const FT_STATUS status = FT_EE_Program(device.Handle(), &record);
+    if (status != FT_OK) {
+        ShowError("Programování EEPROM se nepovedlo!\r\nChyba číslo " +
+                  FtStatusName(static_cast<std::int8_t>(status & 0xFF)) + ".");
+        device.Close();
+        return;
+    }
+    FBoxes.Show(BoxKind::Information, kInformationTitle, "Programování OK");
+
+    DWORD userAreaSize = 0;
+    FT_EE_UASize(device.Handle(), &userAreaSize);
+    Label4->setText(QStringLiteral("Volné místo: ") + QString::number(userAreaSize) +
+                    QStringLiteral(" bytů."));
+    Label4->adjustSize();
+
+    std::string chipIdText;
+    if (FStoreChipId) {
+        DWORD chipId = 0;
+        // The device is programmed now: an error of the chip-ID step must not
+        // stop the click, or the next device would get the same serial. It is
+        // reported at once, and the line records the chip ID as unread.
+        try {
+            ReadChipId(device.Handle(), chipId);
+        } catch (const std::exception& error) {
+            ReportEscapedError(error.what());
+            chipId = 0;
+        }
+        chipIdText = ChipIdText(chipId);
+    }
+    device.Close();
+
+    AppendLogLine(GetFullSerial(), chipIdText);
+    ShowSerialNumber(NextSerial(GetFullSerial()));
+    SaveNextSerial(GetFullSerial());
+    LoadSettings();
+}

@@ -1,0 +1,32 @@
+// A device opened by one click: device index 0 is opened when the object is
+// made and closed when the object goes, on every way out of the click (a
+// raised error included) unless the click has closed it itself.
+#pragma once
+
+#include "ftdi/ftd2xxEx.h"
+
+class OpenedDevice {
+public:
+    // Opens device index 0. The status is not examined: after a failed open
+    // the handle is what the library left in it (null if it wrote nothing),
+    // and the next call on it fails.
+    OpenedDevice() { FT_Open(0, &handle_); }
+    ~OpenedDevice() {
+        if (!closed_) FT_Close(handle_);
+    }
+    OpenedDevice(const OpenedDevice&) = delete;
+    OpenedDevice& operator=(const OpenedDevice&) = delete;
+
+    // The handle variable; the chip-ID step may replace it.
+    FT_HANDLE& Handle() { return handle_; }
+
+    // Closes whatever the handle variable holds now.
+    void Close() {
+        closed_ = true;
+        FT_Close(handle_);
+    }
+
+private:
+    FT_HANDLE handle_ = nullptr;
+    bool closed_ = false;
+};

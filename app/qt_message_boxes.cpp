@@ -1,0 +1,23 @@
+#include "app/qt_message_boxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+void QtMessageBoxes::Show(BoxKind kind, const std::string& title, const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+                    QString::fromStdString(title), shown, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        box.move(area.center() - box.rect().center());
+    }
+    box.exec();
+}
+
+void QtMessageBoxes::Beep() {
+    QApplication::beep();
+}

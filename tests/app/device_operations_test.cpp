@@ -1,0 +1,401 @@
+// "SaveInfo()" and "ReadInfo()" through the real window on the simulated
+// bench, with the production log.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+using ftdi_bench::ChipType;
+using std::chrono::system_clock;
+
+const std::string kNotOneDevice = "Není připojeno právě jedno FTDI.";
+const std::string kTooLong = "Sériové číslo je moc dlouhé. Bude zkráceno.";
+
+// 2026-12-15 10:20:30 UTC plus `milliseconds`; the tests run with TZ=UTC
+// and the C locale (date "12/15/26", time "10:20:30").
+system_clock::time_point At(int hour, int minute, int second, int milliseconds = 0) {
+    std::tm utc{};
+    utc.tm_year = 2026 - 1900;
+    utc.tm_mon = 11;
+    utc.tm_mday = 15;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    utc.tm_sec = second;
+    return system_clock::from_time_t(timegm(&utc)) + std::chrono::milliseconds(milliseconds);
+}
+
+// The free user area an FT232R has left for these texts: 48 characters in
+// all, two bytes each.
+unsigned FreeUserArea(const std::string& description, const std::string& serial) {
+    return (48 - (4 + 2 + description.size() + serial.size())) * 2;
+}
+
+}  // namespace
+
+class DeviceOperationsTest : public WindowTest {
+protected:
+    // Settings with prefix J2, the given next serial, a description and a log.
+    void StartWith(const std::string& serial, const std::string& options = "",
+                   const std::string& log = "prod.log") {
+        WriteSettings("[Serial]\r\nPrefix=J2\r\nSN=" + serial + "\r\nLogFile=" + log +
+                      "\r\n[USB]\r\nVID=0x0403\r\nPID=0x6001\r\nDescription=Widget\r\nMaxPower=100\r\n"
+                      "SpecialOptions=" +
+                      options + "\r\n");
+        Start();
+        form->SetClock([] { return At(10, 20, 30, 250); });
+        boxes.Clear();
+    }
+    void SaveInfo() { form->Button2->click(); }
+    void ReadInfo() { form->Button1->click(); }
+    std::string Log() const { return ReadFile(folder + "/prod.log"); }
+    unsigned OpenHandles() const { return bench->OpenHandleCount(); }
+};
+
+TEST_F(DeviceOperationsTest, NotExactlyOneDeviceChangesNothing) {
+    StartWith("J2000042");
+    for (int devices : {0, 2}) {
+        while (bench->Devices().size() < static_cast<std::size_t>(devices)) Attach();
+        const std::string settingsBefore = ReadFile(settingsPath);
+        SaveInfo();
+        ReadInfo();
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kNotOneDevice, kNotOneDevice})) << devices;
+        EXPECT_EQ(SerNumText(), "000042");
+        EXPECT_EQ(ReadFile(settingsPath), settingsBefore);
+        EXPECT_FALSE(Exists(folder + "/prod.log"));
+        EXPECT_EQ(form->Label4->text().toStdString(), "");
+        for (const auto& device : bench->Devices()) EXPECT_FALSE(bench->LastRecord(device).has_value());
+        boxes.Clear();
+    }
+}
+
+TEST_F(DeviceOperationsTest, SaveInfoProgramsLogsAndAdvancesTheCounter) {
+    Attach();
+    StartWith("J2000042");
+    SaveInfo();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Information);
+    EXPECT_EQ(boxes.boxes[0].title, "Information");
+    EXPECT_EQ(boxes.boxes[0].text, "Programování OK");
+
+    const auto record = bench->LastRecord(Device());
+    ASSERT_TRUE(record.has_value());
+    const FT_PROGRAM_DATA& data = record->data;
+    EXPECT_EQ(data.Signature1, 0x00000000u);
+    EXPECT_EQ(data.Signature2, 0xFFFFFFFFu);
+    EXPECT_EQ(data.Version, 2u);
+    EXPECT_EQ(data.VendorId, 0x0403);
+    EXPECT_EQ(data.ProductId, 0x6001);
+    EXPECT_EQ(record->manufacturer, "VORT");
+    EXPECT_EQ(record->manufacturerId, "J2");
+    EXPECT_EQ(record->description, "Widget");
+    EXPECT_EQ(record->serialNumber, "J2000042");
+    EXPECT_EQ(data.MaxPower, 100);
+    EXPECT_EQ(data.Rev4, 0xFF);
+    EXPECT_EQ(data.IsoIn, 0);
+    EXPECT_EQ(data.IsoOut, 0);
+    EXPECT_EQ(data.USBVersionEnable, 0);
+    EXPECT_EQ(data.USBVersion, 0x0110);
+    EXPECT_EQ(data.Rev5, 0);
+    EXPECT_EQ(data.USBVersionEnable5, 0);
+    EXPECT_EQ(data.USBVersion5, 0x0110);
+    EXPECT_EQ(data.UseExtOsc, 0);
+    EXPECT_EQ(data.HighDriveIOs, 0);
+    EXPECT_EQ(data.EndPointSize, 64);
+    const UCHAR cbus[] = {data.Cbus0, data.Cbus1, data.Cbus2, data.Cbus3, data.Cbus4};
+    EXPECT_EQ(std::vector<UCHAR>(cbus, cbus + 5), (std::vector<UCHAR>{3, 2, 0, 1, 5}));
+    EXPECT_EQ(data.RIsD2XX, 0);
+    // Every byte after the FT232R block is zero.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
+    for (std::size_t i = offsetof(FT_PROGRAM_DATA, RIsD2XX) + 1; i < sizeof data; ++i) EXPECT_EQ(bytes[i], 0) << i;
+
+    const auto image = bench->ReadContents(Device());
+    EXPECT_EQ(image.vendorId, 0x0403);
+    EXPECT_EQ(image.productId, 0x6001);
+    EXPECT_EQ(image.manufacturer, "VORT");
+    EXPECT_EQ(image.description, "Widget");
+    EXPECT_EQ(image.serialNumber, "J2000042");
+    EXPECT_EQ(image.maxPowerMilliamps, 100);
+    EXPECT_TRUE(image.serialNumberEnabled);
+
+    EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\r\n");
+    EXPECT_EQ(SerNumText(), "000043");
+    EXPECT_EQ(StoredSerial(), "J2000043");
+    EXPECT_EQ(form->Label2->text().toStdString(), "Další sč: J2000043");
+    EXPECT_EQ(form->Label4->text().toStdString(),
+              "Volné místo: " + std::to_string(FreeUserArea("Widget", "J2000042")) + " bytů.");
+    EXPECT_EQ(OpenHandles(), 0u);
+}
+
+TEST_F(DeviceOperationsTest, OptionsSetTheRecordFlags) {
+    struct Case {
+        std::string options;
+        WORD pnp, selfPowered, remoteWakeup;
+        UCHAR pullDown, serialEnable;
+        std::string serial;
+    };
+    const std::vector<Case> cases = {
+        {"", 1, 0, 1, 0x00, 0xFF, "J2000042"},
+        {"PULLDOWNS", 1, 0, 1, 0xFF, 0xFF, "J2000042"},
+        {"NOSERIALNUMBER", 1, 0, 1, 0x00, 0x00, ""},
+        {"NOPNP SELFPOWERED NOREMOTEWAKEUP", 0, 1, 0, 0x00, 0xFF, "J2000042"},
+    };
+    Attach();
+    for (const Case& c : cases) {
+        StartWith("J2000042", c.options);
+        SaveInfo();
+        const auto record = bench->LastRecord(Device());
+        ASSERT_TRUE(record.has_value()) << c.options;
+        const FT_PROGRAM_DATA& data = record->data;
+        EXPECT_EQ(data.PnP, c.pnp) << c.options;
+        EXPECT_EQ(data.SelfPowered, c.selfPowered) << c.options;
+        EXPECT_EQ(data.RemoteWakeup, c.remoteWakeup) << c.options;
+        for (UCHAR flag : {data.PullDownEnable, data.PullDownEnable5, data.PullDownEnableR})
+            EXPECT_EQ(flag, c.pullDown) << c.options;
+        for (UCHAR flag : {data.SerNumEnable, data.SerNumEnable5, data.SerNumEnableR})
+            EXPECT_EQ(flag, c.serialEnable) << c.options;
+        EXPECT_EQ(record->serialNumber, c.serial) << c.options;
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"}) << c.options;
+        // Without a serial number the log line begins with the TAB and SN stays empty.
+        const std::string log = Log();
+        const std::string line = c.serial + "\t12/15/26 10:20:30\r\n";
+        EXPECT_EQ(log.substr(log.size() - line.size()), line) << c.options;
+        EXPECT_EQ(StoredSerial(), c.serial.empty() ? "" : "J2000043") << c.options;
+        form.reset();
+    }
+}
+
+TEST_F(DeviceOperationsTest, RefusedProgrammingNamesTheStatusAndChangesNothing) {
+    Attach();
+    StartWith("J2000042");
+    SaveInfo();
+    const std::string label4 = form->Label4->text().toStdString();
+    const std::string settings = ReadFile(settingsPath);
+    const std::string log = Log();
+    boxes.Clear();
+
+    bench->SetDeviceFault(Device(), "FT_EE_Program", FT_INVALID_HANDLE, true);
+    SaveInfo();
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Programování EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."});
+    EXPECT_EQ(form->Label4->text().toStdString(), label4);
+    EXPECT_EQ(ReadFile(settingsPath), settings);
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(SerNumText(), "000043");
+    EXPECT_EQ(OpenHandles(), 0u);
+}
+
+TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
+    struct Case {
+        std::string entryPoint;
+        FT_STATUS status;
+        std::vector<std::string> boxes;
+        bool programmed;  // log written and counter advanced
+        std::string label4;
+    };
+    const std::string freeArea =
+        "Volné místo: " + std::to_string(FreeUserArea("Widget", "J2000042")) + " bytů.";
+    const std::vector<Case> cases = {
+        {"FT_Open", FT_DEVICE_NOT_OPENED,
+         {"Programování EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."}, false, ""},
+        {"FT_EE_Program", FT_EEPROM_WRITE_FAILED,
+         {"Programování EEPROM se nepovedlo!\r\nChyba číslo FT_EEPROM_WRITE_FAILED."}, false, ""},
+        {"FT_EE_Program", 0x1FF, {"Programování EEPROM se nepovedlo!\r\nChyba číslo NEVIM."}, false, ""},
+        {"FT_EE_UASize", FT_IO_ERROR, {"Programování OK"}, true, "Volné místo: 0 bytů."},
+        {"FT_Close", FT_IO_ERROR, {"Programování OK"}, true, freeArea},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Attach();
+        StartWith("J2000042");
+        bench->SetDeviceFault(Device(), c.entryPoint, c.status, true);
+        SaveInfo();
+        EXPECT_EQ(boxes.Texts(), c.boxes) << c.entryPoint;
+        EXPECT_EQ(Exists(folder + "/prod.log"), c.programmed) << c.entryPoint;
+        EXPECT_EQ(StoredSerial(), c.programmed ? "J2000043" : "J2000042") << c.entryPoint;
+        EXPECT_EQ(form->Label4->text().toStdString(), c.label4) << c.entryPoint;
+        TearDown();
+    }
+}
+
+TEST_F(DeviceOperationsTest, FailingDeviceCountIsNoDevice) {
+    Attach();
+    StartWith("J2000042");
+    bench->SetBenchFault("FT_ListDevices", FT_IO_ERROR, false);
+    SaveInfo();
+    ReadInfo();
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kNotOneDevice, kNotOneDevice}));
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+}
+
+TEST_F(DeviceOperationsTest, TooLongSerialIsCutWithAWarningEachTimeItIsFormed) {
+    Attach();
+    StartWith("J2000042");
+    form->SerNum->setText("1234567");
+    SaveInfo();
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kTooLong, "Programování OK", kTooLong, kTooLong}));
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2123456");
+    EXPECT_EQ(Log(), "J2123456\t12/15/26 10:20:30\r\n");
+    EXPECT_EQ(SerNumText(), "123457");
+    EXPECT_EQ(StoredSerial(), "J2123457");
+}
+
+TEST_F(DeviceOperationsTest, LastSerialOfTheRangeOverflowsIntoTheCut) {
+    Attach();
+    StartWith("J2999999");
+    SaveInfo();
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Programování OK", kTooLong}));
+    EXPECT_EQ(SerNumText(), "1000000");
+    EXPECT_EQ(StoredSerial(), "J2100000");
+}
+
+TEST_F(DeviceOperationsTest, UnreadableCounterStoresTheSerialJustProgrammed) {
+    Attach();
+    StartWith("J2000042");
+    form->SerNum->setText("000x1");
+    SaveInfo();
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J20000x1");
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Programování OK",
+                                                       "Sériové číslo \"0000x1\" nedodrželo správný prefix J2"}));
+    EXPECT_EQ(SerNumText(), "000x1");
+    EXPECT_EQ(StoredSerial(), "J20000x1");
+}
+
+TEST_F(DeviceOperationsTest, SettingsEditedWhileRunningApplyAfterTheNextProgramming) {
+    Attach();
+    StartWith("J2000042");
+    WriteSettings("[Serial]\nPrefix=J2\nSN=J2000042\n[USB]\nDescription=Gadget\nMaxPower=300\n");
+    EXPECT_EQ(form->Label3->text().toStdString(), "Widget");
+    SaveInfo();
+    EXPECT_EQ(bench->LastRecord(Device())->description, "Widget");
+    EXPECT_EQ(form->Label3->text().toStdString(), "Gadget");
+    SaveInfo();
+    EXPECT_EQ(bench->LastRecord(Device())->description, "Gadget");
+    EXPECT_EQ(bench->LastRecord(Device())->data.MaxPower, 300);
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000043");
+}
+
+TEST_F(DeviceOperationsTest, ReadInfoTakesTheDeviceSerialIntoTheCounter) {
+    Attach();
+    StartWith("J2000042");
+    struct Case {
+        std::string deviceSerial;
+        std::string counter;
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"J2000123", "000123", {}},
+        {"XY000123", "000123", {"Sériové číslo \"XY000123\" nedodrželo správný prefix J2"}},
+        {"J21234567890", "1234567890", {}},
+    };
+    for (const Case& c : cases) {
+        bench->SetSerialNumber(Device(), c.deviceSerial);
+        boxes.Clear();
+        ReadInfo();
+        EXPECT_EQ(SerNumText(), c.counter) << c.deviceSerial;
+        EXPECT_EQ(boxes.Texts(), c.boxes) << c.deviceSerial;
+        EXPECT_EQ(OpenHandles(), 0u);
+    }
+    // A failed read leaves the empty serial: the prefix box for it.
+    boxes.Clear();
+    bench->SetDeviceFault(Device(), "FT_EE_Read", FT_EEPROM_READ_FAILED, true);
+    ReadInfo();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sériové číslo \"\" nedodrželo správný prefix J2"});
+    boxes.Clear();
+    bench->SetDeviceFault(Device(), "FT_Open", FT_DEVICE_NOT_OPENED, true);
+    ReadInfo();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sériové číslo \"\" nedodrželo správný prefix J2"});
+    EXPECT_EQ(SerNumText(), "1234567890");
+    EXPECT_EQ(OpenHandles(), 0u);
+}
+
+TEST_F(DeviceOperationsTest, ReadInfoWithoutSerialNumbersShowsNothing) {
+    Attach();
+    StartWith("J2000042", "NOSERIALNUMBER");
+    bench->SetSerialNumber(Device(), "XY000001");
+    ReadInfo();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(SerNumText(), "");
+    EXPECT_EQ(OpenHandles(), 0u);
+}
+
+// ---- The production log ---------------------------------------------------------
+
+TEST_F(DeviceOperationsTest, WithoutLogFileNothingIsWritten) {
+    Attach();
+    StartWith("J2000042", "", "");
+    const auto before = std::distance(std::filesystem::directory_iterator(folder), {});
+    SaveInfo();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(StoredSerial(), "J2000043");
+}
+
+TEST_F(DeviceOperationsTest, LinesAreAppendedInOrderAndMidnightShowsTheDateAlone) {
+    Attach();
+    StartWith("J2000042");
+    SaveInfo();
+    form->SetClock([] { return At(0, 0, 0, 400); });
+    SaveInfo();
+    form->SetClock([] { return At(0, 0, 1); });
+    SaveInfo();
+    EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\r\nJ2000043\t12/15/26\r\nJ2000044\t12/15/26 00:00:01\r\n");
+}
+
+TEST_F(DeviceOperationsTest, LogThatCannotBeWrittenIsReportedAndTheCounterStillAdvances) {
+    std::filesystem::create_directory(folder + "/readonly");
+    {
+        std::ofstream(folder + "/readonly/prod.log") << "old\r\n";
+    }
+    std::filesystem::permissions(folder + "/readonly/prod.log", std::filesystem::perms::owner_read);
+    struct Case {
+        std::string log;
+        std::string box;
+        bool created;
+    };
+    const std::vector<Case> cases = {
+        {folder + "/missing/prod.log",
+         "Nelze otevřít logfile " + folder + "/missing/prod.log\r\nNo such file or directory", false},
+        {folder + "/readonly/prod.log", "Nelze otevřít logfile " + folder + "/readonly/prod.log\r\nPermission denied",
+         true},
+        {"/dev/full", "Chyba při zápisu do logifle /dev/full\r\nNo space left on device", true},
+    };
+    Attach();
+    std::string next = "J2000042";
+    for (const Case& c : cases) {
+        StartWith(next, "", c.log);
+        SaveInfo();
+        EXPECT_EQ(boxes.events, (std::vector<std::string>{"box:Programování OK", "beep", "box:" + c.box})) << c.log;
+        EXPECT_EQ(Exists(c.log), c.created) << c.log;
+        EXPECT_NE(StoredSerial(), next) << c.log;
+        next = StoredSerial();
+        form.reset();
+    }
+    EXPECT_EQ(ReadFile(folder + "/readonly/prod.log"), "old\r\n");
+}
+
+TEST_F(DeviceOperationsTest, LogHeldByAnotherWriterIsBusy) {
+    Attach();
+    StartWith("J2000042");
+    const int holder = open((folder + "/prod.log").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    SaveInfo();
+    close(holder);
+    ASSERT_EQ(boxes.events.size(), 3u);
+    EXPECT_EQ(boxes.events[1], "beep");
+    EXPECT_EQ(boxes.events[2].rfind("box:Nelze otevřít logfile " + folder + "/prod.log\r\n", 0), 0u);
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(StoredSerial(), "J2000043");
+}

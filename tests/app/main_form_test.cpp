@@ -1,0 +1,220 @@
+// The main window on the simulated bench: start-up, the settings file, the
+// labels, the serial counter and the close that stores it.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+
+#include "platform/paths.h"
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+const std::string kNotOneDevice = "Není připojeno právě jedno FTDI.";
+
+std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+// The next widget that Tab moves the focus to.
+QWidget* NextTabStop(QWidget* widget) {
+    QWidget* next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+    return next;
+}
+
+}  // namespace
+
+using MainFormTest = WindowTest;
+
+TEST_F(MainFormTest, WindowHasItsDesignedLayoutAndTabOrder) {
+    WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=Widget\n");
+    TMainForm& window = Start();
+    EXPECT_EQ(window.windowTitle().toStdString(), "Kalvane");
+    EXPECT_EQ(window.size(), QSize(359, 123));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(window.Panel1->geometry(), QRect(0, 0, 359, 123));
+    EXPECT_EQ(window.Button1->geometry(), QRect(24, 13, 75, 25));
+    EXPECT_EQ(window.Button2->geometry(), QRect(24, 45, 75, 25));
+    EXPECT_EQ(window.SerNum->geometry(), QRect(237, 27, 103, 21));
+    EXPECT_EQ(window.Label1->geometry(), QRect(104, 31, 132, 15));
+    EXPECT_EQ(window.Label2->geometry(), QRect(128, 58, 201, 15));
+    EXPECT_EQ(window.Button1->text().toStdString(), "ReadInfo()");
+    EXPECT_EQ(window.Button2->text().toStdString(), "SaveInfo()");
+    EXPECT_EQ(window.Button2->font().family().toStdString(), "Arial");
+    EXPECT_TRUE(window.Button2->font().bold());
+    EXPECT_EQ(NextTabStop(window.Button2), window.SerNum);
+    EXPECT_EQ(NextTabStop(window.SerNum), window.Button1);
+    EXPECT_EQ(NextTabStop(window.Button1), window.Button2);
+
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window.Button2);
+}
+
+TEST_F(MainFormTest, EnterOrSpaceRightAfterStartClicksSaveInfo) {
+    WriteSettings("[Serial]\nSN=J2000001\n");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        Start();
+        form->show();
+        form->activateWindow();
+        QApplication::processEvents();
+        boxes.Clear();
+        QSignalSpy clicks(form->Button2, &QPushButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(clicks.count(), 1) << key;
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNotOneDevice}) << key;
+        form.reset();
+    }
+}
+
+TEST_F(MainFormTest, WithoutSettingsFileEverythingTakesItsDefault) {
+    TMainForm& window = Start();
+    EXPECT_FALSE(window.DriverMissing());
+    EXPECT_EQ(window.IniFileName(), settingsPath);
+    EXPECT_EQ(Text(window.Label1), "Sériové číslo: J2");
+    EXPECT_EQ(window.VendorId(), 1027);
+    EXPECT_EQ(window.ProductId(), 24577);
+    EXPECT_EQ(window.MaxPower(), 200);
+    EXPECT_FALSE(window.NoPnp() || window.PullDowns() || window.NoRemoteWakeup() || window.SelfPowered() ||
+                 window.NoSerialNumber() || window.StoreChipId());
+    EXPECT_EQ(window.LogFileName(), "");
+    EXPECT_EQ(Text(window.Label3), "!!! NENÍ DESCRIPTION !!!");
+    EXPECT_EQ(window.Label3->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(window.Label3->font().pointSize(), 12);
+    EXPECT_EQ(Text(window.Label2), "Další sč: žádné");
+    // The empty SN does not carry the default prefix: one prefix box.
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sériové číslo \"\" nedodrželo správný prefix J2"});
+    EXPECT_EQ(SerNumText(), "");
+    EXPECT_FALSE(Exists(settingsPath));
+}
+
+TEST_F(MainFormTest, SettingsFillTheFieldsAndLabels) {
+    WriteSettings(
+        "[Serial]\r\nPrefix=AB\r\nSN=AB000042\r\nLogFile=prod.log\r\n"
+        "[usb]\r\nvid=0x10C4\r\nPID=$EA60\r\nDescription=\"  Widget  \"\r\nMaxPower=70000\r\n"
+        "SpecialOptions=nopnp , SelfPowered,PULLUPS,\"pulldowns\"\r\n");
+    TMainForm& window = Start();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(window.Prefix(), "AB");
+    EXPECT_EQ(window.VendorId(), 0x10C4);
+    EXPECT_EQ(window.ProductId(), 0xEA60);
+    EXPECT_EQ(window.MaxPower(), 4464);
+    EXPECT_EQ(window.Description(), "  Widget  ");
+    EXPECT_TRUE(window.NoPnp());
+    EXPECT_TRUE(window.SelfPowered());
+    EXPECT_TRUE(window.PullDowns());
+    EXPECT_FALSE(window.NoRemoteWakeup());
+    EXPECT_EQ(window.LogFileName(), folder + "/prod.log");
+    EXPECT_EQ(Text(window.Label1), "Sériové číslo: AB");
+    EXPECT_EQ(Text(window.Label2), "Další sč: AB000042");
+    EXPECT_EQ(Text(window.Label3), "  Widget  ");
+    EXPECT_EQ(window.Label3->font().pointSize(), 8);
+    EXPECT_EQ(SerNumText(), "000042");
+}
+
+TEST_F(MainFormTest, EmptyPrefixAndBlankDescription) {
+    WriteSettings("[Serial]\nPrefix=\nSN=00000007\n[USB]\nDescription=   \n");
+    TMainForm& window = Start();
+    EXPECT_EQ(Text(window.Label1), "Sériové číslo: ");
+    EXPECT_EQ(SerNumText(), "00000007");
+    EXPECT_EQ(Text(window.Label3), "!!! NENÍ DESCRIPTION !!!");
+}
+
+TEST_F(MainFormTest, BadOptionItemsEachShowABoxInOrderAndTheRestApply) {
+    WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=x\nSpecialOptions=NOPNP,,FOO,\n");
+    TMainForm& window = Start();
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Chyba!!!\r\nNeznámý opšn \"\"",
+                                                       "Chyba!!!\r\nNeznámý opšn \"FOO\"",
+                                                       "Chyba!!!\r\nNeznámý opšn \"\""}));
+    for (const RecordedBox& box : boxes.boxes) {
+        EXPECT_EQ(box.kind, BoxKind::Error);
+        EXPECT_EQ(box.title, "Error");
+    }
+    EXPECT_TRUE(window.NoPnp());
+}
+
+TEST_F(MainFormTest, NoSerialNumberDisablesTheCounter) {
+    WriteSettings("[Serial]\nSN=J2000005\n[USB]\nDescription=x\nSpecialOptions=NOSERIALNUMBER\n");
+    TMainForm& window = Start();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(window.Label1->isEnabled());
+    EXPECT_EQ(Text(window.Label1), "Sériové číslo:");
+    EXPECT_FALSE(window.SerNum->isEnabled());
+    EXPECT_EQ(SerNumText(), "");
+    EXPECT_EQ(Text(window.Label2), "Další sč: žádné");
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(StoredSerial(), "");
+}
+
+TEST_F(MainFormTest, SettingsSwitch) {
+    const std::string other = folder + "/other.ini";
+    struct Case {
+        std::vector<std::string> parameters;
+        std::string settingsFile;
+    };
+    const std::vector<Case> cases = {
+        {{"-i", "other.ini"}, other},
+        {{"-I", "a.ini", "-I", "other.ini"}, other},
+        {{"-I"}, ""},
+        {{"/I", "a.ini"}, programPath + ".ini"},
+        {{"--I", "a.ini"}, programPath + ".ini"},
+        {{"-Ix", "a.ini"}, programPath + ".ini"},
+        {{"-I", "with space/b.ini"}, folder + "/with space/b.ini"},
+        {{}, programPath + ".ini"},
+    };
+    for (const Case& c : cases) {
+        Start(c.parameters);
+        EXPECT_EQ(form->IniFileName(), c.settingsFile) << c.parameters.size();
+        form.reset();
+    }
+}
+
+TEST_F(MainFormTest, SettingsFileNamedBySwitchIsCreatedAtClose) {
+    Start(std::vector<std::string>{"-I", "new.ini"});
+    form->SerNum->setText("000009");
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(ReadFile(folder + "/new.ini"), "[Serial]\r\nSN=J2000009\r\n");
+}
+
+TEST_F(MainFormTest, ClosingStoresTheEditedCounter) {
+    WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=x\n");
+    Start();
+    form->SerNum->setText("43");
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(StoredSerial(), "J2000043");
+    EXPECT_EQ(ReadFile(settingsPath), "[Serial]\nSN=J2000043\n[USB]\nDescription=x\n");
+}
+
+TEST_F(MainFormTest, ReadOnlySettingsFileKeepsTheWindowOpenUntilWritable) {
+    WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=x\n");
+    Start();
+    form->show();
+    std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    boxes.Clear();
+    EXPECT_FALSE(Close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].title, "kalvane");
+    EXPECT_EQ(boxes.boxes[0].text, "Unable to write to " + settingsPath + ".");
+    EXPECT_EQ(StoredSerial(), "J2000001");
+
+    std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_TRUE(Close());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(StoredSerial(), "J2000001");
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(MainFormTest, StoredSerialWithWrongPrefixIsReportedAndShownInLabel) {
+    WriteSettings("[Serial]\nSN=XY000001\n[USB]\nDescription=x\n");
+    TMainForm& window = Start();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sériové číslo \"XY000001\" nedodrželo správný prefix J2"});
+    EXPECT_EQ(SerNumText(), "");
+    EXPECT_EQ(Text(window.Label2), "Další sč: XY000001");
+}

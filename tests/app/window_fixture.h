@@ -1,0 +1,48 @@
+// A temporary working folder with a simulated bench, a settings file and a
+// main window started on them, for the window tests. The bench libraries are
+// on LD_LIBRARY_PATH (set by the test's environment).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "sim/bench.h"
+#include "tests/app/recording_boxes.h"
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the settings file (text as it stands in the file).
+    void WriteSettings(const std::string& text);
+    // Starts the window with "-I <settings file>" unless other parameters
+    // are given.
+    TMainForm& Start(std::optional<std::vector<std::string>> parameters = std::nullopt);
+    // Closes the window as the operator would; true when it closed.
+    bool Close();
+
+    // Attaches a device and returns its index.
+    unsigned Attach(ftdi_bench::ChipType type = ftdi_bench::ChipType::FT232R);
+    ftdi_bench::Device Device(unsigned index = 0) const { return bench->DeviceAt(index); }
+
+    std::string StoredSerial() const;  // "SN" of "Serial", "<absent>" when absent
+    std::string SerNumText() const;
+    static std::string ReadFile(const std::string& path);
+    static bool Exists(const std::string& path);
+
+    std::string folder;        // the working folder (the current directory)
+    std::string settingsPath;  // folder + "/kalvane.ini"
+    std::string programPath;   // folder + "/kalvane"
+    std::optional<ftdi_bench::Bench> bench;
+    RecordingBoxes boxes;
+    std::unique_ptr<TMainForm> form;
+
+private:
+    std::string previousDirectory_;
+};
