@@ -16,6 +16,7 @@ AttachedBench ReadAttachedBench() {
         attached.devices = attached.bench->Devices();
     } catch (const std::exception& error) {
         ReportBenchProblem(error.what());
+        attached.bench.reset();  // nor are its faults taken
     }
     return attached;
 }

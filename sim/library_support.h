@@ -22,7 +22,7 @@ void ReportBenchProblem(const std::string& message);
 // No variable, no folder or an empty bench: no devices. A malformed bench:
 // no devices and one line on stderr.
 struct AttachedBench {
-    std::optional<Bench> bench;
+    std::optional<Bench> bench;  // nullopt for no bench and a malformed one
     std::vector<Device> devices;
 };
 AttachedBench ReadAttachedBench();

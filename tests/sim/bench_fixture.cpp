@@ -1,0 +1,114 @@
+#include "tests/sim/bench_fixture.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace bench_test {
+namespace {
+
+void* Load(const std::string& path) {
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+        std::abort();
+    }
+    return module;
+}
+
+}  // namespace
+
+const D2xxLibrary& LoadD2xx(const std::string& path) {
+    static std::map<std::string, D2xxLibrary> loaded;
+    auto [entry, added] = loaded.try_emplace(path);
+    if (added) {
+        D2xxLibrary& library = entry->second;
+        library.module = Load(path);
+#define KALVANE_BENCH_TEST_RESOLVE(name, result, params) \
+    library.name = reinterpret_cast<PFN_##name>(dlsym(library.module, #name));
+        KALVANE_D2XX_ENTRY_POINTS(KALVANE_BENCH_TEST_RESOLVE)
+#undef KALVANE_BENCH_TEST_RESOLVE
+    }
+    return entry->second;
+}
+
+const ChipIdLibrary& LoadChipId(const std::string& path) {
+    static std::map<std::string, ChipIdLibrary> loaded;
+    auto [entry, added] = loaded.try_emplace(path);
+    if (added) {
+        ChipIdLibrary& library = entry->second;
+        library.module = Load(path);
+#define KALVANE_BENCH_TEST_RESOLVE(name, result, params) \
+    library.name = reinterpret_cast<PFN_##name>(dlsym(library.module, #name));
+        KALVANE_FTID_ENTRY_POINTS(KALVANE_BENCH_TEST_RESOLVE)
+#undef KALVANE_BENCH_TEST_RESOLVE
+    }
+    return entry->second;
+}
+
+const D2xxLibrary& D2xx() {
+    return LoadD2xx(KALVANE_TEST_BENCH_DIR "/libftd2xx.so");
+}
+const ChipIdLibrary& ChipId() {
+    return LoadChipId(KALVANE_TEST_BENCH_DIR "/libftchipid.so");
+}
+
+void BenchTest::SetUp() {
+    char pattern[] = "/tmp/kalvane-bench-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    bench.emplace(folder + "/bench");
+    bench->Init();
+    setenv("FTDI_BENCH", bench->Folder().c_str(), 1);
+}
+
+void BenchTest::TearDown() {
+    unsetenv("FTDI_BENCH");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+unsigned BenchTest::Attach(ftdi_bench::ChipType type, std::optional<DWORD> location) {
+    ftdi_bench::DeviceSpec spec;
+    spec.type = type;
+    spec.location = location;
+    return bench->Attach(spec);
+}
+
+FT_HANDLE BenchTest::Open(int index) {
+    FT_HANDLE handle = nullptr;
+    EXPECT_EQ(D2xx().FT_Open(index, &handle), FT_OK);
+    return handle;
+}
+
+FT_PROGRAM_DATA BenchTest::Record(const char* manufacturer, const char* description,
+                                  const char* serialNumber) {
+    FT_PROGRAM_DATA data{};
+    data.Signature1 = 0x00000000;
+    data.Signature2 = 0xFFFFFFFF;
+    data.Version = 2;
+    data.VendorId = 0x0403;
+    data.ProductId = 0x6001;
+    data.Manufacturer = const_cast<char*>(manufacturer);
+    data.ManufacturerId = const_cast<char*>("J2");
+    data.Description = const_cast<char*>(description);
+    data.SerialNumber = const_cast<char*>(serialNumber);
+    data.MaxPower = 100;
+    data.PnP = 1;
+    data.RemoteWakeup = 1;
+    data.Rev4 = 0xFF;
+    data.SerNumEnable = data.SerNumEnable5 = data.SerNumEnableR = 0xFF;
+    data.USBVersion = data.USBVersion5 = 0x0110;
+    data.EndPointSize = 64;
+    data.Cbus0 = 3;
+    data.Cbus1 = 2;
+    data.Cbus2 = 0;
+    data.Cbus3 = 1;
+    data.Cbus4 = 5;
+    return data;
+}
+
+}  // namespace bench_test

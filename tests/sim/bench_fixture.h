@@ -1,0 +1,62 @@
+// What the bench tests share: a fresh bench folder per test, named by
+// FTDI_BENCH while the test runs, and the simulated libraries loaded by
+// their full paths.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ftdi/d2xx.h"
+#include "sim/bench.h"
+
+namespace bench_test {
+
+// The entry points of one loaded D2XX library, each null when it lacks it.
+struct D2xxLibrary {
+    void* module = nullptr;
+#define KALVANE_BENCH_TEST_POINTER(name, result, params) PFN_##name name = nullptr;
+    KALVANE_D2XX_ENTRY_POINTS(KALVANE_BENCH_TEST_POINTER)
+#undef KALVANE_BENCH_TEST_POINTER
+};
+
+struct ChipIdLibrary {
+    void* module = nullptr;
+#define KALVANE_BENCH_TEST_POINTER(name, result, params) PFN_##name name = nullptr;
+    KALVANE_FTID_ENTRY_POINTS(KALVANE_BENCH_TEST_POINTER)
+#undef KALVANE_BENCH_TEST_POINTER
+};
+
+// Loads the library at `path` (once per process) and resolves every name.
+// Aborts the test program when the file cannot be loaded.
+const D2xxLibrary& LoadD2xx(const std::string& path);
+const ChipIdLibrary& LoadChipId(const std::string& path);
+
+// The simulated libraries of this build.
+const D2xxLibrary& D2xx();
+const ChipIdLibrary& ChipId();
+
+class BenchTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Attaches a device and returns its index.
+    unsigned Attach(ftdi_bench::ChipType type = ftdi_bench::ChipType::FT232R,
+                    std::optional<DWORD> location = std::nullopt);
+
+    // Opens device `index` through the D2XX library; fails the test unless
+    // that succeeds.
+    FT_HANDLE Open(int index);
+
+    // A FT_PROGRAM_DATA of Version 2 as the tool fills it, pointing at the
+    // given texts.
+    static FT_PROGRAM_DATA Record(const char* manufacturer, const char* description,
+                                  const char* serialNumber);
+
+    std::string folder;
+    std::optional<ftdi_bench::Bench> bench;
+};
+
+}  // namespace bench_test

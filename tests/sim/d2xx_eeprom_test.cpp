@@ -1,0 +1,163 @@
+// The simulated D2XX library's EEPROM calls: programming, the record kept,
+// the string budget, reading back, the user area and the device's identity.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/sim/bench_fixture.h"
+
+namespace bench_test {
+namespace {
+
+using ftdi_bench::ChipType;
+
+using EepromTest = BenchTest;
+
+TEST_F(EepromTest, ProgrammingWritesTheImageAndReadingGivesTheSerialBack) {
+    Attach();
+    FT_HANDLE handle = Open(0);
+    FT_PROGRAM_DATA data = Record("VORT", "Tester", "AB000001");
+    ASSERT_EQ(D2xx().FT_EE_Program(handle, &data), FT_OK);
+
+    const ftdi_bench::EepromContents c = bench->ReadContents(bench->DeviceAt(0));
+    EXPECT_EQ(c.manufacturer, "VORT");
+    EXPECT_EQ(c.description, "Tester");
+    EXPECT_EQ(c.serialNumber, "AB000001");
+    EXPECT_EQ(c.maxPowerMilliamps, 100);
+    EXPECT_TRUE(c.remoteWakeup);
+    EXPECT_TRUE(c.serialNumberEnabled);
+    EXPECT_TRUE(ftdi_bench::DecodeImage(bench->ReadImage(bench->DeviceAt(0))).checksumOk);
+
+    char serial[256];
+    std::memset(serial, 0, sizeof serial);
+    FT_PROGRAM_DATA read{};
+    read.Signature2 = 0xFFFFFFFF;
+    read.SerialNumber = serial;  // the other texts stay null
+    ASSERT_EQ(D2xx().FT_EE_Read(handle, &read), FT_OK);
+    EXPECT_STREQ(serial, "AB000001");
+    EXPECT_EQ(read.VendorId, 0x0403);
+    EXPECT_EQ(read.Manufacturer, nullptr);
+
+    DWORD size = 0;
+    ASSERT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_OK);
+    EXPECT_EQ(size, (48u - (4 + 2 + 6 + 8)) * 2);
+    D2xx().FT_Close(handle);
+}
+
+TEST_F(EepromTest, KeepsTheLastRecordExactlyAsItArrived) {
+    Attach();
+    FT_HANDLE handle = Open(0);
+    FT_PROGRAM_DATA first = Record("A", "B", "C");
+    ASSERT_EQ(D2xx().FT_EE_Program(handle, &first), FT_OK);
+    FT_PROGRAM_DATA data = Record("VORT", "\xC8idlo", "");
+    data.ManufacturerId = nullptr;
+    data.PnP = 0;
+    data.InvertDCD = 0x5A;
+    data.PowerSaveEnableH = 0x77;  // a field past the record's Version
+    ASSERT_EQ(D2xx().FT_EE_Program(handle, &data), FT_OK);
+
+    const std::optional<ftdi_bench::ProgramRecord> record = bench->LastRecord(bench->DeviceAt(0));
+    ASSERT_TRUE(record);
+    FT_PROGRAM_DATA expected = data;
+    expected.Manufacturer = expected.Description = expected.SerialNumber = nullptr;
+    EXPECT_EQ(std::memcmp(&record->data, &expected, sizeof expected), 0);
+    EXPECT_EQ(record->manufacturer, "VORT");
+    EXPECT_EQ(record->manufacturerId, std::nullopt);
+    EXPECT_EQ(record->description, "\xC8idlo");
+    EXPECT_EQ(record->serialNumber, "");
+    D2xx().FT_Close(handle);
+}
+
+struct BudgetCase {
+    std::size_t descriptionLength;  // with "VORT" and an 8-character serial
+    FT_STATUS status;
+};
+
+class ProgramStringBudgetTest : public BenchTest, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(ProgramStringBudgetTest, RefusesMoreThan46CharactersAndLeavesTheImage) {
+    Attach();
+    FT_HANDLE handle = Open(0);
+    const ftdi_bench::EepromImage before = bench->ReadImage(bench->DeviceAt(0));
+    const std::string description(GetParam().descriptionLength, 'd');
+    FT_PROGRAM_DATA data = Record("VORT", description.c_str(), "AB000001");
+    EXPECT_EQ(D2xx().FT_EE_Program(handle, &data), GetParam().status);
+    const ftdi_bench::EepromImage after = bench->ReadImage(bench->DeviceAt(0));
+    if (GetParam().status == FT_OK) {
+        EXPECT_EQ(bench->ReadContents(bench->DeviceAt(0)).description, description);
+        DWORD size = 99;
+        EXPECT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_OK);
+        EXPECT_EQ(size, 0u);
+    } else {
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_EQ(bench->LastRecord(bench->DeviceAt(0))->description, description)
+        << "the record is kept either way";
+    D2xx().FT_Close(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budget, ProgramStringBudgetTest,
+                         ::testing::Values(BudgetCase{34, FT_OK}, BudgetCase{35, FT_OTHER_ERROR},
+                                           BudgetCase{60, FT_OTHER_ERROR}));
+
+TEST_F(EepromTest, ABlankEepromIsNotProgrammed) {
+    Attach(ChipType::FT232B);
+    FT_HANDLE handle = Open(0);
+    FT_PROGRAM_DATA read{};
+    DWORD size = 0;
+    EXPECT_EQ(D2xx().FT_EE_Read(handle, &read), FT_EEPROM_NOT_PROGRAMMED);
+    EXPECT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_EEPROM_NOT_PROGRAMMED);
+    FT_PROGRAM_DATA data = Record("VORT", "Tester", "AB000001");
+    data.PullDownEnable = 0xFF;
+    ASSERT_EQ(D2xx().FT_EE_Program(handle, &data), FT_OK);
+    EXPECT_TRUE(bench->ReadContents(bench->DeviceAt(0)).pullDownsInSuspend);
+    EXPECT_EQ(D2xx().FT_EE_Read(handle, &read), FT_OK);
+    EXPECT_EQ(read.PullDownEnable, 1);
+    D2xx().FT_Close(handle);
+}
+
+struct IdentityCase {
+    ChipType type;
+    DWORD id;
+    const char* serialNumber;
+    const char* description;
+};
+
+class DeviceInfoTest : public BenchTest, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(DeviceInfoTest, ReportsTypeIdAndTexts) {
+    Attach(GetParam().type);
+    FT_HANDLE handle = Open(0);
+    FT_DEVICE type = 99;
+    DWORD id = 0;
+    char serial[16] = "x";
+    char description[64] = "x";
+    ASSERT_EQ(D2xx().FT_GetDeviceInfo(handle, &type, &id, serial, description, nullptr), FT_OK);
+    EXPECT_EQ(type, static_cast<FT_DEVICE>(GetParam().type));
+    EXPECT_EQ(id, GetParam().id);
+    EXPECT_STREQ(serial, GetParam().serialNumber);
+    EXPECT_STREQ(description, GetParam().description);
+    EXPECT_EQ(D2xx().FT_GetDeviceInfo(handle, &type, nullptr, nullptr, nullptr, nullptr), FT_OK);
+    D2xx().FT_Close(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, DeviceInfoTest,
+                         ::testing::Values(IdentityCase{ChipType::FT232R, 0x04036001, "BN000001",
+                                                        "FT232R USB UART"},
+                                           IdentityCase{ChipType::FT232B, 0x04036001, "", ""},
+                                           IdentityCase{ChipType::FT2232C, 0x04036010, "", ""}));
+
+TEST_F(EepromTest, TheSerialNumberCanBeChangedBetweenTwoReads) {
+    Attach();
+    FT_HANDLE handle = Open(0);
+    bench->SetSerialNumber(bench->DeviceAt(0), "ZZ000042");
+    char serial[256] = {};
+    FT_PROGRAM_DATA read{};
+    read.SerialNumber = serial;
+    ASSERT_EQ(D2xx().FT_EE_Read(handle, &read), FT_OK);
+    EXPECT_STREQ(serial, "ZZ000042");
+    D2xx().FT_Close(handle);
+}
+
+}  // namespace
+}  // namespace bench_test

@@ -1,0 +1,48 @@
+// The simulated libraries export every vendor name and nothing of their
+// own; the variants lack exactly their names.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "sim/entry_points.h"
+#include "tests/sim/bench_fixture.h"
+
+namespace bench_test {
+namespace {
+
+struct LibraryCase {
+    const char* path;
+    std::set<std::string> missing;
+};
+
+class D2xxExportsTest : public ::testing::TestWithParam<LibraryCase> {};
+
+TEST_P(D2xxExportsTest, ExportsEveryNameButTheLeftOutOnes) {
+    const D2xxLibrary& library = LoadD2xx(GetParam().path);
+    ASSERT_EQ(ftdi_bench::D2xxEntryPointNames().size(), 63u);
+    for (const std::string& name : ftdi_bench::D2xxEntryPointNames()) {
+        const bool exported = dlsym(library.module, name.c_str()) != nullptr;
+        EXPECT_EQ(exported, GetParam().missing.count(name) == 0) << name;
+    }
+    // The bench model inside stays hidden.
+    EXPECT_EQ(dlsym(library.module, "_ZNK10ftdi_bench5Bench7DevicesEv"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, D2xxExportsTest,
+                         ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/libftd2xx.so", {}},
+                                           LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/libftd2xx.so",
+                                                       {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}},
+                                           LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/libftd2xx.so",
+                                                       {"FT_W32_WaitCommEvent"}}));
+
+TEST(ChipIdExportsTest, ExportsTheThreeNames) {
+    const ChipIdLibrary& library = ChipId();
+    for (const std::string& name : ftdi_bench::ChipIdEntryPointNames()) {
+        EXPECT_NE(dlsym(library.module, name.c_str()), nullptr) << name;
+    }
+    EXPECT_EQ(dlsym(library.module, "FT_Open"), nullptr);
+}
+
+}  // namespace
+}  // namespace bench_test
