@@ -1,0 +1,87 @@
+// "SaveInfo()" with STORECHIPID: the log line carries the chip ID.
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+
+#include "ftdi/ftd2xxEx.h"
+
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+class ChipIdWindowTest : public WindowTest {
+protected:
+    // Each test starts with the chip-ID library not loaded.
+    void SetUp() override {
+        WindowTest::SetUp();
+        UnloadChipIdLibrary();
+    }
+    void StartStoringChipIds(ftdi_bench::ChipType type) {
+        ftdi_bench::DeviceSpec spec;
+        spec.type = type;
+        if (type == ftdi_bench::ChipType::FT232R) spec.chipId = 0xC0FFEE42;
+        bench->Attach(spec);
+        WriteSettings(
+            "[Serial]\nSN=J2000042\nLogFile=prod.log\n[USB]\nDescription=Widget\nSpecialOptions=STORECHIPID\n");
+        Start();
+        form->SetClock([] { return std::chrono::system_clock::from_time_t(1797330030); });  // 2026-12-15 10:20:30
+        boxes.Clear();
+    }
+    // The checked chip-ID library in the working folder, as a line has it.
+    void PutChipIdLibrary() {
+        std::filesystem::copy_file(KALVANE_BENCH_CHIPID_LIBRARY, folder + "/libftchipid.so");
+    }
+    std::string Log() const { return ReadFile(folder + "/prod.log"); }
+};
+
+}  // namespace
+
+TEST_F(ChipIdWindowTest, Ft232rLineCarriesItsFactoryChipId) {
+    PutChipIdLibrary();
+    StartStoringChipIds(ftdi_bench::ChipType::FT232R);
+    form->Button2->click();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\tC0FFEE42\r\n");
+    EXPECT_EQ(StoredSerial(), "J2000043");
+    EXPECT_EQ(bench->OpenHandleCount(), 0u);
+}
+
+TEST_F(ChipIdWindowTest, OtherChipsCarryThePlaceholder) {
+    StartStoringChipIds(ftdi_bench::ChipType::FT232B);
+    form->Button2->click();
+    EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\t12345678\r\n");
+    EXPECT_EQ(bench->OpenHandleCount(), 0u);
+}
+
+// The device is programmed when the chip-ID file turns out to be missing: the
+// click reports it and still closes the device, logs it and moves the counter
+// on, so that no other device gets its serial number.
+TEST_F(ChipIdWindowTest, MissingChipIdFileIsReportedAndTheDeviceStillCounted) {
+    StartStoringChipIds(ftdi_bench::ChipType::FT232R);
+    form->Button2->click();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "Programování OK");
+    EXPECT_EQ(boxes.boxes[1].kind, BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[1].title, "kalvane");
+    EXPECT_EQ(boxes.boxes[1].text, "File not found.");
+    EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\t00000000\r\n");
+    EXPECT_EQ(SerNumText(), "000043");
+    EXPECT_EQ(StoredSerial(), "J2000043");
+    EXPECT_EQ(bench->OpenHandleCount(), 0u);
+}
+
+TEST_F(ChipIdWindowTest, TamperedChipIdFileIsNotLoadedAndLogsZero) {
+    PutChipIdLibrary();
+    {
+        std::fstream file(folder + "/libftchipid.so", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100);
+        file.put('\x5A');
+    }
+    StartStoringChipIds(ftdi_bench::ChipType::FT232R);
+    form->Button2->click();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\t00000000\r\n");
+    EXPECT_EQ(ChipIdModule, NOT_LOADED);
+    EXPECT_EQ(bench->OpenHandleCount(), 0u);
+}

@@ -1,0 +1,124 @@
+// Binding the D2XX library by name. Each test runs in a process of its own
+// whose LD_LIBRARY_PATH names the library it is about (see CMakeLists.txt):
+// the bench's, a variant lacking some names, or none at all.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ftdi/ftd2xxEx.h"
+#include "sim/bench.h"
+
+namespace {
+
+// The entry-point variables that are null now, by name, in resolution order.
+std::vector<std::string> UnresolvedEntryPoints() {
+    std::vector<std::string> names;
+#define KALVANE_COLLECT_NULL(name, result, params) \
+    if (name == nullptr) names.push_back(#name);
+    KALVANE_D2XX_ENTRY_POINTS(KALVANE_COLLECT_NULL)
+#undef KALVANE_COLLECT_NULL
+    return names;
+}
+
+class BenchFolder {
+public:
+    BenchFolder() {
+        char pattern[] = "/tmp/kalvane-binding-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        bench_.emplace(folder_ + "/bench");
+        bench_->Init();
+        setenv("FTDI_BENCH", bench_->Folder().c_str(), 1);
+    }
+    ~BenchFolder() {
+        unsetenv("FTDI_BENCH");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    ftdi_bench::Bench& operator*() { return *bench_; }
+    ftdi_bench::Bench* operator->() { return &*bench_; }
+
+private:
+    std::string folder_;
+    std::optional<ftdi_bench::Bench> bench_;
+};
+
+}  // namespace
+
+TEST(DriverBinding, NotLoadedHasAllBitsSetAndIsTheStartingState) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(NOT_LOADED), UINTPTR_MAX);
+    EXPECT_EQ(Ftd2xxModule, NOT_LOADED);
+    EXPECT_EQ(ChipIdModule, NOT_LOADED);
+    EXPECT_EQ(AttachedDeviceCount(), 0u);
+}
+
+// With the bench's complete library.
+TEST(DriverBinding, CompleteLibraryBindsOnceAndCountsDevices) {
+    BenchFolder bench;
+    ASSERT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
+    EXPECT_NE(Ftd2xxHandle(), NOT_LOADED);
+    EXPECT_NE(Ftd2xxHandle(), nullptr);
+    EXPECT_TRUE(UnresolvedEntryPoints().empty());
+
+    // A second call resolves nothing anew.
+    const PFN_FT_Read read = FT_Read;
+    FT_Read = nullptr;
+    EXPECT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
+    EXPECT_EQ(FT_Read, nullptr);
+    FT_Read = read;
+
+    EXPECT_EQ(AttachedDeviceCount(), 0u);
+    bench->Attach({});
+    bench->Attach({});
+    EXPECT_EQ(AttachedDeviceCount(), 2u);
+    bench->SetBenchFault("FT_ListDevices", FT_IO_ERROR, true);
+    EXPECT_EQ(AttachedDeviceCount(), 0u);
+    EXPECT_EQ(AttachedDeviceCount(), 2u);
+
+    UnloadFtd2xx();
+    EXPECT_EQ(Ftd2xxHandle(), NOT_LOADED);
+    EXPECT_EQ(AttachedDeviceCount(), 0u);
+    EXPECT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
+    EXPECT_EQ(AttachedDeviceCount(), 2u);
+}
+
+// With the variant that lacks the two device-info names.
+TEST(DriverBinding, DeviceInfoListMayBeMissing) {
+    EXPECT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
+    EXPECT_EQ(UnresolvedEntryPoints(), (std::vector<std::string>{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
+}
+
+// With the variant that lacks FT_W32_WaitCommEvent.
+TEST(DriverBinding, LibraryLackingATestedNameIsFreedAgain) {
+    BenchFolder bench;
+    bench->Attach({});
+    EXPECT_EQ(LoadFtd2xx(), FTD2XX_ENTRY_POINT_MISSING);
+    EXPECT_EQ(Ftd2xxHandle(), NOT_LOADED);
+    EXPECT_EQ(AttachedDeviceCount(), 0u);
+    // Every call tries the whole binding again.
+    EXPECT_EQ(LoadFtd2xx(), FTD2XX_ENTRY_POINT_MISSING);
+    EXPECT_EQ(Ftd2xxHandle(), NOT_LOADED);
+}
+
+// With no D2XX library on the search path.
+TEST(DriverBinding, MissingLibraryLeavesNothingLoaded) {
+    EXPECT_EQ(LoadFtd2xx(), FTD2XX_LIBRARY_NOT_FOUND);
+    EXPECT_EQ(Ftd2xxHandle(), NOT_LOADED);
+    EXPECT_EQ(LoadFtd2xx(), FTD2XX_LIBRARY_NOT_FOUND);
+    EXPECT_EQ(AttachedDeviceCount(), 0u);
+}
+
+TEST(StatusNames, EveryStatusHasItsNameAndOthersAreUnknown) {
+    const std::vector<std::string> names = {
+        "FT_OK", "FT_INVALID_HANDLE", "FT_DEVICE_NOT_FOUND", "FT_DEVICE_NOT_OPENED", "FT_IO_ERROR",
+        "FT_INSUFFICIENT_RESOURCES", "FT_INVALID_PARAMETER", "FT_INVALID_BAUD_RATE",
+        "FT_DEVICE_NOT_OPENED_FOR_ERASE", "FT_DEVICE_NOT_OPENED_FOR_WRITE", "FT_FAILED_TO_WRITE_DEVICE",
+        "FT_EEPROM_READ_FAILED", "FT_EEPROM_WRITE_FAILED", "FT_EEPROM_ERASE_FAILED", "FT_EEPROM_NOT_PRESENT",
+        "FT_EEPROM_NOT_PROGRAMMED", "FT_INVALID_ARGS", "FT_NOT_SUPPORTED", "FT_OTHER_ERROR"};
+    for (std::size_t status = 0; status < names.size(); ++status)
+        EXPECT_EQ(FtStatusName(static_cast<std::int8_t>(status)), names[status]);
+    for (const int status : {19, 20, 127, -1, -128}) EXPECT_EQ(FtStatusName(static_cast<std::int8_t>(status)), "NEVIM");
+}
