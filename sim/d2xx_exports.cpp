@@ -241,17 +241,19 @@ extern "C" FT_STATUS WINAPI FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE* dest,
 KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Close(FT_HANDLE handle) {
     const std::optional<OpenDevice> open = Handles().Find(handle);
     if (!open) return FT_INVALID_HANDLE;
-    return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
-        Bench bench(open->benchFolder);
-        // A detached device's handle still closes.
-        if (const std::optional<Device> device = bench.FindDevice(open->deviceId)) {
-            if (const std::optional<FT_STATUS> fault = bench.TakeDeviceFault(*device, "FT_Close"))
-                return *fault;
-        }
-        Handles().Remove(handle);
-        bench.UnregisterHandle(reinterpret_cast<std::uintptr_t>(handle));
-        return FT_OK;
-    });
+    Bench bench(open->benchFolder);
+    // The handle of a detached device still closes, and so does one on a
+    // bench that has gone bad since.
+    const std::optional<FT_STATUS> fault =
+        Guarded(std::optional<FT_STATUS>{}, [&]() -> std::optional<FT_STATUS> {
+            const std::optional<Device> device = bench.FindDevice(open->deviceId);
+            if (!device) return std::nullopt;
+            return bench.TakeDeviceFault(*device, "FT_Close");
+        });
+    if (fault) return *fault;
+    Handles().Remove(handle);
+    bench.UnregisterHandle(reinterpret_cast<std::uintptr_t>(handle));
+    return FT_OK;
 }
 
 KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data) {

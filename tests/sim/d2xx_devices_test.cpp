@@ -199,6 +199,18 @@ TEST_F(DevicesTest, AnotherProcessHoldsTheDeviceUntilItEnds) {
     D2xx().FT_Close(handle);
 }
 
+TEST_F(DevicesTest, AHandleClosesEvenOnABenchGoneBad) {
+    Attach();
+    FT_HANDLE handle = Open(0);
+    std::ofstream(bench->Folder() + "/devices", std::ios::trunc) << "garbage\n";
+    DWORD size = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_IO_ERROR);
+    EXPECT_EQ(D2xx().FT_Close(handle), FT_OK);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bench->OpenHandleCount(), 0u);
+}
+
 struct MalformedCase {
     const char* what;
     const char* file;
