@@ -93,7 +93,7 @@ bool LoadChipIdLibrary() {
     const std::vector<unsigned char> contents = file.ReadAll();
     if (contents.size() != ChipIdFileSize || !HasAcceptedDigest(contents)) return false;
 
-    const TModuleHandle module = file.LoadAsLibrary();
+    const TModuleHandle module = file.LoadAsLibrary(contents);
     if (module == nullptr) {
         ChipIdModule = NOT_LOADED;
         return false;

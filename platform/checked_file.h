@@ -26,11 +26,14 @@ public:
     // on failure or when fewer bytes than Size() could be read.
     std::vector<unsigned char> ReadAll() const;
 
-    // Loads the opened file itself as a library (on Linux through
-    // /proc/self/fd/N of the open descriptor; on Windows by the checked full
-    // path while the file is held open without write sharing). Returns
-    // nullptr when it cannot be loaded.
-    ModuleHandle LoadAsLibrary() const;
+    // Loads `checkedContents` — what ReadAll() gave and the caller checked —
+    // as the library, so that nothing but the checked bytes is ever loaded,
+    // even when the file is replaced or written in place after the check.
+    // On Linux the bytes go into a sealed anonymous memory file that is
+    // loaded through /proc/self/fd/N; on Windows the checked full path is
+    // loaded while the file is held open without write sharing. Returns
+    // nullptr when the bytes cannot be loaded as a library.
+    ModuleHandle LoadAsLibrary(const std::vector<unsigned char>& checkedContents) const;
 
 private:
     std::string path_;

@@ -1,9 +1,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/checked_file.h"
 #include "platform/platform_error.h"
@@ -40,11 +42,27 @@ std::vector<unsigned char> CheckedLibraryFile::ReadAll() const {
     return contents;
 }
 
-ModuleHandle CheckedLibraryFile::LoadAsLibrary() const {
-    // The descriptor's own name in /proc is the file that was read, even when
-    // `path_` has been replaced since.
-    const std::string openFile = "/proc/self/fd/" + std::to_string(fd_);
-    return dlopen(openFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+ModuleHandle CheckedLibraryFile::LoadAsLibrary(const std::vector<unsigned char>& checkedContents) const {
+    const int image = memfd_create("checked-library", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (image < 0) return nullptr;
+    std::size_t done = 0;
+    while (done < checkedContents.size()) {
+        const ssize_t count = write(image, checkedContents.data() + done, checkedContents.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            close(image);
+            return nullptr;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    // Sealed, the memory file can no longer change under the loader.
+    ModuleHandle module = nullptr;
+    if (fcntl(image, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0) {
+        const std::string loadable = "/proc/self/fd/" + std::to_string(image);
+        module = dlopen(loadable.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    close(image);
+    return module;
 }
 
 }  // namespace platform

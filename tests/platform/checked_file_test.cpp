@@ -54,22 +54,26 @@ TEST(CheckedLibraryFile, AFolderCannotBeRead) {
     }
 }
 
-TEST(CheckedLibraryFile, LoadsTheFileThatWasOpenedEvenWhenItsNameIsReplaced) {
+TEST(CheckedLibraryFile, LoadsTheCheckedBytesEvenWhenTheFileChangesAfterwards) {
     TempDir dir;
     const std::string path = dir.File("libftchipid.so");
     std::filesystem::copy_file(KALVANE_PROBE_LIBRARY_PATH, path);
     const CheckedLibraryFile file(path);
-    WriteFile(dir.File("impostor"), "not a library");
+    const std::vector<unsigned char> checked = file.ReadAll();
+    // Written in place, then replaced: neither reaches the loader.
+    WriteFile(path, "not a library");
+    WriteFile(dir.File("impostor"), "not a library either");
     ASSERT_EQ(rename(dir.File("impostor").c_str(), path.c_str()), 0);
 
-    ModuleHandle module = file.LoadAsLibrary();
+    ModuleHandle module = file.LoadAsLibrary(checked);
     ASSERT_NE(module, nullptr);
     auto* answer = reinterpret_cast<int (*)()>(ResolveSymbol(module, "kalvane_probe_answer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
     FreeLibraryModule(module);
 
-    EXPECT_EQ(CheckedLibraryFile(path).LoadAsLibrary(), nullptr);
+    const CheckedLibraryFile impostor(path);
+    EXPECT_EQ(impostor.LoadAsLibrary(impostor.ReadAll()), nullptr);
 }
 
 }  // namespace
