@@ -1,0 +1,66 @@
+#include "benchmarks/production_station.h"
+
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "app/Unit1.h"
+#include "platform/profile.h"
+#include "sim/bench.h"
+
+void AcknowledgingBoxes::Show(BoxKind kind, const std::string&, const std::string& text) {
+    if (kind == BoxKind::Information) {
+        ++informationBoxes;
+        return;
+    }
+    if (errorBoxes++ == 0) firstError = text;
+}
+
+ProductionStation::ProductionStation() {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                          "/kalvane-station-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+    folder_ = pattern;
+    previousDirectory_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder_);
+
+    ftdi_bench::Bench bench(folder_ + "/bench");
+    bench.Init();
+    bench.Attach(ftdi_bench::DeviceSpec{});
+    setenv("FTDI_BENCH", bench.Folder().c_str(), 1);
+
+    const std::string settingsPath = folder_ + "/kalvane.ini";
+    std::ofstream(settingsPath, std::ios::binary) << "[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\nLogFile="
+                                                     "production.log\r\n[USB]\r\nDescription=Station\r\n";
+    TStartup startup;
+    startup.programPath = folder_ + "/kalvane";
+    startup.parameters = {"-I", settingsPath};
+    form_ = std::make_unique<TMainForm>(boxes_, startup);
+    form_->show();
+}
+
+ProductionStation::~ProductionStation() {
+    form_.reset();
+    unsetenv("FTDI_BENCH");
+    std::error_code ignored;
+    std::filesystem::current_path(previousDirectory_, ignored);
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void ProductionStation::ProgramDevice() {
+    form_->Button2->click();
+}
+
+std::string ProductionStation::StoredSerial() const {
+    return platform::ProfileReader(folder_ + "/kalvane.ini").ReadString("Serial", "SN", "");
+}
+
+std::string StationSerial(long number) {
+    char text[24];
+    std::snprintf(text, sizeof text, "J2%06ld", number);
+    return text;
+}

@@ -1,0 +1,56 @@
+// A production station for the benchmarks: a temporary working folder with a
+// simulated bench holding one FT232R, a settings file with a production log,
+// and the real main window started on them, whose message boxes are
+// acknowledged at once. The simulated D2XX library must be on
+// LD_LIBRARY_PATH when the process starts, and a QApplication must exist.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/message_boxes.h"
+
+class TMainForm;
+
+// Boxes that the operator acknowledges at once: counted, never shown.
+class AcknowledgingBoxes : public MessageBoxes {
+public:
+    void Show(BoxKind kind, const std::string& title, const std::string& text) override;
+    void Beep() override {}
+
+    long informationBoxes = 0;
+    long errorBoxes = 0;
+    std::string firstError;  // the text of the first error box, if any
+};
+
+class ProductionStation {
+public:
+    // Makes the folder under $TMPDIR (or /tmp) and makes it the current
+    // directory, sets FTDI_BENCH to its bench and starts the window with
+    // SN=J2000001. Throws std::runtime_error when the folder or the bench
+    // cannot be made.
+    ProductionStation();
+    // Closes nothing through the window (the counter is already stored after
+    // every device), returns to the previous directory and removes the folder.
+    ~ProductionStation();
+    ProductionStation(const ProductionStation&) = delete;
+    ProductionStation& operator=(const ProductionStation&) = delete;
+
+    // Clicks "SaveInfo()" once: programs the device, appends to the log and
+    // stores the next serial number.
+    void ProgramDevice();
+
+    const AcknowledgingBoxes& Boxes() const { return boxes_; }
+    // "SN" of "Serial" as the settings file holds it now.
+    std::string StoredSerial() const;
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+    std::string previousDirectory_;
+    AcknowledgingBoxes boxes_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+// "J2" and the six-digit counter `number`, as the station's serials read.
+std::string StationSerial(long number);
