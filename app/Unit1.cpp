@@ -197,10 +197,13 @@ void TMainForm::ShowError(const std::string& text) {
 void TMainForm::LoadSettings() {
     const platform::ProfileReader ini(FIniFileName);
     FPrefix = ini.ReadString(settings::kSerialSection, settings::kPrefixKey, settings::kDefaultPrefix);
-    FVendorId = Low16(ReadIntegerSetting(ini, settings::kUsbSection, settings::kVendorIdKey, settings::kDefaultVendorId));
-    FProductId = Low16(ReadIntegerSetting(ini, settings::kUsbSection, settings::kProductIdKey, settings::kDefaultProductId));
+    FVendorId = Low16(
+        ReadIntegerSetting(ini, settings::kUsbSection, settings::kVendorIdKey, settings::kDefaultVendorId));
+    FProductId = Low16(
+        ReadIntegerSetting(ini, settings::kUsbSection, settings::kProductIdKey, settings::kDefaultProductId));
     FDescription = ini.ReadString(settings::kUsbSection, settings::kDescriptionKey, "");
-    FMaxPower = Low16(ReadIntegerSetting(ini, settings::kUsbSection, settings::kMaxPowerKey, settings::kDefaultMaxPower));
+    FMaxPower = Low16(
+        ReadIntegerSetting(ini, settings::kUsbSection, settings::kMaxPowerKey, settings::kDefaultMaxPower));
     const std::string optionList = ini.ReadString(settings::kUsbSection, settings::kSpecialOptionsKey, "");
 
     OptionFlags flags;
@@ -229,7 +232,8 @@ void TMainForm::LoadSettings() {
 }
 
 void TMainForm::RefreshSerialDisplay() {
-    std::string next = platform::ProfileReader(FIniFileName).ReadString(settings::kSerialSection, settings::kSerialNumberKey, "");
+    std::string next = platform::ProfileReader(FIniFileName)
+                           .ReadString(settings::kSerialSection, settings::kSerialNumberKey, "");
     if (SerNum->text().isEmpty()) ShowSerialNumber(next);
     if (FNoSerialNumber) {
         SerNum->clear();
@@ -285,7 +289,8 @@ std::string TMainForm::NextSerial(const std::string& fullSerial) {
 }
 
 void TMainForm::SaveNextSerial(const std::string& fullSerial) {
-    platform::WriteProfileString(FIniFileName, settings::kSerialSection, settings::kSerialNumberKey, fullSerial);
+    platform::WriteProfileString(FIniFileName, settings::kSerialSection, settings::kSerialNumberKey,
+                                 fullSerial);
 }
 
 // ---- Production log ----------------------------------------------------------------

@@ -262,80 +262,79 @@ struct FT_SECURITY_ATTRIBUTES;
 
 // Every D2XX entry point the driver unit resolves, in resolution order:
 // X(name, result type, parameter list).
-#define KALVANE_D2XX_ENTRY_POINTS(X)                                                                     \
-    X(FT_Open, FT_STATUS, (int deviceNumber, FT_HANDLE* handle))                                         \
-    X(FT_OpenEx, FT_STATUS, (void* arg1, DWORD flags, FT_HANDLE* handle))                                \
-    X(FT_ListDevices, FT_STATUS, (void* arg1, void* arg2, DWORD flags))                                  \
-    X(FT_CreateDeviceInfoList, FT_STATUS, (DWORD * numDevs))                                             \
-    X(FT_GetDeviceInfoList, FT_STATUS, (FT_DEVICE_LIST_INFO_NODE * dest, DWORD * numDevs))               \
-    X(FT_Close, FT_STATUS, (FT_HANDLE handle))                                                           \
-    X(FT_Read, FT_STATUS, (FT_HANDLE handle, void* buffer, DWORD toRead, DWORD* returned))               \
-    X(FT_Write, FT_STATUS, (FT_HANDLE handle, void* buffer, DWORD toWrite, DWORD* written))              \
-    X(FT_IoCtl, FT_STATUS,                                                                               \
-      (FT_HANDLE handle, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,  \
-       FT_OVERLAPPED* overlapped))                                                                       \
-    X(FT_SetBaudRate, FT_STATUS, (FT_HANDLE handle, ULONG baudRate))                                     \
-    X(FT_SetDivisor, FT_STATUS, (FT_HANDLE handle, USHORT divisor))                                      \
-    X(FT_SetDataCharacteristics, FT_STATUS, (FT_HANDLE handle, UCHAR wordLength, UCHAR stopBits,         \
-                                             UCHAR parity))                                              \
-    X(FT_SetFlowControl, FT_STATUS, (FT_HANDLE handle, USHORT flowControl, UCHAR xon, UCHAR xoff))       \
-    X(FT_ResetDevice, FT_STATUS, (FT_HANDLE handle))                                                     \
-    X(FT_SetDtr, FT_STATUS, (FT_HANDLE handle))                                                          \
-    X(FT_ClrDtr, FT_STATUS, (FT_HANDLE handle))                                                          \
-    X(FT_SetRts, FT_STATUS, (FT_HANDLE handle))                                                          \
-    X(FT_ClrRts, FT_STATUS, (FT_HANDLE handle))                                                          \
-    X(FT_GetModemStatus, FT_STATUS, (FT_HANDLE handle, ULONG * modemStatus))                             \
-    X(FT_SetChars, FT_STATUS, (FT_HANDLE handle, UCHAR eventChar, UCHAR eventCharEnabled,                \
-                               UCHAR errorChar, UCHAR errorCharEnabled))                                 \
-    X(FT_Purge, FT_STATUS, (FT_HANDLE handle, ULONG mask))                                               \
-    X(FT_SetTimeouts, FT_STATUS, (FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout))              \
-    X(FT_GetQueueStatus, FT_STATUS, (FT_HANDLE handle, DWORD * rxBytes))                                 \
-    X(FT_SetEventNotification, FT_STATUS, (FT_HANDLE handle, DWORD mask, void* param))                   \
-    X(FT_GetStatus, FT_STATUS, (FT_HANDLE handle, DWORD * rxBytes, DWORD * txBytes, DWORD * eventWord))  \
-    X(FT_SetBreakOn, FT_STATUS, (FT_HANDLE handle))                                                      \
-    X(FT_SetBreakOff, FT_STATUS, (FT_HANDLE handle))                                                     \
-    X(FT_SetWaitMask, FT_STATUS, (FT_HANDLE handle, DWORD mask))                                         \
-    X(FT_WaitOnMask, FT_STATUS, (FT_HANDLE handle, DWORD * mask))                                        \
-    X(FT_GetEventStatus, FT_STATUS, (FT_HANDLE handle, DWORD * eventWord))                               \
-    X(FT_ReadEE, FT_STATUS, (FT_HANDLE handle, DWORD wordOffset, WORD * value))                          \
-    X(FT_WriteEE, FT_STATUS, (FT_HANDLE handle, DWORD wordOffset, WORD value))                           \
-    X(FT_EraseEE, FT_STATUS, (FT_HANDLE handle))                                                         \
-    X(FT_EE_Program, FT_STATUS, (FT_HANDLE handle, FT_PROGRAM_DATA * data))                              \
-    X(FT_EE_Read, FT_STATUS, (FT_HANDLE handle, FT_PROGRAM_DATA * data))                                 \
-    X(FT_EE_UASize, FT_STATUS, (FT_HANDLE handle, DWORD * size))                                         \
-    X(FT_EE_UAWrite, FT_STATUS, (FT_HANDLE handle, UCHAR * data, DWORD length))                          \
-    X(FT_EE_UARead, FT_STATUS, (FT_HANDLE handle, UCHAR * data, DWORD length, DWORD * bytesRead))        \
-    X(FT_SetLatencyTimer, FT_STATUS, (FT_HANDLE handle, UCHAR latency))                                  \
-    X(FT_GetLatencyTimer, FT_STATUS, (FT_HANDLE handle, UCHAR * latency))                                \
-    X(FT_SetBitMode, FT_STATUS, (FT_HANDLE handle, UCHAR mask, UCHAR enable))                            \
-    X(FT_GetBitMode, FT_STATUS, (FT_HANDLE handle, UCHAR * mode))                                        \
-    X(FT_SetUSBParameters, FT_STATUS, (FT_HANDLE handle, ULONG inTransferSize, ULONG outTransferSize))   \
-    X(FT_GetDeviceInfo, FT_STATUS,                                                                       \
-      (FT_HANDLE handle, FT_DEVICE * type, DWORD * id, char* serialNumber, char* description,            \
-       void* dummy))                                                                                     \
-    X(FT_W32_CreateFile, FT_HANDLE,                                                                      \
-      (const char* name, DWORD access, DWORD shareMode, FT_SECURITY_ATTRIBUTES* security, DWORD create,  \
-       DWORD attrsAndFlags, void* templateFile))                                                         \
-    X(FT_W32_CloseHandle, BOOL, (FT_HANDLE handle))                                                      \
-    X(FT_W32_ReadFile, BOOL,                                                                             \
-      (FT_HANDLE handle, void* buffer, DWORD size, DWORD* returned, FT_OVERLAPPED* overlapped))          \
-    X(FT_W32_WriteFile, BOOL,                                                                            \
-      (FT_HANDLE handle, void* buffer, DWORD size, DWORD* written, FT_OVERLAPPED* overlapped))           \
-    X(FT_W32_GetLastError, DWORD, (FT_HANDLE handle))                                                    \
-    X(FT_W32_GetOverlappedResult, BOOL,                                                                  \
-      (FT_HANDLE handle, FT_OVERLAPPED * overlapped, DWORD * transferred, BOOL wait))                    \
-    X(FT_W32_ClearCommBreak, BOOL, (FT_HANDLE handle))                                                   \
-    X(FT_W32_ClearCommError, BOOL, (FT_HANDLE handle, DWORD * errors, FTCOMSTAT * comstat))              \
-    X(FT_W32_EscapeCommFunction, BOOL, (FT_HANDLE handle, DWORD function))                               \
-    X(FT_W32_GetCommModemStatus, BOOL, (FT_HANDLE handle, DWORD * modemStatus))                          \
-    X(FT_W32_GetCommState, BOOL, (FT_HANDLE handle, FTDCB * dcb))                                        \
-    X(FT_W32_GetCommTimeouts, BOOL, (FT_HANDLE handle, FTTIMEOUTS * timeouts))                           \
-    X(FT_W32_PurgeComm, BOOL, (FT_HANDLE handle, DWORD mask))                                            \
-    X(FT_W32_SetCommBreak, BOOL, (FT_HANDLE handle))                                                     \
-    X(FT_W32_SetCommMask, BOOL, (FT_HANDLE handle, ULONG eventMask))                                     \
-    X(FT_W32_SetCommState, BOOL, (FT_HANDLE handle, FTDCB * dcb))                                        \
-    X(FT_W32_SetCommTimeouts, BOOL, (FT_HANDLE handle, FTTIMEOUTS * timeouts))                           \
-    X(FT_W32_SetupComm, BOOL, (FT_HANDLE handle, DWORD readBufferSize, DWORD writeBufferSize))           \
+#define KALVANE_D2XX_ENTRY_POINTS(X)                                                                        \
+    X(FT_Open, FT_STATUS, (int deviceNumber, FT_HANDLE* handle))                                            \
+    X(FT_OpenEx, FT_STATUS, (void* arg1, DWORD flags, FT_HANDLE* handle))                                   \
+    X(FT_ListDevices, FT_STATUS, (void* arg1, void* arg2, DWORD flags))                                     \
+    X(FT_CreateDeviceInfoList, FT_STATUS, (DWORD * numDevs))                                                \
+    X(FT_GetDeviceInfoList, FT_STATUS, (FT_DEVICE_LIST_INFO_NODE * dest, DWORD * numDevs))                  \
+    X(FT_Close, FT_STATUS, (FT_HANDLE handle))                                                              \
+    X(FT_Read, FT_STATUS, (FT_HANDLE handle, void* buffer, DWORD toRead, DWORD* returned))                  \
+    X(FT_Write, FT_STATUS, (FT_HANDLE handle, void* buffer, DWORD toWrite, DWORD* written))                 \
+    X(FT_IoCtl, FT_STATUS,                                                                                  \
+      (FT_HANDLE handle, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,     \
+       FT_OVERLAPPED* overlapped))                                                                          \
+    X(FT_SetBaudRate, FT_STATUS, (FT_HANDLE handle, ULONG baudRate))                                        \
+    X(FT_SetDivisor, FT_STATUS, (FT_HANDLE handle, USHORT divisor))                                         \
+    X(FT_SetDataCharacteristics, FT_STATUS,                                                                 \
+      (FT_HANDLE handle, UCHAR wordLength, UCHAR stopBits, UCHAR parity))                                   \
+    X(FT_SetFlowControl, FT_STATUS, (FT_HANDLE handle, USHORT flowControl, UCHAR xon, UCHAR xoff))          \
+    X(FT_ResetDevice, FT_STATUS, (FT_HANDLE handle))                                                        \
+    X(FT_SetDtr, FT_STATUS, (FT_HANDLE handle))                                                             \
+    X(FT_ClrDtr, FT_STATUS, (FT_HANDLE handle))                                                             \
+    X(FT_SetRts, FT_STATUS, (FT_HANDLE handle))                                                             \
+    X(FT_ClrRts, FT_STATUS, (FT_HANDLE handle))                                                             \
+    X(FT_GetModemStatus, FT_STATUS, (FT_HANDLE handle, ULONG * modemStatus))                                \
+    X(FT_SetChars, FT_STATUS,                                                                               \
+      (FT_HANDLE handle, UCHAR eventChar, UCHAR eventCharEnabled, UCHAR errorChar, UCHAR errorCharEnabled)) \
+    X(FT_Purge, FT_STATUS, (FT_HANDLE handle, ULONG mask))                                                  \
+    X(FT_SetTimeouts, FT_STATUS, (FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout))                 \
+    X(FT_GetQueueStatus, FT_STATUS, (FT_HANDLE handle, DWORD * rxBytes))                                    \
+    X(FT_SetEventNotification, FT_STATUS, (FT_HANDLE handle, DWORD mask, void* param))                      \
+    X(FT_GetStatus, FT_STATUS, (FT_HANDLE handle, DWORD * rxBytes, DWORD * txBytes, DWORD * eventWord))     \
+    X(FT_SetBreakOn, FT_STATUS, (FT_HANDLE handle))                                                         \
+    X(FT_SetBreakOff, FT_STATUS, (FT_HANDLE handle))                                                        \
+    X(FT_SetWaitMask, FT_STATUS, (FT_HANDLE handle, DWORD mask))                                            \
+    X(FT_WaitOnMask, FT_STATUS, (FT_HANDLE handle, DWORD * mask))                                           \
+    X(FT_GetEventStatus, FT_STATUS, (FT_HANDLE handle, DWORD * eventWord))                                  \
+    X(FT_ReadEE, FT_STATUS, (FT_HANDLE handle, DWORD wordOffset, WORD * value))                             \
+    X(FT_WriteEE, FT_STATUS, (FT_HANDLE handle, DWORD wordOffset, WORD value))                              \
+    X(FT_EraseEE, FT_STATUS, (FT_HANDLE handle))                                                            \
+    X(FT_EE_Program, FT_STATUS, (FT_HANDLE handle, FT_PROGRAM_DATA * data))                                 \
+    X(FT_EE_Read, FT_STATUS, (FT_HANDLE handle, FT_PROGRAM_DATA * data))                                    \
+    X(FT_EE_UASize, FT_STATUS, (FT_HANDLE handle, DWORD * size))                                            \
+    X(FT_EE_UAWrite, FT_STATUS, (FT_HANDLE handle, UCHAR * data, DWORD length))                             \
+    X(FT_EE_UARead, FT_STATUS, (FT_HANDLE handle, UCHAR * data, DWORD length, DWORD * bytesRead))           \
+    X(FT_SetLatencyTimer, FT_STATUS, (FT_HANDLE handle, UCHAR latency))                                     \
+    X(FT_GetLatencyTimer, FT_STATUS, (FT_HANDLE handle, UCHAR * latency))                                   \
+    X(FT_SetBitMode, FT_STATUS, (FT_HANDLE handle, UCHAR mask, UCHAR enable))                               \
+    X(FT_GetBitMode, FT_STATUS, (FT_HANDLE handle, UCHAR * mode))                                           \
+    X(FT_SetUSBParameters, FT_STATUS, (FT_HANDLE handle, ULONG inTransferSize, ULONG outTransferSize))      \
+    X(FT_GetDeviceInfo, FT_STATUS,                                                                          \
+      (FT_HANDLE handle, FT_DEVICE * type, DWORD * id, char* serialNumber, char* description, void* dummy)) \
+    X(FT_W32_CreateFile, FT_HANDLE,                                                                         \
+      (const char* name, DWORD access, DWORD shareMode, FT_SECURITY_ATTRIBUTES* security, DWORD create,     \
+       DWORD attrsAndFlags, void* templateFile))                                                            \
+    X(FT_W32_CloseHandle, BOOL, (FT_HANDLE handle))                                                         \
+    X(FT_W32_ReadFile, BOOL,                                                                                \
+      (FT_HANDLE handle, void* buffer, DWORD size, DWORD* returned, FT_OVERLAPPED* overlapped))             \
+    X(FT_W32_WriteFile, BOOL,                                                                               \
+      (FT_HANDLE handle, void* buffer, DWORD size, DWORD* written, FT_OVERLAPPED* overlapped))              \
+    X(FT_W32_GetLastError, DWORD, (FT_HANDLE handle))                                                       \
+    X(FT_W32_GetOverlappedResult, BOOL,                                                                     \
+      (FT_HANDLE handle, FT_OVERLAPPED * overlapped, DWORD * transferred, BOOL wait))                       \
+    X(FT_W32_ClearCommBreak, BOOL, (FT_HANDLE handle))                                                      \
+    X(FT_W32_ClearCommError, BOOL, (FT_HANDLE handle, DWORD * errors, FTCOMSTAT * comstat))                 \
+    X(FT_W32_EscapeCommFunction, BOOL, (FT_HANDLE handle, DWORD function))                                  \
+    X(FT_W32_GetCommModemStatus, BOOL, (FT_HANDLE handle, DWORD * modemStatus))                             \
+    X(FT_W32_GetCommState, BOOL, (FT_HANDLE handle, FTDCB * dcb))                                           \
+    X(FT_W32_GetCommTimeouts, BOOL, (FT_HANDLE handle, FTTIMEOUTS * timeouts))                              \
+    X(FT_W32_PurgeComm, BOOL, (FT_HANDLE handle, DWORD mask))                                               \
+    X(FT_W32_SetCommBreak, BOOL, (FT_HANDLE handle))                                                        \
+    X(FT_W32_SetCommMask, BOOL, (FT_HANDLE handle, ULONG eventMask))                                        \
+    X(FT_W32_SetCommState, BOOL, (FT_HANDLE handle, FTDCB * dcb))                                           \
+    X(FT_W32_SetCommTimeouts, BOOL, (FT_HANDLE handle, FTTIMEOUTS * timeouts))                              \
+    X(FT_W32_SetupComm, BOOL, (FT_HANDLE handle, DWORD readBufferSize, DWORD writeBufferSize))              \
     X(FT_W32_WaitCommEvent, BOOL, (FT_HANDLE handle, ULONG * event, FT_OVERLAPPED * overlapped))
 
 // Pointer types of the entry points: PFN_FT_Open and so on.
@@ -345,8 +344,8 @@ KALVANE_D2XX_ENTRY_POINTS(KALVANE_D2XX_POINTER_TYPE)
 
 // The chip-ID library (FT232R factory chip ID). Status 0 is success.
 using FTID_STATUS = std::uint32_t;
-#define KALVANE_FTID_ENTRY_POINTS(X)                                        \
-    X(FTID_GetNumDevices, FTID_STATUS, (DWORD * count))                     \
+#define KALVANE_FTID_ENTRY_POINTS(X)                                          \
+    X(FTID_GetNumDevices, FTID_STATUS, (DWORD * count))                       \
     X(FTID_GetDeviceLocationID, FTID_STATUS, (DWORD index, DWORD * location)) \
     X(FTID_GetDeviceChipID, FTID_STATUS, (DWORD index, DWORD * chipId))
 

@@ -5,7 +5,9 @@
 
 namespace {
 
-TModuleHandle AllBitsSet() { return reinterpret_cast<TModuleHandle>(~std::uintptr_t{0}); }
+TModuleHandle AllBitsSet() {
+    return reinterpret_cast<TModuleHandle>(~std::uintptr_t{0});
+}
 
 }  // namespace
 
@@ -23,14 +25,15 @@ namespace {
 // Whether the binding may go on without `name`: the device-info list is
 // needed only for the chip ID, which checks for it before use.
 bool MayBeMissing(const char* name) {
-    return std::strcmp(name, "FT_CreateDeviceInfoList") == 0 || std::strcmp(name, "FT_GetDeviceInfoList") == 0;
+    return std::strcmp(name, "FT_CreateDeviceInfoList") == 0 ||
+           std::strcmp(name, "FT_GetDeviceInfoList") == 0;
 }
 
 // Resolves every D2XX name in order; false when a name that must be present
 // is missing.
 bool ResolveD2xxEntryPoints(TModuleHandle module) {
     bool complete = true;
-#define KALVANE_RESOLVE_ENTRY_POINT(name, result, params)                           \
+#define KALVANE_RESOLVE_ENTRY_POINT(name, result, params)                        \
     name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(module, #name)); \
     if (name == nullptr && !MayBeMissing(#name)) complete = false;
     KALVANE_D2XX_ENTRY_POINTS(KALVANE_RESOLVE_ENTRY_POINT)
@@ -65,7 +68,9 @@ void UnloadFtd2xx() {
     Ftd2xxModule = NOT_LOADED;
 }
 
-TModuleHandle Ftd2xxHandle() { return Ftd2xxModule; }
+TModuleHandle Ftd2xxHandle() {
+    return Ftd2xxModule;
+}
 
 DWORD AttachedDeviceCount() {
     if (Ftd2xxHandle() == NOT_LOADED) return 0;

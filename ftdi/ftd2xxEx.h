@@ -31,8 +31,8 @@ KALVANE_FTID_ENTRY_POINTS(KALVANE_DECLARE_ENTRY_POINT)
 #undef KALVANE_DECLARE_ENTRY_POINT
 
 enum TLoadFtd2xxResult : int {
-    FTD2XX_BOUND = 0,              // bound now or already before
-    FTD2XX_LIBRARY_NOT_FOUND = 1,  // the loader found no library
+    FTD2XX_BOUND = 0,                // bound now or already before
+    FTD2XX_LIBRARY_NOT_FOUND = 1,    // the loader found no library
     FTD2XX_ENTRY_POINT_MISSING = 2,  // a tested name is missing; the library was freed again
 };
 

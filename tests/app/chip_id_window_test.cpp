@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "ftdi/ftd2xxEx.h"
-
 #include "tests/app/window_fixture.h"
 
 namespace {
@@ -23,9 +22,11 @@ protected:
         if (type == ftdi_bench::ChipType::FT232R) spec.chipId = 0xC0FFEE42;
         bench->Attach(spec);
         WriteSettings(
-            "[Serial]\nSN=J2000042\nLogFile=prod.log\n[USB]\nDescription=Widget\nSpecialOptions=STORECHIPID\n");
+            "[Serial]\nSN=J2000042\nLogFile=prod.log\n[USB]\nDescription=Widget\nSpecialOptions="
+            "STORECHIPID\n");
         Start();
-        form->SetClock([] { return std::chrono::system_clock::from_time_t(1797330030); });  // 2026-12-15 10:20:30
+        form->SetClock(
+            [] { return std::chrono::system_clock::from_time_t(1797330030); });  // 2026-12-15 10:20:30
         boxes.Clear();
     }
     // The checked chip-ID library in the working folder, as a line has it.

@@ -118,7 +118,8 @@ TEST_F(DeviceOperationsTest, SaveInfoProgramsLogsAndAdvancesTheCounter) {
     EXPECT_EQ(data.RIsD2XX, 0);
     // Every byte after the FT232R block is zero.
     const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
-    for (std::size_t i = offsetof(FT_PROGRAM_DATA, RIsD2XX) + 1; i < sizeof data; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    for (std::size_t i = offsetof(FT_PROGRAM_DATA, RIsD2XX) + 1; i < sizeof data; ++i)
+        EXPECT_EQ(bytes[i], 0) << i;
 
     const auto image = bench->ReadContents(Device());
     EXPECT_EQ(image.vendorId, 0x0403);
@@ -187,8 +188,8 @@ TEST_F(DeviceOperationsTest, RefusedProgrammingNamesTheStatusAndChangesNothing) 
 
     bench->SetDeviceFault(Device(), "FT_EE_Program", FT_INVALID_HANDLE, true);
     SaveInfo();
-    EXPECT_EQ(boxes.Texts(),
-              std::vector<std::string>{"Programování EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "Programování EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."});
     EXPECT_EQ(form->Label4->text().toStdString(), label4);
     EXPECT_EQ(ReadFile(settingsPath), settings);
     EXPECT_EQ(Log(), log);
@@ -207,10 +208,16 @@ TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
     const std::string freeArea =
         "Volné místo: " + std::to_string(FreeUserArea("Widget", "J2000042")) + " bytů.";
     const std::vector<Case> cases = {
-        {"FT_Open", FT_DEVICE_NOT_OPENED,
-         {"Programování EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."}, false, ""},
-        {"FT_EE_Program", FT_EEPROM_WRITE_FAILED,
-         {"Programování EEPROM se nepovedlo!\r\nChyba číslo FT_EEPROM_WRITE_FAILED."}, false, ""},
+        {"FT_Open",
+         FT_DEVICE_NOT_OPENED,
+         {"Programování EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."},
+         false,
+         ""},
+        {"FT_EE_Program",
+         FT_EEPROM_WRITE_FAILED,
+         {"Programování EEPROM se nepovedlo!\r\nChyba číslo FT_EEPROM_WRITE_FAILED."},
+         false,
+         ""},
         {"FT_EE_Program", 0x1FF, {"Programování EEPROM se nepovedlo!\r\nChyba číslo NEVIM."}, false, ""},
         {"FT_EE_UASize", FT_IO_ERROR, {"Programování OK"}, true, "Volné místo: 0 bytů."},
         {"FT_Close", FT_IO_ERROR, {"Programování OK"}, true, freeArea},
@@ -266,8 +273,9 @@ TEST_F(DeviceOperationsTest, UnreadableCounterStoresTheSerialJustProgrammed) {
     form->SerNum->setText("000x1");
     SaveInfo();
     EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J20000x1");
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Programování OK",
-                                                       "Sériové číslo \"0000x1\" nedodrželo správný prefix J2"}));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"Programování OK",
+                                        "Sériové číslo \"0000x1\" nedodrželo správný prefix J2"}));
     EXPECT_EQ(SerNumText(), "000x1");
     EXPECT_EQ(StoredSerial(), "J20000x1");
 }
@@ -355,9 +363,7 @@ TEST_F(DeviceOperationsTest, LinesAreAppendedInOrderAndMidnightShowsTheDateAlone
 
 TEST_F(DeviceOperationsTest, LogThatCannotBeWrittenIsReportedAndTheCounterStillAdvances) {
     std::filesystem::create_directory(folder + "/readonly");
-    {
-        std::ofstream(folder + "/readonly/prod.log") << "old\r\n";
-    }
+    { std::ofstream(folder + "/readonly/prod.log") << "old\r\n"; }
     std::filesystem::permissions(folder + "/readonly/prod.log", std::filesystem::perms::owner_read);
     struct Case {
         std::string log;
@@ -367,8 +373,8 @@ TEST_F(DeviceOperationsTest, LogThatCannotBeWrittenIsReportedAndTheCounterStillA
     const std::vector<Case> cases = {
         {folder + "/missing/prod.log",
          "Nelze otevřít logfile " + folder + "/missing/prod.log\r\nNo such file or directory", false},
-        {folder + "/readonly/prod.log", "Nelze otevřít logfile " + folder + "/readonly/prod.log\r\nPermission denied",
-         true},
+        {folder + "/readonly/prod.log",
+         "Nelze otevřít logfile " + folder + "/readonly/prod.log\r\nPermission denied", true},
         {"/dev/full", "Chyba při zápisu do logifle /dev/full\r\nNo space left on device", true},
     };
     Attach();
@@ -376,7 +382,8 @@ TEST_F(DeviceOperationsTest, LogThatCannotBeWrittenIsReportedAndTheCounterStillA
     for (const Case& c : cases) {
         StartWith(next, "", c.log);
         SaveInfo();
-        EXPECT_EQ(boxes.events, (std::vector<std::string>{"box:Programování OK", "beep", "box:" + c.box})) << c.log;
+        EXPECT_EQ(boxes.events, (std::vector<std::string>{"box:Programování OK", "beep", "box:" + c.box}))
+            << c.log;
         EXPECT_EQ(Exists(c.log), c.created) << c.log;
         EXPECT_NE(StoredSerial(), next) << c.log;
         next = StoredSerial();

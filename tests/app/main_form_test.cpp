@@ -15,7 +15,9 @@ namespace {
 
 const std::string kNotOneDevice = "Není připojeno právě jedno FTDI.";
 
-std::string Text(const QLabel* label) { return label->text().toStdString(); }
+std::string Text(const QLabel* label) {
+    return label->text().toStdString();
+}
 
 // The next widget that Tab moves the focus to.
 QWidget* NextTabStop(QWidget* widget) {
@@ -128,9 +130,9 @@ TEST_F(MainFormTest, EmptyPrefixAndBlankDescription) {
 TEST_F(MainFormTest, BadOptionItemsEachShowABoxInOrderAndTheRestApply) {
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=x\nSpecialOptions=NOPNP,,FOO,\n");
     TMainForm& window = Start();
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Chyba!!!\r\nNeznámý opšn \"\"",
-                                                       "Chyba!!!\r\nNeznámý opšn \"FOO\"",
-                                                       "Chyba!!!\r\nNeznámý opšn \"\""}));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"Chyba!!!\r\nNeznámý opšn \"\"", "Chyba!!!\r\nNeznámý opšn \"FOO\"",
+                                        "Chyba!!!\r\nNeznámý opšn \"\""}));
     for (const RecordedBox& box : boxes.boxes) {
         EXPECT_EQ(box.kind, BoxKind::Error);
         EXPECT_EQ(box.title, "Error");
@@ -194,7 +196,8 @@ TEST_F(MainFormTest, ReadOnlySettingsFileKeepsTheWindowOpenUntilWritable) {
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=x\n");
     Start();
     form->show();
-    std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::filesystem::permissions(settingsPath,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     boxes.Clear();
     EXPECT_FALSE(Close());
     EXPECT_TRUE(form->isVisible());
@@ -204,7 +207,8 @@ TEST_F(MainFormTest, ReadOnlySettingsFileKeepsTheWindowOpenUntilWritable) {
     EXPECT_EQ(boxes.boxes[0].text, "Unable to write to " + settingsPath + ".");
     EXPECT_EQ(StoredSerial(), "J2000001");
 
-    std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     EXPECT_TRUE(Close());
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(StoredSerial(), "J2000001");
@@ -214,7 +218,8 @@ TEST_F(MainFormTest, ReadOnlySettingsFileKeepsTheWindowOpenUntilWritable) {
 TEST_F(MainFormTest, StoredSerialWithWrongPrefixIsReportedAndShownInLabel) {
     WriteSettings("[Serial]\nSN=XY000001\n[USB]\nDescription=x\n");
     TMainForm& window = Start();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sériové číslo \"XY000001\" nedodrželo správný prefix J2"});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Sériové číslo \"XY000001\" nedodrželo správný prefix J2"});
     EXPECT_EQ(SerNumText(), "");
     EXPECT_EQ(Text(window.Label2), "Další sč: XY000001");
 }

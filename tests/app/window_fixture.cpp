@@ -60,7 +60,9 @@ std::string WindowTest::StoredSerial() const {
     return platform::ProfileReader(settingsPath).ReadString("Serial", "SN", "<absent>");
 }
 
-std::string WindowTest::SerNumText() const { return form->SerNum->text().toStdString(); }
+std::string WindowTest::SerNumText() const {
+    return form->SerNum->text().toStdString();
+}
 
 std::string WindowTest::ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -69,4 +71,6 @@ std::string WindowTest::ReadFile(const std::string& path) {
     return text.str();
 }
 
-bool WindowTest::Exists(const std::string& path) { return std::filesystem::exists(path); }
+bool WindowTest::Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}

@@ -88,7 +88,8 @@ TEST(DriverBinding, CompleteLibraryBindsOnceAndCountsDevices) {
 // With the variant that lacks the two device-info names.
 TEST(DriverBinding, DeviceInfoListMayBeMissing) {
     EXPECT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
-    EXPECT_EQ(UnresolvedEntryPoints(), (std::vector<std::string>{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
+    EXPECT_EQ(UnresolvedEntryPoints(),
+              (std::vector<std::string>{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
 }
 
 // With the variant that lacks FT_W32_WaitCommEvent.
@@ -112,13 +113,27 @@ TEST(DriverBinding, MissingLibraryLeavesNothingLoaded) {
 }
 
 TEST(StatusNames, EveryStatusHasItsNameAndOthersAreUnknown) {
-    const std::vector<std::string> names = {
-        "FT_OK", "FT_INVALID_HANDLE", "FT_DEVICE_NOT_FOUND", "FT_DEVICE_NOT_OPENED", "FT_IO_ERROR",
-        "FT_INSUFFICIENT_RESOURCES", "FT_INVALID_PARAMETER", "FT_INVALID_BAUD_RATE",
-        "FT_DEVICE_NOT_OPENED_FOR_ERASE", "FT_DEVICE_NOT_OPENED_FOR_WRITE", "FT_FAILED_TO_WRITE_DEVICE",
-        "FT_EEPROM_READ_FAILED", "FT_EEPROM_WRITE_FAILED", "FT_EEPROM_ERASE_FAILED", "FT_EEPROM_NOT_PRESENT",
-        "FT_EEPROM_NOT_PROGRAMMED", "FT_INVALID_ARGS", "FT_NOT_SUPPORTED", "FT_OTHER_ERROR"};
+    const std::vector<std::string> names = {"FT_OK",
+                                            "FT_INVALID_HANDLE",
+                                            "FT_DEVICE_NOT_FOUND",
+                                            "FT_DEVICE_NOT_OPENED",
+                                            "FT_IO_ERROR",
+                                            "FT_INSUFFICIENT_RESOURCES",
+                                            "FT_INVALID_PARAMETER",
+                                            "FT_INVALID_BAUD_RATE",
+                                            "FT_DEVICE_NOT_OPENED_FOR_ERASE",
+                                            "FT_DEVICE_NOT_OPENED_FOR_WRITE",
+                                            "FT_FAILED_TO_WRITE_DEVICE",
+                                            "FT_EEPROM_READ_FAILED",
+                                            "FT_EEPROM_WRITE_FAILED",
+                                            "FT_EEPROM_ERASE_FAILED",
+                                            "FT_EEPROM_NOT_PRESENT",
+                                            "FT_EEPROM_NOT_PROGRAMMED",
+                                            "FT_INVALID_ARGS",
+                                            "FT_NOT_SUPPORTED",
+                                            "FT_OTHER_ERROR"};
     for (std::size_t status = 0; status < names.size(); ++status)
         EXPECT_EQ(FtStatusName(static_cast<std::int8_t>(status)), names[status]);
-    for (const int status : {19, 20, 127, -1, -128}) EXPECT_EQ(FtStatusName(static_cast<std::int8_t>(status)), "NEVIM");
+    for (const int status : {19, 20, 127, -1, -128})
+        EXPECT_EQ(FtStatusName(static_cast<std::int8_t>(status)), "NEVIM");
 }
