@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/command_line.h"
 #include "app/qt_message_boxes.h"
 #include "platform/paths.h"
 #include "platform/regional_time.h"
@@ -13,14 +14,20 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     platform::AdoptRegionalTimeSettings();
 
-    // The shell has already split the parameters; the application object
-    // has taken its own options out of them.
     TStartup startup;
     startup.programPath = platform::ProgramPath();
+#if defined(_WIN32)
+    // Windows hands over one command line: split it by the program's rule.
+    const std::vector<std::string> commandLine = SplitCommandLine(platform::CommandLineText());
+    if (!commandLine.empty()) startup.parameters.assign(commandLine.begin() + 1, commandLine.end());
+#else
+    // The shell has already split the parameters; the application object
+    // has taken its own options out of them.
     startup.parameters.assign(argv + 1, argv + argc);
+#endif
 
     QtMessageBoxes boxes;
     TMainForm MainForm(boxes, startup);
     MainForm.show();
-    return application.exec();
+    return QApplication::exec();
 }

@@ -16,4 +16,10 @@ std::string FullPath(const std::string& path);
 // Throws PlatformError when the system cannot tell it.
 std::string ProgramPath();
 
+#if defined(_WIN32)
+// The whole command line the program was started with, program name first,
+// as Windows hands it over (unsplit).
+std::string CommandLineText();
+#endif
+
 }  // namespace platform

@@ -32,4 +32,6 @@ std::string ProgramPath() {
     }
 }
 
+std::string CommandLineText() { return GetCommandLineA(); }
+
 }  // namespace platform
