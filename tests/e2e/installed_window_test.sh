@@ -34,7 +34,8 @@ while [ $# -gt 0 ]; do
   shift 2
 done
 
-readonly wait_seconds=15
+here=$(cd "$(dirname "$0")" && pwd)
+readonly here wait_seconds=15
 readonly first_serial=J2000001 next_serial=J2000002 read_back_serial=J2000456 foreign_serial=X9000777
 step="start"
 work=""
@@ -110,7 +111,7 @@ cmake --install "$build" --prefix "$work/default" >/dev/null || fail "cmake --in
 
 begin "install the kalvane and bench components"
 cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fail "cmake --install kalvane failed"
-for file in "$bin_rel/kalvane" share/applications/kalvane.desktop "$share_rel/kalvane.ini.example" \
+for file in "$bin_rel/kalvane" "$(dirname "$share_rel")/applications/kalvane.desktop" "$share_rel/kalvane.ini.example" \
   "$share_rel/99-kalvane-ftdi.rules"; do
   [ -f "$prefix/$file" ] || fail "component kalvane lacks $file"
 done
@@ -126,7 +127,11 @@ begin "start Xvfb"
 # Xvfb picks a free display number itself and writes it to the descriptor.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.stderr" &
 xvfb_pid=$!
-display_written() { [ -s "$work/display" ] || { kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.stderr")"; false; }; }
+display_written() {
+  [ -s "$work/display" ] && return 0
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.stderr")"
+  return 1
+}
 wait_until "Xvfb's display number" display_written
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
@@ -144,9 +149,15 @@ log="$line/production.log"
 printf '[Serial]\nPrefix=J2\nSN=%s\nLogFile=production.log\n[USB]\nDescription=Demo\nMaxPower=150\n' "$first_serial" >"$settings"
 
 begin "start the installed kalvane"
-# The C locale's short date and long time: "%m/%d/%y %H:%M:%S".
 mkdir -m 0700 "$work/runtime"
+# LC_ALL: the C locale's short date and long time, "%m/%d/%y %H:%M:%S".
+# DBUS_SESSION_BUS_ADDRESS: no session bus, so that nothing is shared with the
+# machine or started on the X display for the program's run.
+# ASAN_OPTIONS (sanitizer builds only): findings of system libraries on a real
+# X server are suppressed; this file takes the place of any the caller named.
 (cd "$line" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/x11_asan.supp" \
   LD_LIBRARY_PATH="$prefix/$bench_rel" "$prefix/$bin_rel/kalvane" -I kalvane.ini >"$work/kalvane.stdout" 2>"$work/kalvane.stderr") &
 app_pid=$!
 main_window_found() { window=$(xdotool search --onlyvisible --name '^Kalvane$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
