@@ -18,16 +18,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "benchmarks/production_station.h"
 
 namespace {
 
-void BM_ProgramDevicesInARow(benchmark::State& state) {
+// Programs state.range(0) devices, the bench's folder made under
+// `benchParent` (empty: in the station's working folder, on the disk under
+// test).
+void BM_ProgramDevicesInARow(benchmark::State& state, const char* benchParent) {
     const long devices = state.range(0);
-    ProductionStation station;
+    ProductionStation station(benchParent);
     for (auto _ : state) station.ProgramDevice();
     const AcknowledgingBoxes& boxes = station.Boxes();
     if (boxes.errorBoxes != 0) {
@@ -36,12 +40,6 @@ void BM_ProgramDevicesInARow(benchmark::State& state) {
         state.SkipWithError("the counter did not advance once per device");
     }
 }
-BENCHMARK(BM_ProgramDevicesInARow)->Arg(100)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramDevicesInARow)
-    ->Arg(10000)
-    ->Iterations(10000)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
 
 bool AppendLine(const std::string& path, const std::string& line) {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_SYNC | O_CLOEXEC, 0666);
@@ -65,16 +63,10 @@ bool ReplaceFlushed(const std::string& folder, const std::string& path, const st
     return synced;
 }
 
-// The durable I/O that one device needs at the least, in a folder of the
-// same kind as the station's.
+// The durable I/O that one device needs at the least, in a folder beside the
+// stations' working folders.
 void BM_IoFloor(benchmark::State& state) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string folder = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                         "/kalvane-floor-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) {
-        state.SkipWithError("cannot make a temporary folder");
-        return;
-    }
+    const std::string folder = MakeTemporaryFolder(TemporaryParent(), "kalvane-floor");
     const std::string line = "J2000001\t12/15/26 10:20:30\r\n";
     const std::string settings(150, 'x');
     for (auto _ : state) {
@@ -87,34 +79,71 @@ void BM_IoFloor(benchmark::State& state) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_IoFloor)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The console table, then each run's wall time per iteration beside the floor.
+// The floor is taken before and after the devices, since the disk's speed
+// drifts with the machine's other load; the ratios use the mean of both.
+void RegisterBenchmarks() {
+    benchmark::RegisterBenchmark("BM_IoFloor/before", BM_IoFloor)
+        ->MinTime(2.0)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    for (const auto& [place, benchParent] :
+         {std::pair{"bench_on_disk", ""}, std::pair{"bench_in_memory", "/dev/shm"}}) {
+        for (const long devices : {100L, 10000L}) {
+            benchmark::RegisterBenchmark((std::string("BM_ProgramDevicesInARow/") + place).c_str(),
+                                         BM_ProgramDevicesInARow, benchParent)
+                ->Arg(devices)
+                ->Iterations(devices)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark("BM_IoFloor/after", BM_IoFloor)
+        ->MinTime(2.0)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// The console table (without colours, for logs), then the wall time per
+// device of each run beside the floor.
 class FloorRatioReporter : public benchmark::ConsoleReporter {
 public:
+    FloorRatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
             const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
-            if (run.run_name.function_name == "BM_IoFloor")
-                floor_ = perIteration;
+            if (run.run_name.function_name.rfind("BM_IoFloor/", 0) == 0)
+                floors_.push_back(perIteration);
             else
-                perDevice_[std::stol(run.run_name.args)] = perIteration;
+                perDevice_.push_back(
+                    {run.run_name.function_name.substr(run.run_name.function_name.find('/') + 1),
+                     run.run_name.args, perIteration});
         }
     }
 
     void PrintRatios() const {
-        if (floor_ <= 0) return;
-        std::printf("\nI/O floor (O_SYNC append + flushed atomic replace): %.3f ms\n", floor_ * 1e3);
-        for (const auto& [devices, seconds] : perDevice_)
-            std::printf("per device at N = %-6ld %.3f ms  (%.2fx the floor)\n", devices, seconds * 1e3,
-                        seconds / floor_);
+        if (floors_.empty()) return;
+        double floor = 0;
+        for (const double each : floors_) floor += each / static_cast<double>(floors_.size());
+        std::printf(
+            "\nI/O floor (O_SYNC append + flushed atomic replace): %.3f ms (mean of before and after)\n",
+            floor * 1e3);
+        for (const Result& result : perDevice_)
+            std::printf("per device, %-15s N = %-6s %8.3f ms  %5.2fx the floor\n", result.place.c_str(),
+                        result.devices.c_str(), result.seconds * 1e3, result.seconds / floor);
     }
 
 private:
-    double floor_ = 0;
-    std::map<long, double> perDevice_;  // by the number of devices in the row
+    struct Result {
+        std::string place;    // where the bench was
+        std::string devices;  // how many in the row
+        double seconds;       // per device
+    };
+    std::vector<double> floors_;
+    std::vector<Result> perDevice_;
 };
 
 // Starts this program again with the bench folder on LD_LIBRARY_PATH, unless
@@ -136,6 +165,7 @@ int main(int argc, char** argv) {
     PutBenchOnLibraryPath(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    RegisterBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     FloorRatioReporter reporter;

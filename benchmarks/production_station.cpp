@@ -19,16 +19,24 @@ void AcknowledgingBoxes::Show(BoxKind kind, const std::string&, const std::strin
     if (errorBoxes++ == 0) firstError = text;
 }
 
-ProductionStation::ProductionStation() {
+std::string TemporaryParent() {
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                          "/kalvane-station-XXXXXX";
+    return temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+}
+
+std::string MakeTemporaryFolder(const std::string& parent, const std::string& stem) {
+    std::string pattern = parent + "/" + stem + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
-    folder_ = pattern;
+    return pattern;
+}
+
+ProductionStation::ProductionStation(const std::string& benchParent) {
+    folder_ = MakeTemporaryFolder(TemporaryParent(), "kalvane-station");
+    if (!benchParent.empty()) benchFolder_ = MakeTemporaryFolder(benchParent, "kalvane-station-bench");
     previousDirectory_ = std::filesystem::current_path().string();
     std::filesystem::current_path(folder_);
 
-    ftdi_bench::Bench bench(folder_ + "/bench");
+    ftdi_bench::Bench bench((benchFolder_.empty() ? folder_ : benchFolder_) + "/bench");
     bench.Init();
     bench.Attach(ftdi_bench::DeviceSpec{});
     setenv("FTDI_BENCH", bench.Folder().c_str(), 1);
@@ -49,6 +57,7 @@ ProductionStation::~ProductionStation() {
     std::error_code ignored;
     std::filesystem::current_path(previousDirectory_, ignored);
     std::filesystem::remove_all(folder_, ignored);
+    if (!benchFolder_.empty()) std::filesystem::remove_all(benchFolder_, ignored);
 }
 
 void ProductionStation::ProgramDevice() {

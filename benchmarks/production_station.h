@@ -25,13 +25,18 @@ public:
 
 class ProductionStation {
 public:
-    // Makes the folder under $TMPDIR (or /tmp) and makes it the current
-    // directory, sets FTDI_BENCH to its bench and starts the window with
-    // SN=J2000001. Throws std::runtime_error when the folder or the bench
-    // cannot be made.
-    ProductionStation();
+    // Makes the working folder under $TMPDIR (or /tmp) and makes it the
+    // current directory, sets FTDI_BENCH to the bench and starts the window
+    // with SN=J2000001. The bench lives in the working folder, or, when
+    // `benchParent` is given, in a folder of its own under it (such as
+    // /dev/shm, which keeps the bench's own file traffic off the disk that
+    // the log and the settings are written to, as USB hardware would).
+    // Throws std::runtime_error when a folder cannot be made, BenchError
+    // when the bench cannot.
+    explicit ProductionStation(const std::string& benchParent = "");
     // Closes nothing through the window (the counter is already stored after
-    // every device), returns to the previous directory and removes the folder.
+    // every device), returns to the previous directory and removes the
+    // folders.
     ~ProductionStation();
     ProductionStation(const ProductionStation&) = delete;
     ProductionStation& operator=(const ProductionStation&) = delete;
@@ -47,10 +52,17 @@ public:
 
 private:
     std::string folder_;
+    std::string benchFolder_;  // empty: the bench is in folder_
     std::string previousDirectory_;
     AcknowledgingBoxes boxes_;
     std::unique_ptr<TMainForm> form_;
 };
+
+// A new folder under `parent`; throws std::runtime_error when it cannot be
+// made.
+std::string MakeTemporaryFolder(const std::string& parent, const std::string& stem);
+// $TMPDIR, or /tmp when it is unset or empty.
+std::string TemporaryParent();
 
 // "J2" and the six-digit counter `number`, as the station's serials read.
 std::string StationSerial(long number);
