@@ -2,8 +2,10 @@
 // bench, 100 and 10,000 of them, beside the bare I/O floor of one device on
 // the same disk: one write-through log append and one flushed atomic replace
 // of a small file. Wall-clock time, since the work is mostly waiting for the
-// disk. After the table it prints the cost per device and its ratio to the
-// floor.
+// disk. The disk's speed drifts with the machine's other load, so the floor
+// is sampled between the devices of the same run (untimed for the devices)
+// and each run is set beside its own floor. After the table it prints the
+// cost per device and its ratio to the floor.
 //
 // The program binds the D2XX library by name, so the bench folder must be on
 // LD_LIBRARY_PATH when the process starts: when it is not, the benchmark
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,67 +29,93 @@
 
 namespace {
 
+// The durable I/O that one device needs at the least, in a folder of its own
+// beside the stations' working folders.
+class IoFloor {
+public:
+    IoFloor() : folder_(MakeTemporaryFolder(TemporaryParent(), "kalvane-floor")) {}
+    ~IoFloor() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    IoFloor(const IoFloor&) = delete;
+    IoFloor& operator=(const IoFloor&) = delete;
+
+    // One log line appended with O_SYNC, then a small file replaced through
+    // a flushed temporary file and a flushed folder. Returns the wall time in
+    // seconds, or a negative value with errno set on failure.
+    double TimeOnce() {
+        const auto start = std::chrono::steady_clock::now();
+        if (!AppendLine() || !ReplaceFlushed()) return -1;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    bool AppendLine() {
+        static const std::string line = "J2000001\t12/15/26 10:20:30\r\n";
+        const int fd = open((folder_ + "/production.log").c_str(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_SYNC | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        return close(fd) == 0 && written;
+    }
+
+    bool ReplaceFlushed() {
+        static const std::string settings(150, 'x');
+        const std::string path = folder_ + "/kalvane.ini";
+        const std::string temporary = path + ".tmp";
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        const bool written =
+            write(fd, settings.data(), settings.size()) == static_cast<ssize_t>(settings.size()) &&
+            fsync(fd) == 0;
+        if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) return false;
+        const int folderFd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0) return false;
+        const bool synced = fsync(folderFd) == 0;
+        close(folderFd);
+        return synced;
+    }
+
+    std::string folder_;
+};
+
+// The floor is sampled after every this many devices.
+constexpr long kDevicesPerFloorSample = 5;
+
 // Programs state.range(0) devices, the bench's folder made under
 // `benchParent` (empty: in the station's working folder, on the disk under
-// test).
+// test). Reports the floor's mean (ms) and the ratio as counters.
 void BM_ProgramDevicesInARow(benchmark::State& state, const char* benchParent) {
     const long devices = state.range(0);
     ProductionStation station(benchParent);
-    for (auto _ : state) station.ProgramDevice();
+    IoFloor floor;
+    double floorSeconds = 0;
+    long floorSamples = 0;
+    long programmed = 0;
+    for (auto _ : state) {
+        station.ProgramDevice();
+        if (++programmed % kDevicesPerFloorSample != 0) continue;
+        state.PauseTiming();
+        const double seconds = floor.TimeOnce();
+        if (seconds < 0) {
+            state.SkipWithError(std::strerror(errno));
+            break;
+        }
+        floorSeconds += seconds;
+        ++floorSamples;
+        state.ResumeTiming();
+    }
     const AcknowledgingBoxes& boxes = station.Boxes();
     if (boxes.errorBoxes != 0) {
         state.SkipWithError(("error box: " + boxes.firstError).c_str());
     } else if (boxes.informationBoxes != devices || station.StoredSerial() != StationSerial(devices + 1)) {
         state.SkipWithError("the counter did not advance once per device");
     }
+    if (floorSamples > 0) state.counters["floor_ms"] = floorSeconds / static_cast<double>(floorSamples) * 1e3;
 }
 
-bool AppendLine(const std::string& path, const std::string& line) {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_SYNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return close(fd) == 0 && written;
-}
-
-bool ReplaceFlushed(const std::string& folder, const std::string& path, const std::string& contents) {
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const bool written =
-        write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size()) &&
-        fsync(fd) == 0;
-    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) return false;
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return false;
-    const bool synced = fsync(folderFd) == 0;
-    close(folderFd);
-    return synced;
-}
-
-// The durable I/O that one device needs at the least, in a folder beside the
-// stations' working folders.
-void BM_IoFloor(benchmark::State& state) {
-    const std::string folder = MakeTemporaryFolder(TemporaryParent(), "kalvane-floor");
-    const std::string line = "J2000001\t12/15/26 10:20:30\r\n";
-    const std::string settings(150, 'x');
-    for (auto _ : state) {
-        if (!AppendLine(folder + "/production.log", line) ||
-            !ReplaceFlushed(folder, folder + "/kalvane.ini", settings)) {
-            state.SkipWithError(std::strerror(errno));
-            break;
-        }
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
-// The floor is taken before and after the devices, since the disk's speed
-// drifts with the machine's other load; the ratios use the mean of both.
 void RegisterBenchmarks() {
-    benchmark::RegisterBenchmark("BM_IoFloor/before", BM_IoFloor)
-        ->MinTime(2.0)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
     for (const auto& [place, benchParent] :
          {std::pair{"bench_on_disk", ""}, std::pair{"bench_in_memory", "/dev/shm"}}) {
         for (const long devices : {100L, 10000L}) {
@@ -98,14 +127,10 @@ void RegisterBenchmarks() {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    benchmark::RegisterBenchmark("BM_IoFloor/after", BM_IoFloor)
-        ->MinTime(2.0)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
 }
 
-// The console table (without colours, for logs), then the wall time per
-// device of each run beside the floor.
+// The console table (without colours, for logs), then each run's wall time
+// per device beside its floor.
 class FloorRatioReporter : public benchmark::ConsoleReporter {
 public:
     FloorRatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -113,37 +138,33 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
-            if (run.run_name.function_name.rfind("BM_IoFloor/", 0) == 0)
-                floors_.push_back(perIteration);
-            else
-                perDevice_.push_back(
-                    {run.run_name.function_name.substr(run.run_name.function_name.find('/') + 1),
-                     run.run_name.args, perIteration});
+            const auto floor = run.counters.find("floor_ms");
+            if (run.error_occurred || run.iterations == 0 || floor == run.counters.end()) continue;
+            const std::string& name = run.run_name.function_name;
+            results_.push_back({name.substr(name.find('/') + 1), run.run_name.args,
+                                run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3,
+                                floor->second.value});
         }
     }
 
     void PrintRatios() const {
-        if (floors_.empty()) return;
-        double floor = 0;
-        for (const double each : floors_) floor += each / static_cast<double>(floors_.size());
         std::printf(
-            "\nI/O floor (O_SYNC append + flushed atomic replace): %.3f ms (mean of before and after)\n",
-            floor * 1e3);
-        for (const Result& result : perDevice_)
-            std::printf("per device, %-15s N = %-6s %8.3f ms  %5.2fx the floor\n", result.place.c_str(),
-                        result.devices.c_str(), result.seconds * 1e3, result.seconds / floor);
+            "\nfloor: one O_SYNC log append + one flushed atomic replace, sampled every %ld devices\n",
+            kDevicesPerFloorSample);
+        for (const Result& result : results_)
+            std::printf("per device, %-15s N = %-6s %8.3f ms   floor %7.3f ms   %5.2fx the floor\n",
+                        result.place.c_str(), result.devices.c_str(), result.milliseconds,
+                        result.floorMilliseconds, result.milliseconds / result.floorMilliseconds);
     }
 
 private:
     struct Result {
         std::string place;    // where the bench was
         std::string devices;  // how many in the row
-        double seconds;       // per device
+        double milliseconds;  // per device
+        double floorMilliseconds;
     };
-    std::vector<double> floors_;
-    std::vector<Result> perDevice_;
+    std::vector<Result> results_;
 };
 
 // Starts this program again with the bench folder on LD_LIBRARY_PATH, unless
