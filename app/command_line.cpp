@@ -13,7 +13,7 @@ bool IsWhiteSpace(char c) {
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     // Everything from a byte 0 on is not part of the command line.
-    const std::string line(commandLine.c_str());
+    const std::string line = commandLine.substr(0, commandLine.find('\0'));
     std::vector<std::string> parameters;
     std::size_t pos = 0;
     const std::size_t end = line.size();

@@ -20,7 +20,8 @@ std::string SettingsPathForProgram(const std::string& programPath, const std::st
 
 std::string ApplicationTitle(const std::string& programPath, const std::string& separators) {
     std::string name = programPath.substr(FileNameStart(programPath, separators));
-    name = name.substr(0, name.find('.'));
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos) name.erase(dot);
     if (name.size() > 1) name = name.front() + ToLowerAscii(name.substr(1));
     return name;
 }

@@ -39,7 +39,7 @@ std::optional<std::string> CounterTextOf(const std::string& prefix, const std::s
 }
 
 std::string NextSerialText(const std::string& prefix, const std::string& fullSerial) {
-    const std::string counter = After(fullSerial, prefix.size());
+    std::string counter = After(fullSerial, prefix.size());
     std::int32_t value = 0;
     if (!ReadIntegerText(counter, value)) return counter;
     const std::int64_t next = static_cast<std::int64_t>(value) + 1;

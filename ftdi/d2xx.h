@@ -338,6 +338,7 @@ struct FT_SECURITY_ATTRIBUTES;
     X(FT_W32_WaitCommEvent, BOOL, (FT_HANDLE handle, ULONG * event, FT_OVERLAPPED * overlapped))
 
 // Pointer types of the entry points: PFN_FT_Open and so on.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `params` is a parameter list
 #define KALVANE_D2XX_POINTER_TYPE(name, result, params) using PFN_##name = result(WINAPI*) params;
 KALVANE_D2XX_ENTRY_POINTS(KALVANE_D2XX_POINTER_TYPE)
 #undef KALVANE_D2XX_POINTER_TYPE
@@ -349,6 +350,7 @@ using FTID_STATUS = std::uint32_t;
     X(FTID_GetDeviceLocationID, FTID_STATUS, (DWORD index, DWORD * location)) \
     X(FTID_GetDeviceChipID, FTID_STATUS, (DWORD index, DWORD * chipId))
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `params` is a parameter list
 #define KALVANE_FTID_POINTER_TYPE(name, result, params) using PFN_##name = result(WINAPI*) params;
 KALVANE_FTID_ENTRY_POINTS(KALVANE_FTID_POINTER_TYPE)
 #undef KALVANE_FTID_POINTER_TYPE

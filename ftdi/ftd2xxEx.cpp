@@ -33,9 +33,11 @@ bool MayBeMissing(const char* name) {
 // is missing.
 bool ResolveD2xxEntryPoints(TModuleHandle module) {
     bool complete = true;
+// NOLINTBEGIN(bugprone-macro-parentheses): `name` is an identifier
 #define KALVANE_RESOLVE_ENTRY_POINT(name, result, params)                        \
     name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(module, #name)); \
     if (name == nullptr && !MayBeMissing(#name)) complete = false;
+    // NOLINTEND(bugprone-macro-parentheses)
     KALVANE_D2XX_ENTRY_POINTS(KALVANE_RESOLVE_ENTRY_POINT)
 #undef KALVANE_RESOLVE_ENTRY_POINT
     return complete;
@@ -102,7 +104,7 @@ std::string FtStatusName(std::int8_t status) {
         "FT_OTHER_ERROR",
     };
     if (status < 0 || static_cast<std::size_t>(status) >= names.size()) return "NEVIM";
-    return names[static_cast<std::size_t>(status)];
+    return names[static_cast<std::uint8_t>(status)];
 }
 
 void UnloadChipIdLibrary() {

@@ -77,7 +77,7 @@ void TransformBlocks(std::uint32_t (&state)[4], const std::uint8_t* blocks, std:
     std::uint32_t d = state[3];
     std::uint32_t x[16];
     for (; blockCount > 0; --blockCount, blocks += kBlockSize) {
-        for (int i = 0; i < 16; ++i) x[i] = DecodeWord(blocks + 4 * i);
+        for (std::size_t i = 0; i < 16; ++i) x[i] = DecodeWord(blocks + 4 * i);
         const std::uint32_t aa = a;
         const std::uint32_t bb = b;
         const std::uint32_t cc = c;
@@ -209,7 +209,7 @@ void MD5Final(std::uint8_t (&digest)[16], TMD5Context& context) {
     MD5Update(context, kPadding, paddingLength);
     MD5Update(context, bitLength, sizeof bitLength);
 
-    for (int i = 0; i < 4; ++i) EncodeWord(context.State[i], digest + 4 * i);
+    for (std::size_t i = 0; i < 4; ++i) EncodeWord(context.State[i], digest + 4 * i);
     Wipe(context.State, 4);
     Wipe(context.Count, 2);
     Wipe(context.Buffer, kBlockSize);

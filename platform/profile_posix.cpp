@@ -74,7 +74,7 @@ bool FollowSymbolicLinks(std::string& path) {
         if (length < 0) return errno == EINVAL || errno == ENOENT;  // no link (any more)
         if (static_cast<std::size_t>(length) == sizeof target) return false;
         std::string next(target, static_cast<std::size_t>(length));
-        path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
+        path = next.front() == '/' ? next : DirectoryOf(path).append("/").append(next);
     }
     return false;
 }

@@ -16,13 +16,8 @@ namespace {
 // set its texts (month names, AM/PM designators) come in.
 class TimeLocale {
 public:
-    explicit TimeLocale(const char* name) {
-        locale_ = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
-        if (locale_ == static_cast<locale_t>(nullptr)) {
-            locale_ = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-        }
-        codeset_ = nl_langinfo_l(CODESET, locale_);
-    }
+    explicit TimeLocale(const char* name)
+        : locale_(OpenTimeLocale(name)), codeset_(nl_langinfo_l(CODESET, locale_)) {}
     ~TimeLocale() { freelocale(locale_); }
     TimeLocale(const TimeLocale&) = delete;
     TimeLocale& operator=(const TimeLocale&) = delete;
@@ -45,6 +40,13 @@ public:
     }
 
 private:
+    // The locale `name`, or the C locale when `name` is not installed.
+    static locale_t OpenTimeLocale(const char* name) {
+        const locale_t opened = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+        if (opened != static_cast<locale_t>(nullptr)) return opened;
+        return newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+    }
+
     locale_t locale_;
     std::string codeset_;
 };

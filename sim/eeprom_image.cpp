@@ -43,7 +43,7 @@ enum : std::uint8_t {
 constexpr std::uint8_t kStringAreaTrailer[] = {0x02, 0x03, 0x01, 0x00};
 
 // Descriptor bytes and the trailer for strings of no characters.
-constexpr std::size_t kStringOverhead = 3 * 2 + sizeof(kStringAreaTrailer);
+constexpr std::size_t kStringOverhead = std::size_t{3} * 2 + sizeof(kStringAreaTrailer);
 constexpr std::size_t kStringSpace = kChecksum - kStringArea;
 static_assert(kStringOverhead + 2 * kMaxStringCharacters == kStringSpace, "string budget");
 

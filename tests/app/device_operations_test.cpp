@@ -16,7 +16,6 @@
 
 namespace {
 
-using ftdi_bench::ChipType;
 using std::chrono::system_clock;
 
 const std::string kNotOneDevice = "Není připojeno právě jedno FTDI.";

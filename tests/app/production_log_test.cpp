@@ -75,7 +75,7 @@ TEST_F(LogDateTimeTextTest, LeavesTheTimeOutOnlyInTheFirstSecondOfTheDay) {
         {kMarch5th2024, 999, "03/05/24"},
         {kMarch5th2024 + 1, 0, "03/05/24 00:00:01"},
         {kMarch5th2024 + 60, 0, "03/05/24 00:01:00"},
-        {kMarch5th2024 + 12 * 3600, 0, "03/05/24 12:00:00"},
+        {kMarch5th2024 + std::int64_t{12} * 3600, 0, "03/05/24 12:00:00"},
         {kMarch5th2024 - 1, 999, "03/04/24 23:59:59"},
         // Before 1970 the fraction still goes to the earlier second.
         {-1, 400, "12/31/69 23:59:59"},

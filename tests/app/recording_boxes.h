@@ -21,7 +21,7 @@ public:
         events.push_back("box:" + text);
         if (onShow) onShow();
     }
-    void Beep() override { events.push_back("beep"); }
+    void Beep() override { events.emplace_back("beep"); }
 
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;

@@ -131,7 +131,7 @@ TEST(SplitOptionList, QuotedItemsKeepSeparatorsAndUndoubleQuotes) {
 }
 
 TEST(TrimControlCharacters, RemovesBytesUpToBlankAtBothEndsOnly) {
-    EXPECT_EQ(TrimControlCharacters(std::string("\0 \t a b\r\n\x1f ", 12)), "a b");
+    EXPECT_EQ(TrimControlCharacters(std::string("\0 \t a b\r\n\x1f \0", 12)), "a b");
     EXPECT_EQ(TrimControlCharacters("!x!"), "!x!");
     EXPECT_EQ(TrimControlCharacters("\xA0x\xA0"), "\xA0x\xA0");  // no-break space of code page 1250 stays
     EXPECT_EQ(TrimControlCharacters(" \t "), "");
@@ -199,9 +199,8 @@ TEST(ApplyOptionKeyword, RejectsEverythingElseWithoutChangingFlags) {
         "NOPNP,",
         "\"NOPNP\"",
         "N0PNP",
-        "SELFPOWER\xC9"
-        "D",          // accented E of code page 1250
-        "NOPNP\xA0",  // no-break space is not trimmed
+        std::string("SELFPOWER\xC9") + "D",  // accented E of code page 1250
+        "NOPNP\xA0",                         // no-break space is not trimmed
         std::string("NOP\0NP", 6),
     };
     for (const std::string& item : items) {

@@ -17,8 +17,10 @@ namespace {
 // The entry-point variables that are null now, by name, in resolution order.
 std::vector<std::string> UnresolvedEntryPoints() {
     std::vector<std::string> names;
+// NOLINTBEGIN(bugprone-macro-parentheses): `name` is an identifier
 #define KALVANE_COLLECT_NULL(name, result, params) \
-    if (name == nullptr) names.push_back(#name);
+    if (name == nullptr) names.emplace_back(#name);
+    // NOLINTEND(bugprone-macro-parentheses)
     KALVANE_D2XX_ENTRY_POINTS(KALVANE_COLLECT_NULL)
 #undef KALVANE_COLLECT_NULL
     return names;

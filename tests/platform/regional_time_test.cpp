@@ -66,8 +66,7 @@ TEST(RegionalTime, CConventionsWithoutOrWithAnUnknownLocale) {
 // locale sources (Debian's "locales" package) are not installed.
 class CompiledLocale {
 public:
-    CompiledLocale(const std::string& source, const std::string& charmap) {
-        name_ = source + "." + charmap;
+    CompiledLocale(const std::string& source, const std::string& charmap) : name_(source + "." + charmap) {
         const std::string command =
             "localedef -i " + source + " -f " + charmap + " " + dir_.File(name_) + " >/dev/null 2>&1";
         built_ = std::system(command.c_str()) == 0;

@@ -22,8 +22,6 @@
 #include "serial_text.h"
 #include "temp_dir.h"
 
-extern char** environ;
-
 namespace platform {
 namespace {
 

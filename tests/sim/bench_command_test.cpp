@@ -19,7 +19,7 @@ struct Result {
     std::string err;
 };
 
-Result RunCommand(std::vector<std::string> args) {
+Result RunCommand(const std::vector<std::string>& args) {
     std::ostringstream out;
     std::ostringstream err;
     const int status = ftdi_bench::RunBenchCommand(args, out, err);

@@ -137,8 +137,9 @@ TEST_F(DevicesTest, NullClosedAndUnknownHandlesAreInvalidEverywhere) {
     ASSERT_EQ(D2xx().FT_Close(closed), FT_OK);
     FT_HANDLE open = Open(0);
     const FT_HANDLE unknown = reinterpret_cast<FT_HANDLE>(reinterpret_cast<std::uintptr_t>(open) + 1);
+    const FT_HANDLE invalidHandles[] = {nullptr, closed, unknown};
     for (const auto& [name, call] : CallsWithHandle()) {
-        for (FT_HANDLE handle : {FT_HANDLE{nullptr}, closed, unknown}) {
+        for (FT_HANDLE handle : invalidHandles) {
             EXPECT_EQ(call(handle), FT_INVALID_HANDLE) << name << " with " << handle;
         }
     }

@@ -60,6 +60,8 @@ TEST_F(EepromTest, KeepsTheLastRecordExactlyAsItArrived) {
     ASSERT_TRUE(record);
     FT_PROGRAM_DATA expected = data;
     expected.Manufacturer = expected.Description = expected.SerialNumber = nullptr;
+    // The bench keeps the record's bytes as they were sent, padding included.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(&record->data, &expected, sizeof expected), 0);
     EXPECT_EQ(record->manufacturer, "VORT");
     EXPECT_EQ(record->manufacturerId, std::nullopt);

@@ -22,6 +22,8 @@ TEST(ProgramRecordTest, FileRoundTripKeepsEveryByteAndText) {
     const std::optional<ftdi_bench::ProgramRecord> parsed =
         ftdi_bench::ParseRecord(ftdi_bench::SerializeRecord(record));
     ASSERT_TRUE(parsed);
+    // A record is stored as the bytes of the structure, padding included.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(&parsed->data, &record.data, sizeof data), 0);
     EXPECT_EQ(parsed->manufacturer, "VORT");
     EXPECT_EQ(parsed->manufacturerId, std::nullopt);
