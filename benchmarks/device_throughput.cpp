@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "benchmarks/production_station.h"
+#include "tests/support/serial_text.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ void BM_ProgramDevicesInARow(benchmark::State& state, const char* benchParent) {
     const AcknowledgingBoxes& boxes = station.Boxes();
     if (boxes.errorBoxes != 0) {
         state.SkipWithError(("error box: " + boxes.firstError).c_str());
-    } else if (boxes.informationBoxes != devices || station.StoredSerial() != StationSerial(devices + 1)) {
+    } else if (boxes.informationBoxes != devices ||
+               station.StoredSerial() != test_support::SerialText(devices + 1)) {
         state.SkipWithError("the counter did not advance once per device");
     }
     if (floorSamples > 0) state.counters["floor_ms"] = floorSeconds / static_cast<double>(floorSamples) * 1e3;

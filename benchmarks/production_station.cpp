@@ -1,7 +1,6 @@
 #include "benchmarks/production_station.h"
 
 #include <QPushButton>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,10 +65,4 @@ void ProductionStation::ProgramDevice() {
 
 std::string ProductionStation::StoredSerial() const {
     return platform::ProfileReader(folder_ + "/kalvane.ini").ReadString("Serial", "SN", "");
-}
-
-std::string StationSerial(long number) {
-    char text[24];
-    std::snprintf(text, sizeof text, "J2%06ld", number);
-    return text;
 }

@@ -63,6 +63,3 @@ private:
 std::string MakeTemporaryFolder(const std::string& parent, const std::string& stem);
 // $TMPDIR, or /tmp when it is unset or empty.
 std::string TemporaryParent();
-
-// "J2" and the six-digit counter `number`, as the station's serials read.
-std::string StationSerial(long number);

@@ -222,6 +222,8 @@ TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
         {"FT_Close", FT_IO_ERROR, {"Programování OK"}, true, freeArea},
     };
     for (const Case& c : cases) {
+        // A fresh folder, bench and window for each case.
+        TearDown();
         SetUp();
         Attach();
         StartWith("J2000042");
@@ -231,7 +233,6 @@ TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
         EXPECT_EQ(Exists(folder + "/prod.log"), c.programmed) << c.entryPoint;
         EXPECT_EQ(StoredSerial(), c.programmed ? "J2000043" : "J2000042") << c.entryPoint;
         EXPECT_EQ(form->Label4->text().toStdString(), c.label4) << c.entryPoint;
-        TearDown();
     }
 }
 

@@ -2,7 +2,6 @@
 // them, for the window tests.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@ public:
     void Show(BoxKind kind, const std::string& title, const std::string& text) override {
         boxes.push_back({kind, title, text});
         events.push_back("box:" + text);
-        if (onShow) onShow();
     }
     void Beep() override { events.emplace_back("beep"); }
 
@@ -35,5 +33,4 @@ public:
 
     std::vector<RecordedBox> boxes;
     std::vector<std::string> events;  // "beep" and "box:<text>" in order
-    std::function<void()> onShow;     // runs while a box would be open
 };

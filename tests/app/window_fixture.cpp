@@ -2,33 +2,26 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/profile.h"
 
 void WindowTest::SetUp() {
-    char pattern[] = "/tmp/kalvane-window-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    benchFolder_.emplace();
+    folder = benchFolder_->Folder();
+    bench = &benchFolder_->Bench();
     previousDirectory_ = std::filesystem::current_path().string();
     std::filesystem::current_path(folder);
     settingsPath = folder + "/kalvane.ini";
     programPath = folder + "/kalvane";
-    bench.emplace(folder + "/bench");
-    bench->Init();
-    setenv("FTDI_BENCH", bench->Folder().c_str(), 1);
 }
 
 void WindowTest::TearDown() {
     form.reset();
     std::filesystem::current_path(previousDirectory_);
-    std::error_code ignored;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(folder, ignored);
-    unsetenv("FTDI_BENCH");
+    bench = nullptr;
+    benchFolder_.reset();
 }
 
 void WindowTest::WriteSettings(const std::string& text) {
@@ -62,15 +55,4 @@ std::string WindowTest::StoredSerial() const {
 
 std::string WindowTest::SerNumText() const {
     return form->SerNum->text().toStdString();
-}
-
-std::string WindowTest::ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool WindowTest::Exists(const std::string& path) {
-    return std::filesystem::exists(path);
 }

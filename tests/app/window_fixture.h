@@ -13,6 +13,7 @@
 #include "app/Unit1.h"
 #include "sim/bench.h"
 #include "tests/app/recording_boxes.h"
+#include "tests/support/bench_folder.h"
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -33,16 +34,17 @@ protected:
 
     std::string StoredSerial() const;  // "SN" of "Serial", "<absent>" when absent
     std::string SerNumText() const;
-    static std::string ReadFile(const std::string& path);
-    static bool Exists(const std::string& path);
+    static std::string ReadFile(const std::string& path) { return test_support::ReadFile(path); }
+    static bool Exists(const std::string& path) { return test_support::Exists(path); }
 
-    std::string folder;        // the working folder (the current directory)
-    std::string settingsPath;  // folder + "/kalvane.ini"
-    std::string programPath;   // folder + "/kalvane"
-    std::optional<ftdi_bench::Bench> bench;
+    std::string folder;                  // the working folder (the current directory)
+    std::string settingsPath;            // folder + "/kalvane.ini"
+    std::string programPath;             // folder + "/kalvane"
+    ftdi_bench::Bench* bench = nullptr;  // the one in `folder`
     RecordingBoxes boxes;
     std::unique_ptr<TMainForm> form;
 
 private:
+    std::optional<test_support::BenchFolder> benchFolder_;
     std::string previousDirectory_;
 };

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ftdi/ftd2xxEx.h"
-#include "sim/bench.h"
+#include "tests/support/bench_folder.h"
 
 namespace {
 
@@ -26,28 +24,6 @@ std::vector<std::string> UnresolvedEntryPoints() {
     return names;
 }
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        char pattern[] = "/tmp/kalvane-binding-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        bench_.emplace(folder_ + "/bench");
-        bench_->Init();
-        setenv("FTDI_BENCH", bench_->Folder().c_str(), 1);
-    }
-    ~BenchFolder() {
-        unsetenv("FTDI_BENCH");
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    ftdi_bench::Bench& operator*() { return *bench_; }
-    ftdi_bench::Bench* operator->() { return &*bench_; }
-
-private:
-    std::string folder_;
-    std::optional<ftdi_bench::Bench> bench_;
-};
-
 }  // namespace
 
 TEST(DriverBinding, NotLoadedHasAllBitsSetAndIsTheStartingState) {
@@ -59,7 +35,8 @@ TEST(DriverBinding, NotLoadedHasAllBitsSetAndIsTheStartingState) {
 
 // With the bench's complete library.
 TEST(DriverBinding, CompleteLibraryBindsOnceAndCountsDevices) {
-    BenchFolder bench;
+    test_support::BenchFolder folder;
+    ftdi_bench::Bench& bench = folder.Bench();
     ASSERT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
     EXPECT_NE(Ftd2xxHandle(), NOT_LOADED);
     EXPECT_NE(Ftd2xxHandle(), nullptr);
@@ -73,10 +50,10 @@ TEST(DriverBinding, CompleteLibraryBindsOnceAndCountsDevices) {
     FT_Read = read;
 
     EXPECT_EQ(AttachedDeviceCount(), 0u);
-    bench->Attach({});
-    bench->Attach({});
+    bench.Attach({});
+    bench.Attach({});
     EXPECT_EQ(AttachedDeviceCount(), 2u);
-    bench->SetBenchFault("FT_ListDevices", FT_IO_ERROR, true);
+    bench.SetBenchFault("FT_ListDevices", FT_IO_ERROR, true);
     EXPECT_EQ(AttachedDeviceCount(), 0u);
     EXPECT_EQ(AttachedDeviceCount(), 2u);
 
@@ -96,8 +73,9 @@ TEST(DriverBinding, DeviceInfoListMayBeMissing) {
 
 // With the variant that lacks FT_W32_WaitCommEvent.
 TEST(DriverBinding, LibraryLackingATestedNameIsFreedAgain) {
-    BenchFolder bench;
-    bench->Attach({});
+    test_support::BenchFolder folder;
+    ftdi_bench::Bench& bench = folder.Bench();
+    bench.Attach({});
     EXPECT_EQ(LoadFtd2xx(), FTD2XX_ENTRY_POINT_MISSING);
     EXPECT_EQ(Ftd2xxHandle(), NOT_LOADED);
     EXPECT_EQ(AttachedDeviceCount(), 0u);

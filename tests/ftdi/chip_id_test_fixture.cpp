@@ -1,6 +1,5 @@
 #include "tests/ftdi/chip_id_test_fixture.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "ftdi/ftd2xxEx.h"
@@ -9,15 +8,11 @@ namespace fs = std::filesystem;
 
 void ChipIdTest::SetUp() {
     previousDirectory_ = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "kalvane-chip-id-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
+    benchFolder_.emplace();
+    folder = benchFolder_->Folder();
+    bench = &benchFolder_->Bench();
     fs::current_path(folder);
     RestoreLibraryFile();
-
-    bench.emplace(folder + "/bench");
-    bench->Init();
-    setenv("FTDI_BENCH", bench->Folder().c_str(), 1);
 
     ASSERT_EQ(LoadFtd2xx(), FTD2XX_BOUND) << "the bench's D2XX library is not on LD_LIBRARY_PATH";
     UnloadChipIdLibrary();
@@ -26,9 +21,9 @@ void ChipIdTest::SetUp() {
 void ChipIdTest::TearDown() {
     if (handle != nullptr) FT_Close(handle);
     UnloadChipIdLibrary();
-    unsetenv("FTDI_BENCH");
     fs::current_path(previousDirectory_);
-    fs::remove_all(folder);
+    bench = nullptr;
+    benchFolder_.reset();
 }
 
 ftdi_bench::Device ChipIdTest::AttachAndOpen(const ftdi_bench::DeviceSpec& spec) {

@@ -12,6 +12,7 @@
 
 #include "ftdi/d2xx.h"
 #include "sim/bench.h"
+#include "tests/support/bench_folder.h"
 
 class ChipIdTest : public ::testing::Test {
 protected:
@@ -30,9 +31,10 @@ protected:
     bool IsOpen(const ftdi_bench::Device& device) const { return bench->IsOpen(device); }
 
     std::string folder;
-    std::optional<ftdi_bench::Bench> bench;
+    ftdi_bench::Bench* bench = nullptr;  // the one in `folder`
     FT_HANDLE handle = nullptr;
 
 private:
+    std::optional<test_support::BenchFolder> benchFolder_;
     std::string previousDirectory_;
 };

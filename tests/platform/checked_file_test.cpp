@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "platform/platform_error.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
-using platform_test::TempDir;
-using platform_test::WriteFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 std::string OpenError(const std::string& path) {
     try {

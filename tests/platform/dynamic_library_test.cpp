@@ -6,7 +6,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -28,7 +28,7 @@ TEST(DynamicLibrary, MissingLibraryGivesNull) {
 }
 
 TEST(DynamicLibrary, TheCurrentDirectoryIsNotSearched) {
-    platform_test::TempDir dir;
+    test_support::TempDir dir;
     std::filesystem::copy_file(KALVANE_PROBE_LIBRARY_PATH, dir.File("libkalvane_probe_copy.so"));
     char previous[PATH_MAX];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);

@@ -9,7 +9,7 @@
 
 #include "platform/paths_lexical.h"
 #include "platform/platform_error.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -45,7 +45,7 @@ TEST(FullPath, ResolvesAgainstTheCurrentDirectoryWithoutFollowingLinks) {
 TEST(FullPath, ARemovedCurrentDirectoryIsAnError) {
     char previous[PATH_MAX];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    std::string gone = platform_test::TempDir().path();  // removed again at once
+    std::string gone = test_support::TempDir().path();  // removed again at once
     ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
     ASSERT_EQ(chdir(gone.c_str()), 0);
     rmdir(gone.c_str());

@@ -5,16 +5,16 @@
 
 #include "platform/platform_error.h"
 #include "platform/profile.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
-using platform_test::EntryCount;
-using platform_test::ModeOf;
-using platform_test::ReadFile;
-using platform_test::TempDir;
-using platform_test::WriteFile;
+using test_support::EntryCount;
+using test_support::ModeOf;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 TEST(ProfileReader, ReadsTheFileOnceWhenMade) {
     TempDir dir;
@@ -83,9 +83,9 @@ TEST(WriteProfileString, RemovesTemporaryFilesOfWritersThatDied) {
 
     WriteProfileString(dir.File("k.ini"), "Serial", "SN", "1");
 
-    EXPECT_FALSE(platform_test::Exists(abandoned));
-    EXPECT_TRUE(platform_test::Exists(ofALiveWriter));
-    EXPECT_TRUE(platform_test::Exists(ofAnotherFile));
+    EXPECT_FALSE(test_support::Exists(abandoned));
+    EXPECT_TRUE(test_support::Exists(ofALiveWriter));
+    EXPECT_TRUE(test_support::Exists(ofAnotherFile));
 }
 
 TEST(WriteProfileString, FailuresRaiseTheWriteErrorAndChangeNothing) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -76,7 +76,7 @@ public:
     const std::string& folder() const { return dir_.path(); }
 
 private:
-    platform_test::TempDir dir_;
+    test_support::TempDir dir_;
     std::string name_;
     bool built_ = false;
 };

@@ -5,8 +5,8 @@
 // KALVANE_CRASH_KILLS sets the number of kills (200 by default); the figures
 // are printed on a line that begins with "crash-counter:".
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,13 +19,13 @@
 #include <thread>
 
 #include "platform/profile_text.h"
-#include "serial_text.h"
-#include "temp_dir.h"
+#include "tests/support/serial_text.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
-using platform_test::SerialText;
+using test_support::SerialText;
 
 const char kOriginalSettings[] =
     "; Kalvane settings\r\n"
@@ -113,9 +113,9 @@ bool SettingsHold(const std::string& text, long number) {
 
 TEST(SettingsCrash, EveryKillLeavesTheLastStoredCounterOrTheNext) {
     const int kills = KillCount();
-    platform_test::TempDir dir;
+    test_support::TempDir dir;
     const std::string settingsFile = dir.File("kalvane.ini");
-    platform_test::WriteFile(settingsFile, kOriginalSettings);
+    test_support::WriteFile(settingsFile, kOriginalSettings);
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
@@ -130,7 +130,7 @@ TEST(SettingsCrash, EveryKillLeavesTheLastStoredCounterOrTheNext) {
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         const long lastStored = loop.KillAndTakeLastStored();
 
-        const std::string text = platform_test::ReadFile(settingsFile);
+        const std::string text = test_support::ReadFile(settingsFile);
         if (SettingsHold(text, lastStored)) {
             stored = lastStored;
         } else if (SettingsHold(text, lastStored + 1)) {
@@ -140,13 +140,13 @@ TEST(SettingsCrash, EveryKillLeavesTheLastStoredCounterOrTheNext) {
             ADD_FAILURE() << "kill " << kill << " (seed " << seed << "): last stored " << lastStored
                           << ", file now:\n"
                           << text;
-            platform_test::WriteFile(
+            test_support::WriteFile(
                 settingsFile, *ProfileWithValue(kOriginalSettings, "Serial", "SN", SerialText(lastStored)));
             stored = lastStored;
         }
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::size_t leftovers = platform_test::EntryCount(dir.path()) - 1;
+    const std::size_t leftovers = test_support::EntryCount(dir.path()) - 1;
     std::printf(
         "crash-counter: kills=%d failures=%d stores=%ld leftover_temporary_files=%zu elapsed_s=%.2f "
         "seed=%u\n",

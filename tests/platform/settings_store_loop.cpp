@@ -12,7 +12,7 @@
 
 #include "platform/platform_error.h"
 #include "platform/profile.h"
-#include "serial_text.h"
+#include "tests/support/serial_text.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const std::string settingsFile = argv[1];
     for (long number = std::strtol(argv[2], nullptr, 10);; ++number) {
         try {
-            platform::WriteProfileString(settingsFile, "Serial", "SN", platform_test::SerialText(number));
+            platform::WriteProfileString(settingsFile, "Serial", "SN", test_support::SerialText(number));
         } catch (const platform::PlatformError& error) {
             std::fprintf(stderr, "%s\n", error.what());
             return 1;

@@ -10,16 +10,16 @@
 #include <csignal>
 
 #include "platform/system_error_text.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 using Outcome = AppendResult::Outcome;
-using platform_test::Exists;
-using platform_test::ReadFile;
-using platform_test::TempDir;
-using platform_test::WriteFile;
+using test_support::Exists;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 TEST(WithoutTrailingNoise, DropsTrailingBlanksControlsAndPeriods) {
     const struct {

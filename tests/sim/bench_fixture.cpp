@@ -57,18 +57,14 @@ const ChipIdLibrary& ChipId() {
 }
 
 void BenchTest::SetUp() {
-    char pattern[] = "/tmp/kalvane-bench-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    bench.emplace(folder + "/bench");
-    bench->Init();
-    setenv("FTDI_BENCH", bench->Folder().c_str(), 1);
+    benchFolder_.emplace();
+    folder = benchFolder_->Folder();
+    bench = &benchFolder_->Bench();
 }
 
 void BenchTest::TearDown() {
-    unsetenv("FTDI_BENCH");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    bench = nullptr;
+    benchFolder_.reset();
 }
 
 unsigned BenchTest::Attach(ftdi_bench::ChipType type, std::optional<DWORD> location) {

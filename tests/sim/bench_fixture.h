@@ -10,6 +10,7 @@
 
 #include "ftdi/d2xx.h"
 #include "sim/bench.h"
+#include "tests/support/bench_folder.h"
 
 namespace bench_test {
 
@@ -56,7 +57,10 @@ protected:
                                   const char* serialNumber);
 
     std::string folder;
-    std::optional<ftdi_bench::Bench> bench;
+    ftdi_bench::Bench* bench = nullptr;  // the one in `folder`
+
+private:
+    std::optional<test_support::BenchFolder> benchFolder_;
 };
 
 }  // namespace bench_test

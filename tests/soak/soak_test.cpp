@@ -5,24 +5,18 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/app/window_fixture.h"
+#include "tests/support/serial_text.h"
 
 namespace {
 
 constexpr long kDevices = 10000;
 constexpr long kMemoryBaselineAfter = 1000;
 constexpr long kMemoryMarginBytes = 2L << 20;
-
-std::string Serial(long number) {
-    char text[24];
-    std::snprintf(text, sizeof text, "J2%06ld", number);
-    return text;
-}
 
 long OpenFileDescriptors() {
     long count = 0;
@@ -73,12 +67,12 @@ TEST_F(SoakTest, TenThousandDevicesInARowLoseNothingAndLeakNothing) {
     std::istringstream log(ReadFile(folder + "/production.log"));
     long lines = 0;
     for (std::string line; std::getline(log, line, '\n'); ++lines) {
-        const std::string expected = Serial(lines + 1) + "\t";
+        const std::string expected = test_support::SerialText(lines + 1) + "\t";
         ASSERT_EQ(line.substr(0, expected.size()), expected) << "line " << lines + 1;
         ASSERT_EQ(line.back(), '\r') << "line " << lines + 1;
     }
     EXPECT_EQ(lines, kDevices);
-    EXPECT_EQ(StoredSerial(), Serial(kDevices + 1));
+    EXPECT_EQ(StoredSerial(), test_support::SerialText(kDevices + 1));
     EXPECT_EQ(bench->OpenHandleCount(), 0u);
     EXPECT_EQ(OpenFileDescriptors(), descriptorsBefore);
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,10 +1,10 @@
-// The serial numbers the crash test stores: "J2" and six digits.
+// The serial numbers the tests count through: "J2" and six digits.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-namespace platform_test {
+namespace test_support {
 
 inline std::string SerialText(long number) {
     char text[32];
@@ -12,4 +12,4 @@ inline std::string SerialText(long number) {
     return text;
 }
 
-}  // namespace platform_test
+}  // namespace test_support

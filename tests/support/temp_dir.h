@@ -9,12 +9,12 @@
 #include <iterator>
 #include <string>
 
-namespace platform_test {
+namespace test_support {
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kalvane-platform-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kalvane-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         path_ = pattern;
     }
@@ -61,4 +61,4 @@ inline std::size_t EntryCount(const std::string& folder) {
     return count;
 }
 
-}  // namespace platform_test
+}  // namespace test_support

@@ -1,0 +1,32 @@
+// A fresh simulated bench in a temporary folder for one test: FTDI_BENCH
+// names it while the object lives, and the folder goes with the object.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "sim/bench.h"
+#include "tests/support/temp_dir.h"
+
+namespace test_support {
+
+class BenchFolder {
+public:
+    BenchFolder() : bench_(dir_.File("bench")) {
+        bench_.Init();
+        setenv("FTDI_BENCH", bench_.Folder().c_str(), 1);
+    }
+    ~BenchFolder() { unsetenv("FTDI_BENCH"); }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    // The temporary folder; the bench is its subfolder "bench".
+    const std::string& Folder() const { return dir_.path(); }
+    ftdi_bench::Bench& Bench() { return bench_; }
+
+private:
+    TempDir dir_;
+    ftdi_bench::Bench bench_;
+};
+
+}  // namespace test_support
