@@ -14,7 +14,8 @@
 // directory, and returns false, loading nothing, when its size or digest
 // differs from the configured values or the loader rejects it. The library
 // loaded is the very file that was checked, through the same open file, never
-// a file found by a search path.
+// a file found by a search path. A library that exports FTID_Constructor
+// (FTDI's Linux and macOS builds) has it called once, right after loading.
 // Throws platform::PlatformError when the file cannot be opened or read
 // ("File not found" for a missing file).
 bool LoadChipIdLibrary();
