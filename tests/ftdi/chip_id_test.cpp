@@ -82,6 +82,22 @@ TEST_F(ChipIdTest, ReadsTheChipIdOfAnFt232rAndReopensItByLocation) {
     EXPECT_NE(ChipIdModule, NOT_LOADED);
 }
 
+// A library with FTDI's Linux set-up and clean-up (as the bench's) has
+// FTID_Constructor called once after loading and FTID_Destructor before it
+// is freed; the bench notes both.
+TEST_F(ChipIdTest, SetsUpTheLibraryOnceAfterLoadingAndCleansUpBeforeFreeing) {
+    const std::string calls = bench->Folder() + "/chipid-calls";
+    AttachAndOpen(kFt232r);
+    DWORD chipId = kUnset;
+    ASSERT_TRUE(ReadChipId(handle, chipId));
+    ASSERT_TRUE(ReadChipId(handle, chipId));
+    EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\n");
+    UnloadChipIdLibrary();
+    EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\nFTID_Destructor\n");
+    UnloadChipIdLibrary();
+    EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\nFTID_Destructor\n");
+}
+
 TEST_F(ChipIdTest, FindsTheOpenDeviceAmongSeveral) {
     bench->Attach({ChipType::FT232B, 0x1111, std::nullopt});
     bench->Attach({ChipType::FT232R, 0x3333, 0x11111111});
