@@ -114,6 +114,18 @@ bool LoadChipIdLibrary() {
     return true;
 }
 
+std::string AcceptedChipIdFileText() {
+    std::string digest;
+    for (const std::uint8_t byte : ChipIdFileDigest) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        digest += kHex[byte >> 4];
+        digest += kHex[byte & 0x0F];
+    }
+    return std::string("kalvane: STORECHIPID accepts only the chip-ID library ") +
+           KALVANE_CHIPID_LIBRARY_NAME + " of " + std::to_string(ChipIdFileSize) + " bytes with MD5 " +
+           digest + (ChipIdFileIsBenchLibrary ? " (the simulated bench's library: a test build)" : "");
+}
+
 bool ReadChipId(FT_HANDLE& handle, DWORD& chipId) {
     chipId = 0;
     FT_DEVICE type = 0;

@@ -6,6 +6,8 @@
 // (ftd2xxEx.h); the D2XX library must be bound before ReadChipId is called.
 #pragma once
 
+#include <string>
+
 #include "ftdi/d2xx.h"
 
 // Loads the chip-ID library once and resolves its three entry points.
@@ -19,6 +21,12 @@
 // Throws platform::PlatformError when the file cannot be opened or read
 // ("File not found" for a missing file).
 bool LoadChipIdLibrary();
+
+// One line (without line end) naming the chip-ID library file this build
+// accepts: its name, size in bytes and MD5 digest, and whether it is the
+// simulated bench's (a test build). Written at start-up with STORECHIPID, so
+// that a line can check its file against the build.
+std::string AcceptedChipIdFileText();
 
 // Gives the chip ID of the device open under `handle` in `chipId`.
 // - Chip types other than the FT232R: chipId is 0x12345678, the result true,

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,6 +97,20 @@ TEST_F(ChipIdTest, SetsUpTheLibraryOnceAfterLoadingAndCleansUpBeforeFreeing) {
     EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\nFTID_Destructor\n");
     UnloadChipIdLibrary();
     EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\nFTID_Destructor\n");
+}
+
+// The start-up line names the very file this build accepts: the bench's
+// library, by its size and its MD5 as md5sum gives it.
+TEST_F(ChipIdTest, TheAcceptedFileIsNamedBySizeAndDigest) {
+    std::string digest(32, '?');
+    FILE* md5sum = popen(("md5sum " + LibraryFile()).c_str(), "r");
+    ASSERT_NE(md5sum, nullptr);
+    ASSERT_EQ(std::fread(digest.data(), 1, digest.size(), md5sum), digest.size());
+    pclose(md5sum);
+    EXPECT_EQ(AcceptedChipIdFileText(),
+              "kalvane: STORECHIPID accepts only the chip-ID library libftchipid.so of " +
+                  std::to_string(fs::file_size(LibraryFile())) + " bytes with MD5 " + digest +
+                  " (the simulated bench's library: a test build)");
 }
 
 TEST_F(ChipIdTest, FindsTheOpenDeviceAmongSeveral) {
