@@ -51,6 +51,24 @@ TEST_F(LinuxLibraryTest, DeviceWithTheProductsOwnIdsIsFoundAgainAfterReplugging)
     EXPECT_EQ(bench->OpenHandleCount(), 0u);
 }
 
+// Without serial numbers the tool sends the empty serial as before; FTDI's
+// library then programs one made up from the manufacturer ID "J2" and the
+// time, with the serial number disabled.
+TEST_F(LinuxLibraryTest, WithoutSerialNumbersTheDeviceCarriesAMadeUpDisabledSerial) {
+    Attach();
+    StartWith("SpecialOptions=NOSERIALNUMBER\r\n");
+    SaveInfo();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "");
+    const ftdi_bench::EepromContents image = bench->ReadContents(Device());
+    EXPECT_FALSE(image.serialNumberEnabled);
+    ASSERT_EQ(image.serialNumber.size(), 8u) << image.serialNumber;
+    EXPECT_EQ(image.serialNumber.substr(0, 2), "J2");
+    EXPECT_EQ(image.serialNumber.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 2),
+              std::string::npos)
+        << image.serialNumber;
+}
+
 TEST_F(LinuxLibraryTest, StatusesBeyondTheNamedOnesAreNotKnown) {
     Attach();
     StartWith("");
