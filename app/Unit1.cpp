@@ -333,15 +333,7 @@ void TMainForm::Button1Click() {
 
 // ---- "SaveInfo()" -------------------------------------------------------------------
 
-void TMainForm::Button2Click() {
-    if (AttachedDeviceCount() != 1) {
-        ShowError(kNotExactlyOneDevice);
-        return;
-    }
-    OpenedDevice device;
-
-    std::string serial = GetFullSerial();
-    std::string description = FDescription;
+TDeviceSettings TMainForm::DeviceSettings() const {
     TDeviceSettings settings;
     settings.vendorId = FVendorId;
     settings.productId = FProductId;
@@ -351,7 +343,33 @@ void TMainForm::Button2Click() {
     settings.pullDowns = FPullDowns;
     settings.noRemoteWakeup = FNoRemoteWakeup;
     settings.noSerialNumber = FNoSerialNumber;
-    FT_PROGRAM_DATA record = MakeProgrammingRecord(settings, description.data(), serial.data());
+    return settings;
+}
+
+std::string TMainForm::ChipIdLogField(FT_HANDLE& handle) {
+    DWORD chipId = 0;
+    // The device is programmed now: an error of the chip-ID step must not
+    // stop the click, or the next device would get the same serial. It is
+    // reported at once, and the line records the chip ID as unread.
+    try {
+        ReadChipId(handle, chipId);
+    } catch (const std::exception& error) {
+        ReportEscapedError(error.what());
+        chipId = 0;
+    }
+    return ChipIdText(chipId);
+}
+
+void TMainForm::Button2Click() {
+    if (AttachedDeviceCount() != 1) {
+        ShowError(kNotExactlyOneDevice);
+        return;
+    }
+    OpenedDevice device;
+
+    std::string serial = GetFullSerial();
+    std::string description = FDescription;
+    FT_PROGRAM_DATA record = MakeProgrammingRecord(DeviceSettings(), description.data(), serial.data());
 
     const FT_STATUS status = FT_EE_Program(device.Handle(), &record);
     if (status != FT_OK) {
@@ -368,22 +386,11 @@ void TMainForm::Button2Click() {
                     QStringLiteral(" bytů."));
     Label4->adjustSize();
 
-    std::string chipIdText;
-    if (FStoreChipId) {
-        DWORD chipId = 0;
-        // The device is programmed now: an error of the chip-ID step must not
-        // stop the click, or the next device would get the same serial. It is
-        // reported at once, and the line records the chip ID as unread.
-        try {
-            ReadChipId(device.Handle(), chipId);
-        } catch (const std::exception& error) {
-            ReportEscapedError(error.what());
-            chipId = 0;
-        }
-        chipIdText = ChipIdText(chipId);
-    }
+    const std::string chipIdText = FStoreChipId ? ChipIdLogField(device.Handle()) : std::string();
     device.Close();
 
+    // Each call of GetFullSerial forms the serial anew from the edit box and
+    // repeats its own warning, so the calls below are not merged.
     AppendLogLine(GetFullSerial(), chipIdText);
     ShowSerialNumber(NextSerial(GetFullSerial()));
     SaveNextSerial(GetFullSerial());

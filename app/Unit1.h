@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/programming_record.h"
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -66,10 +68,6 @@ public:
     bool NoSerialNumber() const { return FNoSerialNumber; }
     bool StoreChipId() const { return FStoreChipId; }
 
-    // Event handlers, each run through the error report of RunHandler.
-    void Button1Click();  // "ReadInfo()"
-    void Button2Click();  // "SaveInfo()"
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -79,6 +77,11 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+
+    // Event handlers of the two buttons, each run through the error report
+    // of RunHandler.
+    void Button1Click();  // "ReadInfo()"
+    void Button2Click();  // "SaveInfo()"
 
     // Runs one event handler. An error that escapes it ends the handler and
     // is reported in an error box titled with the application title; the
@@ -93,6 +96,13 @@ private:
     std::string NextSerial(const std::string& fullSerial);
     void SaveNextSerial(const std::string& fullSerial);
     void AppendLogLine(const std::string& fullSerial, const std::string& chipIdText);
+
+    // The USB identity and option flags of the settings, as the programming
+    // record takes them.
+    TDeviceSettings DeviceSettings() const;
+    // Reads the chip ID of the programmed device open under `handle` and
+    // gives the chip-ID field of its log line.
+    std::string ChipIdLogField(FT_HANDLE& handle);
 
     // The counter text of SerNum as code page 1250 bytes, and back.
     std::string CounterText() const;
