@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/programming_record.h"
+#include "app/serial_number.h"
 
 class QFrame;
 class QLabel;
@@ -76,7 +78,9 @@ private:
     void BuildControls();
     void FormCreate();
     void FormShow();
-    void FormClose();
+    // Stores the counter; false when it holds a control character: the
+    // window then stays open.
+    bool FormClose();
 
     // Event handlers of the two buttons, each run through the error report
     // of RunHandler.
@@ -91,7 +95,15 @@ private:
 
     void LoadSettings();
     void RefreshSerialDisplay();
-    std::string GetFullSerial();
+    // The serial for the device; shows the warning when it had to be cut.
+    FullSerial GetFullSerial();
+    // The counter as the settings file stores it: uncut, so that a counter
+    // too long for a device stays refused after a restart.
+    std::string StoredSerialText() const;
+    // Stores the serial after `serial` before `serial` is programmed; the
+    // empty text without serial numbers. Nullopt, after an error box, when
+    // the counter cannot be advanced.
+    std::optional<std::string> ReserveNextSerial(const std::string& serial);
     void ShowSerialNumber(const std::string& fullSerial);
     std::string NextSerial(const std::string& fullSerial);
     void SaveNextSerial(const std::string& fullSerial);

@@ -62,10 +62,10 @@ TEST_F(ChipIdWindowTest, MissingChipIdFileIsReportedAndTheDeviceStillCounted) {
     StartStoringChipIds(ftdi_bench::ChipType::FT232R);
     form->Button2->click();
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].text, "Programování OK");
-    EXPECT_EQ(boxes.boxes[1].kind, BoxKind::Error);
-    EXPECT_EQ(boxes.boxes[1].title, "kalvane");
-    EXPECT_EQ(boxes.boxes[1].text, "File not found.");
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].title, "kalvane");
+    EXPECT_EQ(boxes.boxes[0].text, "File not found.");
+    EXPECT_EQ(boxes.boxes[1].text, "Programování OK");
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\t00000000\r\n");
     EXPECT_EQ(SerNumText(), "000043");
     EXPECT_EQ(StoredSerial(), "J2000043");
