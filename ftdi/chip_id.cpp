@@ -20,11 +20,21 @@ bool HasAcceptedDigest(const std::vector<unsigned char>& contents) {
     return std::equal(std::begin(digest), std::end(digest), std::begin(ChipIdFileDigest));
 }
 
-void ResolveChipIdEntryPoints(TModuleHandle module) {
-#define KALVANE_RESOLVE_ENTRY_POINT(name, result, params) \
-    name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(module, #name));
+// Resolves the three entry points; false, with every one of them null, when
+// the library lacks any of them.
+bool ResolveChipIdEntryPoints(TModuleHandle module) {
+    bool complete = true;
+#define KALVANE_RESOLVE_ENTRY_POINT(name, result, params)                        \
+    name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(module, #name)); \
+    complete = complete && name != nullptr;
     KALVANE_FTID_ENTRY_POINTS(KALVANE_RESOLVE_ENTRY_POINT)
 #undef KALVANE_RESOLVE_ENTRY_POINT
+    if (!complete) {
+#define KALVANE_CLEAR_ENTRY_POINT(name, result, params) name = nullptr;
+        KALVANE_FTID_ENTRY_POINTS(KALVANE_CLEAR_ENTRY_POINT)
+#undef KALVANE_CLEAR_ENTRY_POINT
+    }
+    return complete;
 }
 
 // Builds the D2XX device-info list and fetches all its nodes into `nodes`,
@@ -98,8 +108,13 @@ bool LoadChipIdLibrary() {
         ChipIdModule = NOT_LOADED;
         return false;
     }
+    // A library without one of the three names is not used at all.
+    if (!ResolveChipIdEntryPoints(module)) {
+        platform::FreeLibraryModule(module);
+        ChipIdModule = NOT_LOADED;
+        return false;
+    }
     ChipIdModule = module;
-    ResolveChipIdEntryPoints(module);
     return true;
 }
 
