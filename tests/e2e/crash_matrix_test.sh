@@ -350,9 +350,10 @@ row_control_character() {
   cp "$settings" "$expected_settings"
   start_app
   program_next_device
-  # ReadInfo() brings a serial with a TAB into the edit box.
+  # ReadInfo() brings a serial with a TAB into the edit box (8 bytes, so
+  # nothing is cut).
   attach_device
-  bench set-serial "$FTDI_BENCH" 0 $'J2000050\t' || fail "ftdi-bench set-serial failed"
+  bench set-serial "$FTDI_BENCH" 0 $'J200\t050' || fail "ftdi-bench set-serial failed"
   click_read_info
   click_save_info
   wait_for_box "Error"
