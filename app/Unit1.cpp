@@ -291,7 +291,7 @@ void TMainForm::SetCounterText(const std::string& counterText) {
 
 FullSerial TMainForm::GetFullSerial() {
     if (FNoSerialNumber) return {"", false};
-    const FullSerial serial = FormFullSerial(FPrefix, CounterText());
+    FullSerial serial = FormFullSerial(FPrefix, CounterText());
     if (serial.tooLong) ShowError(kSerialCut);
     return serial;
 }
@@ -371,18 +371,19 @@ TDeviceSettings TMainForm::DeviceSettings() const {
     return settings;
 }
 
-std::string TMainForm::ChipIdLogField(FT_HANDLE& handle) {
+std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error) {
     DWORD chipId = 0;
-    // The device is programmed now: an error of the chip-ID step must not
-    // stop the click, or the next device would get the same serial. It is
-    // reported at once, and the line records the chip ID as unread.
+    // The device is programmed now: no error of the chip-ID step may stop
+    // the click or wait for the operator before the log line and the store.
+    // The error is handed back for the report after them, and the line
+    // records the chip ID as unread.
     try {
         ReadChipId(handle, chipId);
-    } catch (const std::exception& error) {
-        ReportEscapedError(error.what());
+    } catch (const std::exception& raised) {
+        error = raised.what();
         chipId = 0;
     } catch (...) {
-        ReportEscapedError("Unknown error while reading the chip ID");
+        error = "Unknown error while reading the chip ID";
         chipId = 0;
     }
     return ChipIdText(chipId);
@@ -390,7 +391,7 @@ std::string TMainForm::ChipIdLogField(FT_HANDLE& handle) {
 
 std::optional<std::string> TMainForm::ReserveNextSerial(const std::string& serial) {
     if (FNoSerialNumber) return std::string();
-    const std::optional<std::string> next = FollowingSerial(FPrefix, serial);
+    std::optional<std::string> next = FollowingSerial(FPrefix, serial);
     if (!next) {
         ShowError(kNothingProgrammedChangeCounter);
         return std::nullopt;
@@ -446,7 +447,9 @@ void TMainForm::Button2Click() {
                     QStringLiteral(" bytů."));
     Label4->adjustSize();
 
-    const std::string chipIdText = FStoreChipId ? ChipIdLogField(device.Handle()) : std::string();
+    std::optional<std::string> chipIdError;
+    const std::string chipIdText =
+        FStoreChipId ? ChipIdLogField(device.Handle(), chipIdError) : std::string();
     device.Close();
 
     // Nothing the operator must acknowledge comes before the device's log
@@ -454,6 +457,7 @@ void TMainForm::Button2Click() {
     AppendLogLine(serial, chipIdText);
     ShowSerialNumber(NextSerial(serial));
     SaveNextSerial(StoredSerialText());
+    if (chipIdError) ReportEscapedError(*chipIdError);
     FBoxes.Show(BoxKind::Information, kInformationTitle, "Programování OK");
     LoadSettings();
 }

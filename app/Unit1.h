@@ -113,8 +113,9 @@ private:
     // record takes them.
     TDeviceSettings DeviceSettings() const;
     // Reads the chip ID of the programmed device open under `handle` and
-    // gives the chip-ID field of its log line.
-    std::string ChipIdLogField(FT_HANDLE& handle);
+    // gives the chip-ID field of its log line; an error raised on the way
+    // is caught and handed back in `error` for a later report.
+    std::string ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error);
 
     // The counter text of SerNum as code page 1250 bytes, and back.
     std::string CounterText() const;

@@ -24,9 +24,11 @@ bool HasAcceptedDigest(const std::vector<unsigned char>& contents) {
 // the library lacks any of them.
 bool ResolveChipIdEntryPoints(TModuleHandle module) {
     bool complete = true;
+// NOLINTBEGIN(bugprone-macro-parentheses): `name` is an identifier
 #define KALVANE_RESOLVE_ENTRY_POINT(name, result, params)                        \
     name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(module, #name)); \
     complete = complete && name != nullptr;
+    // NOLINTEND(bugprone-macro-parentheses)
     KALVANE_FTID_ENTRY_POINTS(KALVANE_RESOLVE_ENTRY_POINT)
 #undef KALVANE_RESOLVE_ENTRY_POINT
     if (!complete) {

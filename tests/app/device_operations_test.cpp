@@ -319,9 +319,7 @@ TEST_F(DeviceOperationsTest, ControlCharactersInTheSerialAreRefused) {
     Attach();
     StartWith("J2000042");
     const std::string settings = ReadFile(settingsPath);
-    for (const char* counter : {"43\n", "43\r\n", "4\t3", "43\x7f",
-                                "\x01"
-                                "43"}) {
+    for (const char* counter : {"43\n", "43\r\n", "4\t3", "43\x7f", "\00143"}) {
         boxes.Clear();
         form->SerNum->setText(QString::fromLatin1(counter));  // as ReadInfo() may bring it
         SaveInfo();

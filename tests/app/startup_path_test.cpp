@@ -1,9 +1,10 @@
 // The program path at start-up: a failure is an error box, not an abort.
+#include "app/startup_path.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "app/startup_path.h"
 #include "tests/app/recording_boxes.h"
 
 TEST(ProgramPathOrReport, AFailureIsReportedInAnErrorBoxTitledByTheCommand) {
