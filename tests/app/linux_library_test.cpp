@@ -79,7 +79,9 @@ TEST_F(LinuxLibraryTest, StatusesBeyondTheNamedOnesAreNotKnown) {
         EXPECT_EQ(boxes.Texts(),
                   std::vector<std::string>{"Programování EEPROM se nepovedlo!\r\nChyba číslo NEVIM."})
             << status;
-        EXPECT_EQ(StoredSerial(), "J2000042") << status;
+        // The counter does not advance; the next serial stays reserved.
+        EXPECT_EQ(SerNumText(), "000042") << status;
+        EXPECT_EQ(StoredSerial(), "J2000043") << status;
     }
 }
 
