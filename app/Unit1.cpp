@@ -34,6 +34,16 @@ QString Display(const std::string& cp1250) {
     return QString::fromStdString(platform::Cp1250ToUtf8(cp1250));
 }
 
+// A label that shows its text as it stands, never as rich text.
+// Labels are painted in the window-text colour; under the button-face
+// background Qt would otherwise take the button-text colour.
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setForegroundRole(QPalette::WindowText);
+    return label;
+}
+
 QFont ArialBold(int points) {
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(points);
@@ -92,25 +102,25 @@ void TMainForm::BuildControls() {
     SerNum->setObjectName(QStringLiteral("SerNum"));
     SerNum->setGeometry(237, 27, 103, 21);
 
-    Label1 = new QLabel(QStringLiteral("Sériové číslo:"), Panel1);
+    Label1 = PlainLabel(QStringLiteral("Sériové číslo:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(104, 31, 132, 15);
     Label1->setFont(ArialBold(9));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    Label2 = new QLabel(Panel1);
+    Label2 = PlainLabel(QString(), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(128, 58, 201, 15);
     Label2->setFont(ArialBold(9));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // Label3 and Label4 size themselves to their text, growing to the right.
-    Label3 = new QLabel(Panel1);
+    Label3 = PlainLabel(QString(), Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(128, 76, 0, 15);
     Label3->setFont(ArialBold(9));
 
-    Label4 = new QLabel(Panel1);
+    Label4 = PlainLabel(QString(), Panel1);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setGeometry(56, 93, 0, 14);
     QFont italic(QStringLiteral("Arial"));
