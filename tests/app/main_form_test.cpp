@@ -254,3 +254,31 @@ TEST_F(MainFormTest, StoredSerialWithWrongPrefixIsReportedAndShownInLabel) {
     EXPECT_EQ(SerNumText(), "");
     EXPECT_EQ(Text(window.Label2), "Další sč: XY000001");
 }
+
+TEST_F(MainFormTest, RelativePathsFollowTheWorkingFolderNotTheProgramOrSettingsFolder) {
+    // Three different folders: the program's, the settings file's, and the
+    // working folder the program was started in.
+    for (const char* sub : {"/bin", "/settings", "/work"}) std::filesystem::create_directory(folder + sub);
+    programPath = folder + "/bin/kalvane";
+    std::filesystem::current_path(folder + "/work");
+    settingsPath = folder + "/settings/kalvane.ini";
+    WriteSettings("[Serial]\nSN=J2000001\nLogFile=logs/../prod.log\n[USB]\nDescription=x\n");
+
+    struct Case {
+        std::vector<std::string> parameters;
+        std::string settingsFile;
+    };
+    const Case cases[] = {
+        {{"-I", "../settings/kalvane.ini"}, settingsPath},
+        {{"-I", "./kalvane.ini"}, folder + "/work/kalvane.ini"},
+        {{}, folder + "/bin/kalvane.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settingsFile);
+        Start(c.parameters);
+        EXPECT_EQ(form->IniFileName(), c.settingsFile);
+        form.reset();
+    }
+    Start(std::vector<std::string>{"-I", "../settings/kalvane.ini"});
+    EXPECT_EQ(form->LogFileName(), folder + "/work/prod.log");
+}
