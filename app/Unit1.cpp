@@ -194,8 +194,10 @@ bool TMainForm::RunHandler(const std::function<void()>& handler) {
 }
 
 void TMainForm::ReportEscapedError(const std::string& message) {
-    FBoxes.Show(BoxKind::Error, ApplicationTitle(FStartup.programPath, kPathSeparators),
-                EscapedErrorText(message));
+    // The title is formed in code page 1250, from the file system's bytes.
+    const std::string title = platform::Cp1250ToUtf8(
+        ApplicationTitle(platform::Utf8ToCp1250(FStartup.programPath), kPathSeparators));
+    FBoxes.Show(BoxKind::Error, title, EscapedErrorText(message));
 }
 
 void TMainForm::ShowError(const std::string& text) {

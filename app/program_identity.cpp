@@ -1,6 +1,6 @@
 #include "app/program_identity.h"
 
-#include "app/ascii_case.h"
+#include "app/cp1250_case.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string ApplicationTitle(const std::string& programPath, const std::string& 
     std::string name = programPath.substr(FileNameStart(programPath, separators));
     const std::size_t dot = name.find('.');
     if (dot != std::string::npos) name.erase(dot);
-    if (name.size() > 1) name = name.front() + ToLowerAscii(name.substr(1));
+    if (name.size() > 1) name = name.front() + ToLowerCp1250(name.substr(1));
     return name;
 }
 

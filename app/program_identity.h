@@ -17,11 +17,10 @@ inline constexpr char kPathSeparators[] = "/";
 // name without such a "." gets ".ini" appended.
 std::string SettingsPathForProgram(const std::string& programPath, const std::string& separators);
 
-// The application title: the file name of `programPath` without its folder
-// (the part after the last of `separators`) and without everything from its
-// first "." on, every byte after the first with A to Z lowered to a to z. Only
-// ASCII letters change, so the title is the same for a UTF-8 and a code page
-// 1250 path.
+// The application title: the file name of `programPath` (code page 1250)
+// without its folder (the part after the last of `separators`) and without
+// everything from its first "." on, every character after the first in lower
+// case (ToLowerCp1250).
 std::string ApplicationTitle(const std::string& programPath, const std::string& separators);
 
 // The text of the report of an error that escaped an event handler:

@@ -35,15 +35,23 @@ TEST(SettingsPathForProgram, ReplacesTheExtensionOfTheFileNameOnly) {
     }
 }
 
-TEST(ApplicationTitle, IsTheNameBeforeItsFirstDotWithAsciiLowerTail) {
+TEST(ApplicationTitle, IsTheNameBeforeItsFirstDotWithLowerCaseTail) {
     const PathCase cases[] = {
         {"C:\\Tools\\PROG.EXE", kWindows, "Prog"},
         {"D:KALVANE.EXE", kWindows, "Kalvane"},
         {"C:\\Tools.old\\MyTool", kWindows, "Mytool"},
         {"/opt/kalvane/Kalvane.bin.x", kPosix, "Kalvane"},
         {"/opt/kalvane/kALVANE", kPosix, "kalvane"},
-        {"/opt/\x8AKODA.exe", kPosix, "\x8Akoda"},  // code page 1250 letters unchanged
-        {"/opt/PROG\xC8.exe", kPosix, "Prog\xC8"},
+        // Code page 1250: the first letter stays, the capitals after it are lowered.
+        {"/opt/\x8AKODA.exe", kPosix, "\x8Akoda"},
+        {"C:\\Tools\\\xC8"
+         "ERN\xDD \xD8"
+         "E\x8A\x8E.EXE",
+         kWindows,
+         "\xC8"
+         "ern\xFD \xF8"
+         "e\x9A\x9E"},  // ČERNÝ ŘEŠŽ
+        {"/opt/PROG\xC8\xD7.exe", kPosix, "Prog\xE8\xD7"},
         {"/usr/bin/.hidden", kPosix, ""},
         {"/", kPosix, ""},
         {"X", kPosix, "X"},
