@@ -18,6 +18,7 @@
 #include "app/program_identity.h"
 #include "app/programming_record.h"
 #include "app/serial_number.h"
+#include "app/settings_encoding.h"
 #include "app/settings_rules.h"
 #include "ftdi/chip_id.h"
 #include "ftdi/ftd2xxEx.h"
@@ -155,6 +156,7 @@ void TMainForm::FormCreate() {
     if (const auto settingsPath = SettingsSwitchValue(FStartup.parameters))
         FIniFileName = platform::FullPath(*settingsPath);
     LoadSettings();
+    WarnOfUtf8Settings();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -241,6 +243,20 @@ void TMainForm::LoadSettings() {
     FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
     if (!FLogFileName.empty()) FLogFileName = platform::FullPath(platform::Cp1250ToUtf8(FLogFileName));
     RefreshSerialDisplay();
+}
+
+void TMainForm::WarnOfUtf8Settings() {
+    const platform::ProfileReader ini(FIniFileName);
+    std::vector<SettingsText> texts;
+    for (const auto& [section, key] : {std::pair{settings::kSerialSection, settings::kPrefixKey},
+                                       {settings::kSerialSection, settings::kSerialNumberKey},
+                                       {settings::kSerialSection, settings::kLogFileKey},
+                                       {settings::kUsbSection, settings::kDescriptionKey},
+                                       {settings::kUsbSection, settings::kSpecialOptionsKey}}) {
+        texts.push_back({key, ini.ReadString(section, key, "")});
+    }
+    const std::string warning = Utf8SettingsWarning(FIniFileName, texts);
+    if (!warning.empty()) ShowError(warning);
 }
 
 void TMainForm::RefreshSerialDisplay() {

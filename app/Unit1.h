@@ -87,6 +87,9 @@ private:
     void ReportEscapedError(const std::string& message);
 
     void LoadSettings();
+    // Once at start-up: warns when texts of the settings file were saved as
+    // UTF-8, not in the file's code page 1250.
+    void WarnOfUtf8Settings();
     void RefreshSerialDisplay();
     std::string GetFullSerial();
     void ShowSerialNumber(const std::string& fullSerial);

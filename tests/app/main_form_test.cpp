@@ -282,3 +282,27 @@ TEST_F(MainFormTest, RelativePathsFollowTheWorkingFolderNotTheProgramOrSettingsF
     Start(std::vector<std::string>{"-I", "../settings/kalvane.ini"});
     EXPECT_EQ(form->LogFileName(), folder + "/work/prod.log");
 }
+
+TEST_F(MainFormTest, TextsSavedAsUtf8AreReportedOnceAtStart) {
+    // The same description in the file's code page 1250, and as a Linux
+    // editor saves it.
+    WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=M\xEC\xF8i\xE8\n");
+    TMainForm& window = Start();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(Text(window.Label3), "Měřič");
+    form.reset();
+
+    WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=Měřič\n");
+    Start();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Error);
+    EXPECT_NE(boxes.boxes[0].text.find("Soubor nastavení " + settingsPath + " má být v kódování Windows-1250"),
+              std::string::npos);
+    EXPECT_NE(boxes.boxes[0].text.find("text klíče Description je v UTF-8"), std::string::npos);
+    EXPECT_NE(boxes.boxes[0].text.find("iconv -f UTF-8 -t CP1250"), std::string::npos);
+    // Not again when the settings are read after a programming.
+    Attach();
+    boxes.Clear();
+    form->Button2->click();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+}
