@@ -25,11 +25,26 @@
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/user_settings_folder.h"
 #include "platform/write_through_append.h"
 
 namespace {
 
 const char* const kNotExactlyOneDevice = "Není připojeno právě jedno FTDI.";
+const char* const kSettingsPathMissing =
+    "Za parametrem -I chybí soubor nastavení.\r\nProgram nic nenačte ani neuloží a skončí.";
+
+// The settings file when no "-I" names one (DefaultSettingsPath). The
+// per-user file's folder is made when that file is chosen, so that the
+// store at close can create the file.
+std::string SettingsFileWithoutSwitch(const std::string& besideProgram) {
+    const std::string perUser = platform::UserSettingsPath("kalvane", "kalvane.ini");
+    const std::string chosen =
+        DefaultSettingsPath(besideProgram, platform::PathExists(besideProgram),
+                            platform::FolderTakesNewFilesBeside(besideProgram), perUser);
+    if (chosen != besideProgram) platform::MakeFolderFor(chosen);
+    return chosen;
+}
 
 QString Display(const std::string& cp1250) {
     return QString::fromStdString(platform::Cp1250ToUtf8(cp1250));
@@ -153,8 +168,19 @@ void TMainForm::FormCreate() {
     }
     FIniFileName = platform::FullPath(SettingsPathForProgram(FStartup.programPath, kPathSeparators));
     FLogFileName.clear();
-    if (const auto settingsPath = SettingsSwitchValue(FStartup.parameters))
+    if (const auto settingsPath = SettingsSwitchValue(FStartup.parameters)) {
         FIniFileName = platform::FullPath(*settingsPath);
+    } else {
+        FIniFileName = SettingsFileWithoutSwitch(FIniFileName);
+    }
+    // "-I" as the last parameter names no file: nothing could be stored, and
+    // a counter that is not stored hands out its serials again. Say so now
+    // and end, rather than fail at every store.
+    if (FIniFileName.empty()) {
+        FSettingsPathMissing = true;
+        ShowError(kSettingsPathMissing);
+        return;
+    }
     LoadSettings();
     WarnOfUtf8Settings();
 }
@@ -167,7 +193,8 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
     // Without the driver the window closes itself, without a message, through
     // the ordinary close path.
-    if (FDriverMissing) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    if (FDriverMissing || FSettingsPathMissing)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -179,7 +206,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::FormClose() {
-    if (FDriverMissing) return;
+    if (FDriverMissing || FSettingsPathMissing) return;
     SaveNextSerial(GetFullSerial());
 }
 

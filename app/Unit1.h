@@ -120,4 +120,5 @@ private:
     bool FNoSerialNumber = false;
     bool FStoreChipId = false;
     bool FDriverMissing = false;
+    bool FSettingsPathMissing = false;  // "-I" named no file: the window ends at once
 };

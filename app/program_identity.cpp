@@ -18,6 +18,12 @@ std::string SettingsPathForProgram(const std::string& programPath, const std::st
     return programPath.substr(0, dot) + ".ini";
 }
 
+std::string DefaultSettingsPath(const std::string& besideProgram, bool besideProgramExists,
+                                bool programFolderTakesNewFiles, const std::string& perUserPath) {
+    if (besideProgramExists || programFolderTakesNewFiles || perUserPath.empty()) return besideProgram;
+    return perUserPath;
+}
+
 std::string ApplicationTitle(const std::string& programPath, const std::string& separators) {
     std::string name = programPath.substr(FileNameStart(programPath, separators));
     const std::size_t dot = name.find('.');

@@ -35,6 +35,24 @@ TEST(SettingsPathForProgram, ReplacesTheExtensionOfTheFileNameOnly) {
     }
 }
 
+TEST(DefaultSettingsPath, BesideTheProgramWhereThatCanWorkElseThePerUserFile) {
+    const std::string beside = "/usr/local/bin/kalvane.ini";
+    const std::string perUser = "/home/op/.config/kalvane/kalvane.ini";
+    const struct {
+        bool exists;
+        bool folderTakesNewFiles;
+        std::string perUserPath;
+        std::string expected;
+    } cases[] = {
+        {false, true, perUser, beside},   {true, true, perUser, beside}, {true, false, perUser, beside},
+        {false, false, perUser, perUser}, {false, false, "", beside},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DefaultSettingsPath(beside, c.exists, c.folderTakesNewFiles, c.perUserPath), c.expected)
+            << c.exists << c.folderTakesNewFiles << c.perUserPath;
+    }
+}
+
 TEST(ApplicationTitle, IsTheNameBeforeItsFirstDotWithLowerCaseTail) {
     const PathCase cases[] = {
         {"C:\\Tools\\PROG.EXE", kWindows, "Prog"},
