@@ -152,6 +152,10 @@ bool HoldsLineBreak(std::string_view text) {
 
 }  // namespace
 
+bool HasUtf8ByteOrderMark(const std::string& fileText) {
+    return TextBegin(fileText) != 0;
+}
+
 std::string ProfileLookup(const std::string& fileText, const std::string& section, const std::string& key,
                           const std::string& defaultValue) {
     const EntryPlace place = FindEntry(fileText, Trim(section), Trim(key));

@@ -30,6 +30,11 @@
 
 namespace platform {
 
+// True when `fileText` begins with a UTF-8 byte-order mark. The platform's
+// profile functions take such a file for UTF-8 and convert its texts from
+// and to the program's code page; the file layer (profile.h) does the same.
+bool HasUtf8ByteOrderMark(const std::string& fileText);
+
 // At most this many characters of a value are read.
 constexpr std::size_t kProfileValueMaxLength = 2047;
 
