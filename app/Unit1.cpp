@@ -39,9 +39,8 @@ const char* const kSettingsPathMissing =
 // store at close can create the file.
 std::string SettingsFileWithoutSwitch(const std::string& besideProgram) {
     const std::string perUser = platform::UserSettingsPath("kalvane", "kalvane.ini");
-    const std::string chosen =
-        DefaultSettingsPath(besideProgram, platform::PathExists(besideProgram),
-                            platform::FolderTakesNewFilesBeside(besideProgram), perUser);
+    std::string chosen = DefaultSettingsPath(besideProgram, platform::PathExists(besideProgram),
+                                             platform::FolderTakesNewFilesBeside(besideProgram), perUser);
     if (chosen != besideProgram) platform::MakeFolderFor(chosen);
     return chosen;
 }

@@ -17,7 +17,7 @@ std::string Environment(const char* name) {
 }
 
 std::string HomeFolder() {
-    const std::string home = Environment("HOME");
+    std::string home = Environment("HOME");
     if (!home.empty() && home.front() == '/') return home;
     const passwd* entry = getpwuid(getuid());
     return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
@@ -25,7 +25,7 @@ std::string HomeFolder() {
 
 std::string ConfigFolder() {
     // A relative $XDG_CONFIG_HOME is invalid by the convention and ignored.
-    const std::string configHome = Environment("XDG_CONFIG_HOME");
+    std::string configHome = Environment("XDG_CONFIG_HOME");
     if (!configHome.empty() && configHome.front() == '/') return configHome;
     const std::string home = HomeFolder();
     return home.empty() ? "" : home + "/.config";

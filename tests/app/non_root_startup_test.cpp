@@ -47,7 +47,8 @@ TEST_F(NonRootStartupTest, ProgramFolderNotWritableAndNoFileThereUsesThePerUserF
         {"$XDG_CONFIG_HOME", true, folder + "/config/kalvane/kalvane.ini"},
         {"~/.config", false, folder + "/home/.config/kalvane/kalvane.ini"},
     };
-    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const char* const previousHome = std::getenv("HOME");
+    const std::string home = previousHome != nullptr ? previousHome : "";
     setenv("HOME", (folder + "/home").c_str(), 1);
     SetProgramFolderWritable(false);
     for (const Case& c : cases) {
