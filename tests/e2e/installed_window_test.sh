@@ -4,10 +4,12 @@
 # Installs the build into a temporary prefix (the program, then the bench
 # component), starts its own Xvfb, makes a bench with one FT232R with the
 # installed ftdi-bench, and runs the installed kalvane on it with the bench
-# folder on LD_LIBRARY_PATH. A first run without a description must paint
-# the red warning; the main run, started with Qt's options -reverse -style
-# fusion -title X among its parameters (which must change nothing), must
-# paint no red. Then, with xdotool as the operator:
+# folder on LD_LIBRARY_PATH. With --installed PREFIX it runs the program
+# already installed there (a package's, /usr) and installs only the bench
+# from the build. A first run without a description must paint the red
+# warning; the main run, started with Qt's options -reverse -style fusion
+# -title X among its parameters (which must change nothing), must paint no
+# red. Then, with xdotool as the operator:
 #   Enter            SaveInfo() programs J2000001: box "Information", Return
 #   ReadInfo()       after the device's serial became X9000777: box "Error"
 #                    (wrong prefix), Return
@@ -16,19 +18,24 @@
 #   close            WM_DELETE_WINDOW, as a window manager's close button
 # and checks the device image, the production log and SN in the settings
 # file after each step that changes them. PNGs of the window (warning shown,
-# warning absent, after the clicks) are kept in the artefact folder. Every wait has a deadline; the X server and the program
-# are stopped on every way out. Needs Xvfb, xdotool and ImageMagick's import and convert.
+# warning absent, after the clicks) are kept in the artefact folder. Every
+# wait has a deadline; the X server and the program are stopped on every way
+# out. Needs Xvfb, xdotool and ImageMagick's import and convert.
 #
 # usage: installed_window_test.sh --build DIR --bin-dir REL --share-dir REL
-#          --bench-dir REL --close-window PROGRAM --artifacts DIR
+#          --udev-dir REL --bench-dir REL --close-window PROGRAM --artifacts DIR
+#          [--installed PREFIX]
 # (REL: folders relative to the install prefix)
 set -euo pipefail
 
+installed=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2 ;;
     --bin-dir) bin_rel=$2 ;;
     --share-dir) share_rel=$2 ;;
+    --udev-dir) udev_rel=$2 ;;
+    --installed) installed=$2 ;;
     --bench-dir) bench_rel=$2 ;;
     --close-window) close_window=$2 ;;
     --artifacts) artifacts=$2 ;;
@@ -104,21 +111,28 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-e2e.XXXXXX")
 mkdir -p "$artifacts"
 prefix="$work/prefix"
 bench_tool="$prefix/$bench_rel/ftdi-bench"
+program="${installed:-$prefix}/$bin_rel/kalvane"
 
 # ---- The install layout ---------------------------------------------------------
 
-begin "install the default components"
-cmake --install "$build" --prefix "$work/default" >/dev/null || fail "cmake --install failed"
-[ -x "$work/default/$bin_rel/kalvane" ] || fail "no $bin_rel/kalvane"
-[ ! -e "$work/default/$bench_rel" ] || fail "the bench is installed by default"
+if [ -z "$installed" ]; then
+  begin "install the default components"
+  cmake --install "$build" --prefix "$work/default" >/dev/null || fail "cmake --install failed"
+  [ -x "$work/default/$bin_rel/kalvane" ] || fail "no $bin_rel/kalvane"
+  [ ! -e "$work/default/$bench_rel" ] || fail "the bench is installed by default"
 
-begin "install the kalvane and bench components"
-cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fail "cmake --install kalvane failed"
-for file in "$bin_rel/kalvane" "$(dirname "$share_rel")/applications/kalvane.desktop" "$share_rel/kalvane.ini.example" \
-  "$share_rel/99-kalvane-ftdi.rules"; do
-  [ -f "$prefix/$file" ] || fail "component kalvane lacks $file"
-done
-[ ! -e "$prefix/$bench_rel" ] || fail "component kalvane brings the bench"
+  begin "install the kalvane component"
+  cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fail "cmake --install kalvane failed"
+  data_rel=$(dirname "$share_rel")
+  for file in "$bin_rel/kalvane" "$data_rel/applications/kalvane.desktop" "$data_rel/icons/hicolor/scalable/apps/kalvane.svg" \
+    "$share_rel/kalvane.ini.example" "$udev_rel/99-kalvane-ftdi.rules"; do
+    [ -f "$prefix/$file" ] || fail "component kalvane lacks $file"
+  done
+  [ ! -e "$prefix/$bench_rel" ] || fail "component kalvane brings the bench"
+fi
+[ -x "$program" ] || fail "no program $program"
+
+begin "install the bench component"
 cmake --install "$build" --prefix "$prefix" --component bench >/dev/null || fail "cmake --install bench failed"
 for file in libftd2xx.so libftchipid.so ftdi-bench; do
   [ -f "$prefix/$bench_rel/$file" ] || fail "component bench lacks $bench_rel/$file"
@@ -167,7 +181,7 @@ launch() {
   (cd "$folder" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/x11_asan.supp" \
-    LD_LIBRARY_PATH="$prefix/$bench_rel" "$prefix/$bin_rel/kalvane" "$@" >"$work/kalvane.stdout" 2>"$work/kalvane.stderr") &
+    LD_LIBRARY_PATH="$prefix/$bench_rel" "$program" "$@" >"$work/kalvane.stdout" 2>"$work/kalvane.stderr") &
   app_pid=$!
   wait_until 'the window "Kalvane"' main_window_found
   say "window $window"
