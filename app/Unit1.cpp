@@ -19,12 +19,14 @@
 #include "app/program_identity.h"
 #include "app/programming_record.h"
 #include "app/serial_number.h"
+#include "app/settings_encoding.h"
 #include "app/settings_rules.h"
 #include "ftdi/chip_id.h"
 #include "ftdi/ftd2xxEx.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/user_settings_folder.h"
 #include "platform/write_through_append.h"
 
 namespace {
@@ -36,9 +38,32 @@ const char* const kNothingProgrammedChangeCounter =
 const char* const kControlCharacters =
     "Sériové číslo obsahuje řídicí znak (například konec řádku nebo tabulátor).\r\n"
     "Nic nebylo naprogramováno ani uloženo.";
+const char* const kSettingsPathMissing =
+    "Za parametrem -I chybí soubor nastavení.\r\nProgram nic nenačte ani neuloží a skončí.";
+
+// The settings file when no "-I" names one (DefaultSettingsPath). The
+// per-user file's folder is made when that file is chosen, so that the
+// store at close can create the file.
+std::string SettingsFileWithoutSwitch(const std::string& besideProgram) {
+    const std::string perUser = platform::UserSettingsPath("kalvane", "kalvane.ini");
+    std::string chosen = DefaultSettingsPath(besideProgram, platform::PathExists(besideProgram),
+                                             platform::FolderTakesNewFilesBeside(besideProgram), perUser);
+    if (chosen != besideProgram) platform::MakeFolderFor(chosen);
+    return chosen;
+}
 
 QString Display(const std::string& cp1250) {
     return QString::fromStdString(platform::Cp1250ToUtf8(cp1250));
+}
+
+// A label that shows its text as it stands, never as rich text.
+// Labels are painted in the window-text colour; under the button-face
+// background Qt would otherwise take the button-text colour.
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setForegroundRole(QPalette::WindowText);
+    return label;
 }
 
 QFont ArialBold(int points) {
@@ -104,25 +129,25 @@ void TMainForm::BuildControls() {
     SerNum->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[^\\x{00}-\\x{1F}\\x{7F}]*")), SerNum));
 
-    Label1 = new QLabel(QStringLiteral("Sériové číslo:"), Panel1);
+    Label1 = PlainLabel(QStringLiteral("Sériové číslo:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(104, 31, 132, 15);
     Label1->setFont(ArialBold(9));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    Label2 = new QLabel(Panel1);
+    Label2 = PlainLabel(QString(), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(128, 58, 201, 15);
     Label2->setFont(ArialBold(9));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // Label3 and Label4 size themselves to their text, growing to the right.
-    Label3 = new QLabel(Panel1);
+    Label3 = PlainLabel(QString(), Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(128, 76, 0, 15);
     Label3->setFont(ArialBold(9));
 
-    Label4 = new QLabel(Panel1);
+    Label4 = PlainLabel(QString(), Panel1);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setGeometry(56, 93, 0, 14);
     QFont italic(QStringLiteral("Arial"));
@@ -154,9 +179,21 @@ void TMainForm::FormCreate() {
     }
     FIniFileName = platform::FullPath(SettingsPathForProgram(FStartup.programPath, kPathSeparators));
     FLogFileName.clear();
-    if (const auto settingsPath = SettingsSwitchValue(FStartup.parameters))
+    if (const auto settingsPath = SettingsSwitchValue(FStartup.parameters)) {
         FIniFileName = platform::FullPath(*settingsPath);
+    } else {
+        FIniFileName = SettingsFileWithoutSwitch(FIniFileName);
+    }
+    // "-I" as the last parameter names no file: nothing could be stored, and
+    // a counter that is not stored hands out its serials again. Say so now
+    // and end, rather than fail at every store.
+    if (FIniFileName.empty()) {
+        FSettingsPathMissing = true;
+        ShowError(kSettingsPathMissing);
+        return;
+    }
     LoadSettings();
+    WarnOfUtf8Settings();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -167,7 +204,8 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
     // Without the driver the window closes itself, without a message, through
     // the ordinary close path.
-    if (FDriverMissing) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    if (FDriverMissing || FSettingsPathMissing)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -181,7 +219,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::FormClose() {
-    if (FDriverMissing) return true;
+    if (FDriverMissing || FSettingsPathMissing) return true;
     const std::string serial = StoredSerialText();
     if (HasControlCharacter(serial)) {
         ShowError(kControlCharacters);
@@ -204,8 +242,10 @@ bool TMainForm::RunHandler(const std::function<void()>& handler) {
 }
 
 void TMainForm::ReportEscapedError(const std::string& message) {
-    FBoxes.Show(BoxKind::Error, ApplicationTitle(FStartup.programPath, kPathSeparators),
-                EscapedErrorText(message));
+    // The title is formed in code page 1250, from the file system's bytes.
+    const std::string title = platform::Cp1250ToUtf8(
+        ApplicationTitle(platform::Utf8ToCp1250(FStartup.programPath), kPathSeparators));
+    FBoxes.Show(BoxKind::Error, title, EscapedErrorText(message));
 }
 
 void TMainForm::ShowError(const std::string& text) {
@@ -252,6 +292,20 @@ void TMainForm::LoadSettings() {
     // FTDI's Linux library lists a device with the product's own IDs only
     // when told; without this, a programmed device vanishes once re-plugged.
     IncludeVidPid(FVendorId, FProductId);
+}
+
+void TMainForm::WarnOfUtf8Settings() {
+    const platform::ProfileReader ini(FIniFileName);
+    std::vector<SettingsText> texts;
+    for (const auto& [section, key] : {std::pair{settings::kSerialSection, settings::kPrefixKey},
+                                       {settings::kSerialSection, settings::kSerialNumberKey},
+                                       {settings::kSerialSection, settings::kLogFileKey},
+                                       {settings::kUsbSection, settings::kDescriptionKey},
+                                       {settings::kUsbSection, settings::kSpecialOptionsKey}}) {
+        texts.push_back({key, ini.ReadString(section, key, "")});
+    }
+    const std::string warning = Utf8SettingsWarning(FIniFileName, texts);
+    if (!warning.empty()) ShowError(warning);
 }
 
 void TMainForm::RefreshSerialDisplay() {

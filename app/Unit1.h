@@ -94,6 +94,9 @@ private:
     void ReportEscapedError(const std::string& message);
 
     void LoadSettings();
+    // Once at start-up: warns when texts of the settings file were saved as
+    // UTF-8, not in the file's code page 1250.
+    void WarnOfUtf8Settings();
     void RefreshSerialDisplay();
     // The serial for the device; shows the warning when it had to be cut.
     FullSerial GetFullSerial();
@@ -140,4 +143,5 @@ private:
     bool FNoSerialNumber = false;
     bool FStoreChipId = false;
     bool FDriverMissing = false;
+    bool FSettingsPathMissing = false;  // "-I" named no file: the window ends at once
 };

@@ -3,7 +3,9 @@
 # of the production log.
 add_library(kalvane_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ascii_case.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cp1250_case.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_encoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_number.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_identity.cpp

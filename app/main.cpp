@@ -8,6 +8,7 @@
 
 #include "app/Unit1.h"
 #include "app/command_line.h"
+#include "app/qt_arguments.h"
 #include "app/qt_message_boxes.h"
 #include "app/startup_path.h"
 #include "ftdi/chip_id.h"
@@ -15,7 +16,8 @@
 #include "platform/regional_time.h"
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    QtArguments qtArguments(argc > 0 ? argv[0] : nullptr);
+    QApplication application(qtArguments.Count(), qtArguments.Values());
     platform::AdoptRegionalTimeSettings();
 
     QtMessageBoxes boxes;
@@ -29,8 +31,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> commandLine = SplitCommandLine(platform::CommandLineText());
     if (!commandLine.empty()) startup.parameters.assign(commandLine.begin() + 1, commandLine.end());
 #else
-    // The shell has already split the parameters; the application object
-    // has taken its own options out of them.
+    // The shell has already split the parameters; all of them are the tool's.
     startup.parameters.assign(argv + 1, argv + argc);
 #endif
 

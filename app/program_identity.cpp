@@ -1,6 +1,6 @@
 #include "app/program_identity.h"
 
-#include "app/ascii_case.h"
+#include "app/cp1250_case.h"
 
 namespace {
 
@@ -18,11 +18,17 @@ std::string SettingsPathForProgram(const std::string& programPath, const std::st
     return programPath.substr(0, dot) + ".ini";
 }
 
+std::string DefaultSettingsPath(const std::string& besideProgram, bool besideProgramExists,
+                                bool programFolderTakesNewFiles, const std::string& perUserPath) {
+    if (besideProgramExists || programFolderTakesNewFiles || perUserPath.empty()) return besideProgram;
+    return perUserPath;
+}
+
 std::string ApplicationTitle(const std::string& programPath, const std::string& separators) {
     std::string name = programPath.substr(FileNameStart(programPath, separators));
     const std::size_t dot = name.find('.');
     if (dot != std::string::npos) name.erase(dot);
-    if (name.size() > 1) name = name.front() + ToLowerAscii(name.substr(1));
+    if (name.size() > 1) name = name.front() + ToLowerCp1250(name.substr(1));
     return name;
 }
 

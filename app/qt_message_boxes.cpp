@@ -9,6 +9,9 @@ void QtMessageBoxes::Show(BoxKind kind, const std::string& title, const std::str
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information,
                     QString::fromStdString(title), shown, QMessageBox::Ok);
+    // Texts carry outside input (settings, device serials, paths): never
+    // rich text.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -11,7 +11,9 @@ namespace platform {
 // A snapshot of one settings file, read once when the object is made and
 // released at once: every group of reads opens the file afresh. A file that
 // is missing or cannot be read reads as empty, so every key gives its
-// default.
+// default. A file that begins with a UTF-8 byte-order mark is taken for
+// UTF-8, as the platform's profile functions take it: its texts are read in
+// code page 1250 (characters the code page lacks become "?").
 class ProfileReader {
 public:
     explicit ProfileReader(const std::string& path);
@@ -32,6 +34,8 @@ private:
 // replaced where the key stands, or the key is added at the end of its
 // section, or the section is appended; the file is created when missing.
 // Every other byte of the file stays as it was, and its line ending is kept.
+// In a file that begins with a UTF-8 byte-order mark the entry is written in
+// UTF-8 (the texts are given in code page 1250).
 // The file is replaced atomically (a temporary file in the same folder,
 // flushed, renamed over it, the folder flushed), so a crash leaves either
 // the old or the new file. The replacement keeps the file's mode always,

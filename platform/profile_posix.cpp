@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
 
 namespace platform {
 namespace {
+
+constexpr std::size_t kUtf8MarkLength = 3;
 
 // The whole file, or false with errno set.
 bool ReadFileText(const std::string& path, std::string& text) {
@@ -204,7 +207,11 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
     std::string text;
     if (exists && (!IsWritableSettingsFile(path, status) || !ReadFileText(path, text))) return false;
 
-    const std::optional<std::string> updated = ProfileWithValue(text, section, key, value);
+    // A file marked as UTF-8 stays UTF-8: the entry is written so too.
+    const bool utf8 = HasUtf8ByteOrderMark(text);
+    const std::optional<std::string> updated =
+        utf8 ? ProfileWithValue(text, Cp1250ToUtf8(section), Cp1250ToUtf8(key), Cp1250ToUtf8(value))
+             : ProfileWithValue(text, section, key, value);
     if (!updated) return false;
 
     ReplacementFile replacement(path);
@@ -224,6 +231,10 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
 
 ProfileReader::ProfileReader(const std::string& path) {
     if (!ReadFileText(path, text_)) text_.clear();
+    // A file marked as UTF-8 is read in the system's code page, as the
+    // platform's profile functions read it.
+    if (HasUtf8ByteOrderMark(text_))
+        text_ = text_.substr(0, kUtf8MarkLength) + Utf8ToCp1250(text_.substr(kUtf8MarkLength));
 }
 
 std::string ProfileReader::ReadString(const std::string& section, const std::string& key,

@@ -27,8 +27,18 @@ bool NamesMatch(std::string_view a, std::string_view b) {
     return true;
 }
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Where the first line begins: after a UTF-8 byte-order mark, which belongs
+// to no line.
+std::size_t TextBegin(const std::string& text) {
+    return text.compare(0, kUtf8ByteOrderMark.size(), kUtf8ByteOrderMark) == 0 ? kUtf8ByteOrderMark.size()
+                                                                               : 0;
+}
+
 // One line of the file as offsets into it: [begin, contentEnd) is the text,
-// [contentEnd, end) its line end ("\r\n", "\n" or nothing at the file's end).
+// [contentEnd, end) its line end ("\r\n", "\n", "\r" or nothing at the
+// file's end).
 struct Line {
     std::size_t begin = 0;
     std::size_t contentEnd = 0;
@@ -38,13 +48,14 @@ struct Line {
 Line LineAt(const std::string& text, std::size_t begin) {
     Line line;
     line.begin = begin;
-    const std::size_t newline = text.find('\n', begin);
-    if (newline == std::string::npos) {
+    const std::size_t lineEnd = text.find_first_of("\r\n", begin);
+    if (lineEnd == std::string::npos) {
         line.contentEnd = line.end = text.size();
         return line;
     }
-    line.end = newline + 1;
-    line.contentEnd = (newline > begin && text[newline - 1] == '\r') ? newline - 1 : newline;
+    line.contentEnd = lineEnd;
+    const bool crLf = text[lineEnd] == '\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == '\n';
+    line.end = lineEnd + (crLf ? 2 : 1);
     return line;
 }
 
@@ -93,7 +104,7 @@ struct EntryPlace {
 EntryPlace FindEntry(const std::string& text, std::string_view section, std::string_view key) {
     EntryPlace place;
     if (section.empty() || key.empty()) return place;
-    for (std::size_t begin = 0; begin < text.size();) {
+    for (std::size_t begin = TextBegin(text); begin < text.size();) {
         const Line line = LineAt(text, begin);
         begin = line.end;
         const ParsedLine parsed = ParseLine(text, line);
@@ -124,10 +135,15 @@ std::string_view WithoutEnclosingQuotes(std::string_view value) {
     return value;
 }
 
+// The line end of the file's first line; CR LF for a file without any.
 std::string LineEndOf(const std::string& text) {
-    const std::size_t newline = text.find('\n');
-    if (newline != std::string::npos && (newline == 0 || text[newline - 1] != '\r')) return "\n";
-    return "\r\n";
+    const Line first = LineAt(text, TextBegin(text));
+    return first.end > first.contentEnd ? text.substr(first.contentEnd, first.end - first.contentEnd)
+                                        : "\r\n";
+}
+
+bool EndsInLineEnd(const std::string& text) {
+    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
 }
 
 bool HoldsLineBreak(std::string_view text) {
@@ -135,6 +151,10 @@ bool HoldsLineBreak(std::string_view text) {
 }
 
 }  // namespace
+
+bool HasUtf8ByteOrderMark(const std::string& fileText) {
+    return TextBegin(fileText) != 0;
+}
 
 std::string ProfileLookup(const std::string& fileText, const std::string& section, const std::string& key,
                           const std::string& defaultValue) {
@@ -169,7 +189,7 @@ std::optional<std::string> ProfileWithValue(const std::string& fileText, const s
         const std::string separator = (after.end == after.contentEnd) ? lineEnd : std::string();
         return fileText.substr(0, after.end) + separator + entry + fileText.substr(after.end);
     }
-    const bool needsLineEnd = !fileText.empty() && fileText.back() != '\n';
+    const bool needsLineEnd = fileText.size() > TextBegin(fileText) && !EndsInLineEnd(fileText);
     return fileText + (needsLineEnd ? lineEnd : std::string()) + "[" + std::string(sectionName) + "]" +
            lineEnd + entry;
 }

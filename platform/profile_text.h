@@ -2,9 +2,11 @@
 // file's bytes. The file layer (profile.h) reads and writes whole files and
 // leaves every decision about their contents to these functions.
 //
-// How a file is read, line by line (lines end at LF; a CR before it is white
-// space). White space is blank, TAB, CR, LF, VT, FF and the end-of-file mark
-// 0x1A.
+// How a file is read, line by line. Lines end at CR LF, at LF and at a lone
+// CR (files from old editors and some transfer tools), as the platform's
+// profile reader has them. A UTF-8 byte-order mark at the very start belongs
+// to no line. White space is blank, TAB, CR, LF, VT, FF and the end-of-file
+// mark 0x1A.
 // - A line whose first non-blank character is "[" and that holds a "]" is a
 //   section head; the name lies between the "[" and the last "]" of the line,
 //   without the white space around it.
@@ -28,6 +30,11 @@
 
 namespace platform {
 
+// True when `fileText` begins with a UTF-8 byte-order mark. The platform's
+// profile functions take such a file for UTF-8 and convert its texts from
+// and to the program's code page; the file layer (profile.h) does the same.
+bool HasUtf8ByteOrderMark(const std::string& fileText);
+
 // At most this many characters of a value are read.
 constexpr std::size_t kProfileValueMaxLength = 2047;
 
@@ -44,9 +51,10 @@ std::string ProfileLookup(const std::string& fileText, const std::string& sectio
 // - else, when the section exists, "key=value" is added after its last
 //   non-blank line;
 // - else "[section]" and "key=value" are appended to the end.
-// Every other byte stays as it was. Added lines end as the file's first line
-// does (CR LF for a file without any line end); a last line without a line
-// end gets one before a line is added after it.
+// Every other byte stays as it was, a byte-order mark and the line ends of
+// every kind included. Added lines end as the file's first line does (CR LF
+// for a file without any line end); a last line without a line end gets one
+// before a line is added after it.
 // Names are written without the white space around them.
 // Gives nullopt when the entry cannot be written so that it reads back: an
 // empty section or key name, a line break in any of the three texts, or a key

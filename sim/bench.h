@@ -83,6 +83,8 @@ public:
 
     // The same for the entry points that name no device (FT_ListDevices,
     // FT_CreateDeviceInfoList, FT_GetDeviceInfoList, FTID_GetNumDevices).
+    // A faulted FT_ListDevices still writes the device count, so that only
+    // its status tells the failure.
     void SetBenchFault(const std::string& entryPoint, FT_STATUS status, bool once);
     void ClearBenchFault(const std::string& entryPoint);
 

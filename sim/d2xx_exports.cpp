@@ -230,11 +230,13 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ListDevices(void* arg1, void* /*arg2*/,
     if (arg1 == nullptr) return FT_INVALID_PARAMETER;
     AttachedBench attached = ReadListedBench();
     return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
+        // A faulted call still writes the count, so that a caller who
+        // ignores the status is caught by the devices it would then see.
+        *static_cast<DWORD*>(arg1) = static_cast<DWORD>(attached.devices.size());
         if (attached.bench) {
             if (const std::optional<FT_STATUS> fault = attached.bench->TakeBenchFault("FT_ListDevices"))
                 return *fault;
         }
-        *static_cast<DWORD*>(arg1) = static_cast<DWORD>(attached.devices.size());
         return FT_OK;
     });
 }

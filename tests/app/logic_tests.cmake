@@ -1,6 +1,7 @@
 # Table tests of the pure logic in kalvane_logic.
 add_executable(kalvane_logic_tests
   ${CMAKE_CURRENT_LIST_DIR}/settings_rules_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_encoding_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_number_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_identity_test.cpp

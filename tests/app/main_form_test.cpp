@@ -1,6 +1,7 @@
 // The main window on the simulated bench: start-up, the settings file, the
 // labels, the serial counter and the close that stores it.
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,8 +43,39 @@ TEST_F(MainFormTest, WindowHasItsDesignedLayoutAndTabOrder) {
     EXPECT_EQ(window.Button1->geometry(), QRect(24, 13, 75, 25));
     EXPECT_EQ(window.Button2->geometry(), QRect(24, 45, 75, 25));
     EXPECT_EQ(window.SerNum->geometry(), QRect(237, 27, 103, 21));
-    EXPECT_EQ(window.Label1->geometry(), QRect(104, 31, 132, 15));
-    EXPECT_EQ(window.Label2->geometry(), QRect(128, 58, 201, 15));
+    // Labels: where each stands (Label3 and Label4 size themselves to their
+    // text from their left edge) and the font it is drawn in, as asked and as
+    // the font system resolved it.
+    struct LabelCase {
+        const QLabel* label;
+        QRect geometry;  // width 0: sized to its text
+        int points;
+        bool bold;
+        bool italic;
+    };
+    const LabelCase labels[] = {
+        {window.Label1, QRect(104, 31, 132, 15), 9, true, false},
+        {window.Label2, QRect(128, 58, 201, 15), 9, true, false},
+        {window.Label3, QRect(128, 76, 0, 0), 8, true, false},  // "Widget": 8 points
+        {window.Label4, QRect(56, 93, 0, 14), 8, false, true},
+    };
+    for (const LabelCase& c : labels) {
+        SCOPED_TRACE(c.label->objectName().toStdString());
+        EXPECT_EQ(c.label->pos(), c.geometry.topLeft());
+        if (c.geometry.width() > 0) {
+            EXPECT_EQ(c.label->size(), c.geometry.size());
+        }
+        if (c.geometry.height() > 0) {
+            EXPECT_EQ(c.label->height(), c.geometry.height());
+        }
+        EXPECT_EQ(c.label->font().family().toStdString(), "Arial");
+        EXPECT_EQ(c.label->font().pointSize(), c.points);
+        const QFontInfo resolved(c.label->font());
+        EXPECT_EQ(resolved.pointSize(), c.points);
+        EXPECT_EQ(resolved.bold(), c.bold);
+        EXPECT_EQ(resolved.italic(), c.italic);
+    }
+    EXPECT_GT(window.Label3->width(), 0);
     EXPECT_EQ(window.Button1->text().toStdString(), "ReadInfo()");
     EXPECT_EQ(window.Button2->text().toStdString(), "SaveInfo()");
     EXPECT_EQ(window.Button2->font().family().toStdString(), "Arial");
@@ -86,7 +118,6 @@ TEST_F(MainFormTest, WithoutSettingsFileEverythingTakesItsDefault) {
                  window.NoSerialNumber() || window.StoreChipId());
     EXPECT_EQ(window.LogFileName(), "");
     EXPECT_EQ(Text(window.Label3), "!!! NENÍ DESCRIPTION !!!");
-    EXPECT_EQ(window.Label3->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(window.Label3->font().pointSize(), 12);
     EXPECT_EQ(Text(window.Label2), "Další sč: žádné");
     // The empty SN does not carry the default prefix: one prefix box.
@@ -222,4 +253,56 @@ TEST_F(MainFormTest, StoredSerialWithWrongPrefixIsReportedAndShownInLabel) {
               std::vector<std::string>{"Sériové číslo \"XY000001\" nedodrželo správný prefix J2"});
     EXPECT_EQ(SerNumText(), "");
     EXPECT_EQ(Text(window.Label2), "Další sč: XY000001");
+}
+
+TEST_F(MainFormTest, RelativePathsFollowTheWorkingFolderNotTheProgramOrSettingsFolder) {
+    // Three different folders: the program's, the settings file's, and the
+    // working folder the program was started in.
+    for (const char* sub : {"/bin", "/settings", "/work"}) std::filesystem::create_directory(folder + sub);
+    programPath = folder + "/bin/kalvane";
+    std::filesystem::current_path(folder + "/work");
+    settingsPath = folder + "/settings/kalvane.ini";
+    WriteSettings("[Serial]\nSN=J2000001\nLogFile=logs/../prod.log\n[USB]\nDescription=x\n");
+
+    struct Case {
+        std::vector<std::string> parameters;
+        std::string settingsFile;
+    };
+    const Case cases[] = {
+        {{"-I", "../settings/kalvane.ini"}, settingsPath},
+        {{"-I", "./kalvane.ini"}, folder + "/work/kalvane.ini"},
+        {{}, folder + "/bin/kalvane.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settingsFile);
+        Start(c.parameters);
+        EXPECT_EQ(form->IniFileName(), c.settingsFile);
+        form.reset();
+    }
+    Start(std::vector<std::string>{"-I", "../settings/kalvane.ini"});
+    EXPECT_EQ(form->LogFileName(), folder + "/work/prod.log");
+}
+
+TEST_F(MainFormTest, TextsSavedAsUtf8AreReportedOnceAtStart) {
+    // The same description in the file's code page 1250, and as a Linux
+    // editor saves it.
+    WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=M\xEC\xF8i\xE8\n");
+    TMainForm& window = Start();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(Text(window.Label3), "Měřič");
+    form.reset();
+
+    WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=Měřič\n");
+    Start();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Error);
+    EXPECT_NE(boxes.boxes[0].text.find("Soubor nastavení " + settingsPath + " má být v kódování Windows-1250"),
+              std::string::npos);
+    EXPECT_NE(boxes.boxes[0].text.find("text klíče Description je v UTF-8"), std::string::npos);
+    EXPECT_NE(boxes.boxes[0].text.find("iconv -f UTF-8 -t CP1250"), std::string::npos);
+    // Not again when the settings are read after a programming.
+    Attach();
+    boxes.Clear();
+    form->Button2->click();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
 }

@@ -35,15 +35,41 @@ TEST(SettingsPathForProgram, ReplacesTheExtensionOfTheFileNameOnly) {
     }
 }
 
-TEST(ApplicationTitle, IsTheNameBeforeItsFirstDotWithAsciiLowerTail) {
+TEST(DefaultSettingsPath, BesideTheProgramWhereThatCanWorkElseThePerUserFile) {
+    const std::string beside = "/usr/local/bin/kalvane.ini";
+    const std::string perUser = "/home/op/.config/kalvane/kalvane.ini";
+    const struct {
+        bool exists;
+        bool folderTakesNewFiles;
+        std::string perUserPath;
+        std::string expected;
+    } cases[] = {
+        {false, true, perUser, beside},   {true, true, perUser, beside}, {true, false, perUser, beside},
+        {false, false, perUser, perUser}, {false, false, "", beside},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DefaultSettingsPath(beside, c.exists, c.folderTakesNewFiles, c.perUserPath), c.expected)
+            << c.exists << c.folderTakesNewFiles << c.perUserPath;
+    }
+}
+
+TEST(ApplicationTitle, IsTheNameBeforeItsFirstDotWithLowerCaseTail) {
     const PathCase cases[] = {
         {"C:\\Tools\\PROG.EXE", kWindows, "Prog"},
         {"D:KALVANE.EXE", kWindows, "Kalvane"},
         {"C:\\Tools.old\\MyTool", kWindows, "Mytool"},
         {"/opt/kalvane/Kalvane.bin.x", kPosix, "Kalvane"},
         {"/opt/kalvane/kALVANE", kPosix, "kalvane"},
-        {"/opt/\x8AKODA.exe", kPosix, "\x8Akoda"},  // code page 1250 letters unchanged
-        {"/opt/PROG\xC8.exe", kPosix, "Prog\xC8"},
+        // Code page 1250: the first letter stays, the capitals after it are lowered.
+        {"/opt/\x8AKODA.exe", kPosix, "\x8Akoda"},
+        {"C:\\Tools\\\xC8"
+         "ERN\xDD \xD8"
+         "E\x8A\x8E.EXE",
+         kWindows,
+         "\xC8"
+         "ern\xFD \xF8"
+         "e\x9A\x9E"},  // ČERNÝ ŘEŠŽ
+        {"/opt/PROG\xC8\xD7.exe", kPosix, "Prog\xE8\xD7"},
         {"/usr/bin/.hidden", kPosix, ""},
         {"/", kPosix, ""},
         {"X", kPosix, "X"},

@@ -6,7 +6,10 @@
 # installed ftdi-bench, and runs the installed kalvane on it with the bench
 # folder on LD_LIBRARY_PATH. With --installed PREFIX it runs the program
 # already installed there (a package's, /usr) and installs only the bench
-# from the build. Then, with xdotool as the operator:
+# from the build. A first run without a description must paint the red
+# warning; the main run, started with Qt's options -reverse -style fusion
+# -title X among its parameters (which must change nothing), must paint no
+# red. Then, with xdotool as the operator:
 #   Enter            SaveInfo() programs J2000001: box "Information", Return
 #   ReadInfo()       after the device's serial became X9000777: box "Error"
 #                    (wrong prefix), Return
@@ -14,9 +17,10 @@
 #                    takes 000456
 #   close            WM_DELETE_WINDOW, as a window manager's close button
 # and checks the device image, the production log and SN in the settings
-# file after each step that changes them. A PNG of the window is kept in the
-# artefact folder. Every wait has a deadline; the X server and the program
-# are stopped on every way out. Needs Xvfb, xdotool and ImageMagick's import.
+# file after each step that changes them. PNGs of the window (warning shown,
+# warning absent, after the clicks) are kept in the artefact folder. Every
+# wait has a deadline; the X server and the program are stopped on every way
+# out. Needs Xvfb, xdotool and ImageMagick's import and convert.
 #
 # usage: installed_window_test.sh --build DIR --bin-dir REL --share-dir REL
 #          --udev-dir REL --bench-dir REL --close-window PROGRAM --artifacts DIR
@@ -98,7 +102,7 @@ wait_until() {
 # xdotool with a deadline of its own, so that no --sync can hang the test.
 xdo() { timeout "$wait_seconds" xdotool "$@"; }
 
-for tool in Xvfb xdotool import timeout; do
+for tool in Xvfb xdotool import convert timeout; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
 done
 [ -x "$close_window" ] || fail "the close-window helper is not built ($close_window); it needs libx11-dev"
@@ -161,21 +165,28 @@ settings="$line/kalvane.ini"
 log="$line/production.log"
 printf '[Serial]\nPrefix=J2\nSN=%s\nLogFile=production.log\n[USB]\nDescription=Demo\nMaxPower=150\n' "$first_serial" >"$settings"
 
-begin "start the installed kalvane"
 mkdir -m 0700 "$work/runtime"
+# Starts the installed kalvane in folder $1 with the parameters after it and
+# waits for its window; sets app_pid and window.
 # LC_ALL: the C locale's short date and long time, "%m/%d/%y %H:%M:%S".
 # DBUS_SESSION_BUS_ADDRESS: no session bus, so that nothing is shared with the
 # machine or started on the X display for the program's run.
 # ASAN_OPTIONS (sanitizer builds only): findings of system libraries on a real
 # X server are suppressed; this file takes the place of any the caller named.
-(cd "$line" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/x11_asan.supp" \
-  LD_LIBRARY_PATH="$prefix/$bench_rel" "$program" -I kalvane.ini >"$work/kalvane.stdout" 2>"$work/kalvane.stderr") &
-app_pid=$!
+# QT_QPA_PLATFORM chooses the platform: Qt's own options on the command line
+# are the operator's parameters and change nothing.
+launch() {
+  local folder=$1
+  shift
+  (cd "$folder" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/x11_asan.supp" \
+    LD_LIBRARY_PATH="$prefix/$bench_rel" "$program" "$@" >"$work/kalvane.stdout" 2>"$work/kalvane.stderr") &
+  app_pid=$!
+  wait_until 'the window "Kalvane"' main_window_found
+  say "window $window"
+}
 main_window_found() { window=$(xdotool search --onlyvisible --name '^Kalvane$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
-wait_until 'the window "Kalvane"' main_window_found
-say "window $window"
 
 # ---- Helpers over the running program --------------------------------------------------
 
@@ -220,6 +231,29 @@ click_read_info() {
 # Saves a PNG of window $1 as $2 in the artefact folder.
 picture() { timeout "$wait_seconds" import -window "$1" "$artifacts/$2"; }
 
+# The number of clearly red pixels (red at least 0xE0, green and blue below
+# 0x40) in the artefact picture $1.
+red_pixels() {
+  timeout "$wait_seconds" convert "$artifacts/$1" -depth 8 txt:- |
+    grep -ciE '#[EF][0-9A-F][0-3][0-9A-F][0-3][0-9A-F]' || true
+}
+
+# Closes the window as a window manager's close button does and waits for
+# the program to end with status 0.
+close_and_wait() {
+  "$close_window" "$window" || fail "cannot send WM_DELETE_WINDOW"
+  app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+  local deadline=$((SECONDS + wait_seconds))
+  while ! app_ended; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "kalvane did not end after WM_DELETE_WINDOW"
+    sleep 0.1
+  done
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "kalvane ended with status $status"
+}
+
 settings_serial() { sed -n 's/^SN=//p' "$settings"; }
 settings_serial_is() { [ "$(settings_serial)" = "$1" ]; }
 
@@ -232,6 +266,28 @@ expect_device() {
 $shown"
   done
 }
+
+# ---- What the window paints --------------------------------------------------------------
+
+begin "without a description the red warning is painted"
+no_description="$work/no-description"
+mkdir -p "$no_description"
+printf '[Serial]\nSN=J2000001\n' >"$no_description/kalvane.ini"
+launch "$no_description" -I kalvane.ini
+sleep 0.5 # only for the picture
+picture "$window" kalvane-warning-shown.png || fail "cannot take the window's picture"
+red=$(red_pixels kalvane-warning-shown.png)
+say "picture $artifacts/kalvane-warning-shown.png: $red red pixels"
+[ "$red" -gt 40 ] || fail "the missing description's warning is not painted red ($red red pixels)"
+close_and_wait
+
+begin "start with Qt's options among the parameters"
+launch "$line" -reverse -style fusion -title X -I kalvane.ini
+sleep 0.5 # only for the picture
+picture "$window" kalvane-warning-absent.png || fail "cannot take the window's picture"
+red=$(red_pixels kalvane-warning-absent.png)
+say "picture $artifacts/kalvane-warning-absent.png: $red red pixels"
+[ "$red" -eq 0 ] || fail "red is painted although the description is set ($red red pixels)"
 
 # ---- SaveInfo() by Enter --------------------------------------------------------------
 
@@ -278,17 +334,7 @@ box_shown && fail "an unexpected box \"$box_title\" is shown"
 # ---- Close ---------------------------------------------------------------------------------
 
 begin "close the window"
-"$close_window" "$window" || fail "cannot send WM_DELETE_WINDOW"
-app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-deadline=$((SECONDS + wait_seconds))
-while ! app_ended; do
-  [ "$SECONDS" -lt "$deadline" ] || fail "kalvane did not end after WM_DELETE_WINDOW"
-  sleep 0.1
-done
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "kalvane ended with status $status"
+close_and_wait
 
 begin "check the device, the log and the settings after closing"
 expect_device "SerialNumber: \"$read_back_serial\"" 'Description: "Demo"' 'Checksum: ok'

@@ -33,6 +33,30 @@ TEST(ProfileReader, MissingOrUnreadableFileGivesDefaults) {
     }
 }
 
+TEST(ProfileFile, MarkedAsUtf8IsReadAndWrittenInUtf8) {
+    // As the platform's profile functions have it: the texts of a file that
+    // begins with a UTF-8 byte-order mark are UTF-8; the program's are code
+    // page 1250. The mark and every other byte stay.
+    TempDir dir;
+    const std::string ini = dir.File("k.ini");
+    WriteFile(ini, "\xEF\xBB\xBF[Serial]\r\nSN=1\r\n[USB]\r\nDescription=M\xC4\x9B\xC5\x99i\xC4\x8D\r\n");
+    EXPECT_EQ(ProfileReader(ini).ReadString("USB", "Description", ""), "M\xEC\xF8i\xE8");
+    WriteProfileString(ini, "Serial", "SN",
+                       "\x8A"
+                       "2");
+    EXPECT_EQ(ReadFile(ini),
+              "\xEF\xBB\xBF[Serial]\r\nSN=\xC5\xA0"
+              "2\r\n[USB]\r\nDescription=M\xC4\x9B\xC5\x99i\xC4\x8D\r\n");
+    EXPECT_EQ(ProfileReader(ini).ReadString("Serial", "SN", ""),
+              "\x8A"
+              "2");
+    // Without the mark the bytes are the code page's own.
+    WriteFile(ini, "[USB]\r\nDescription=M\xC4\x9B\r\n");
+    EXPECT_EQ(ProfileReader(ini).ReadString("USB", "Description", ""), "M\xC4\x9B");
+    WriteProfileString(ini, "USB", "Description", "\x8A");
+    EXPECT_EQ(ReadFile(ini), "[USB]\r\nDescription=\x8A\r\n");
+}
+
 TEST(WriteProfileString, CreatesAMissingFileWithCrLf) {
     TempDir dir;
     const std::string ini = dir.File("k.ini");

@@ -48,6 +48,16 @@ TEST(ProfileLookup, FollowsTheSettingsFileRules) {
         {"cut after quotes are dropped", "[S]\nk=\"" + longValue + "\"\n", "S", "k",
          longValue.substr(0, 2047)},
         {"empty file", "", "S", "k", "<default>"},
+        // Line ends: CR LF, LF and a lone CR, alone or mixed in one file.
+        {"lone CR line ends", "[Serial]\rPrefix=AB\rSN=AB1\r", "Serial", "SN", "AB1"},
+        {"lone CR ends the value", "[S]\rk=1\rj=2", "S", "k", "1"},
+        {"mixed line ends", "[S]\r\na=1\rk=2\nj=3", "S", "k", "2"},
+        {"CR CR LF is two line ends", "[S]\r\r\nk=1\r\r\n", "S", "k", "1"},
+        {"section head ended by a lone CR", "[T]\rk=0\r[S]\rk=1", "S", "k", "1"},
+        // A UTF-8 byte-order mark belongs to no line.
+        {"byte-order mark before the first section", "\xEF\xBB\xBF[Serial]\r\nSN=x\r\n", "Serial", "SN", "x"},
+        {"byte-order mark before an entry outside sections", "\xEF\xBB\xBFk=1\n[S]\n", "S", "k", "<default>"},
+        {"byte-order mark only at the start", "[S]\n\xEF\xBB\xBFk=1\n", "S", "k", "<default>"},
     };
     for (const LookupCase& c : cases) {
         EXPECT_EQ(ProfileLookup(c.fileText, c.section, c.key, "<default>"), c.expected) << c.what;
@@ -85,6 +95,21 @@ TEST(ProfileWithValue, ChangesOnlyTheEntry) {
         {"key of a later duplicate section ignored", "[S]\na=1\n[T]\n[S]\nk=2\n", "S", "k", "x",
          "[S]\na=1\nk=x\n[T]\n[S]\nk=2\n"},
         {"empty value", "[S]\nk=1\n", "S", "k", "", "[S]\nk=\n"},
+        // Line ends of every kind are kept; added lines end as the first does.
+        {"lone CR value replaced", "[Serial]\rPrefix=J2\rSN=1\r", "Serial", "SN", "2",
+         "[Serial]\rPrefix=J2\rSN=2\r"},
+        {"lone CR key added", "[Serial]\rPrefix=J2\r[USB]\r", "Serial", "SN", "x",
+         "[Serial]\rPrefix=J2\rSN=x\r[USB]\r"},
+        {"lone CR section appended after a last line", "[USB]\rVID=1", "Serial", "SN", "x",
+         "[USB]\rVID=1\r[Serial]\rSN=x\r"},
+        {"mixed line ends kept", "[S]\nk=1\r\na=2\rb=3\n", "S", "a", "x", "[S]\nk=1\r\na=x\rb=3\n"},
+        // A byte-order mark stays where it is.
+        {"byte-order mark kept", "\xEF\xBB\xBF[Serial]\r\nSN=1\r\n", "Serial", "SN", "2",
+         "\xEF\xBB\xBF[Serial]\r\nSN=2\r\n"},
+        {"section after a lone byte-order mark", "\xEF\xBB\xBF", "Serial", "SN", "x",
+         "\xEF\xBB\xBF[Serial]\r\nSN=x\r\n"},
+        {"byte-order mark and LF", "\xEF\xBB\xBF[USB]\nVID=1\n", "Serial", "SN", "x",
+         "\xEF\xBB\xBF[USB]\nVID=1\n[Serial]\nSN=x\n"},
     };
     for (const EditCase& c : cases) {
         const std::optional<std::string> after = ProfileWithValue(c.before, c.section, c.key, c.value);

@@ -1,0 +1,6 @@
+#include "app/qt_arguments.h"
+
+QtArguments::QtArguments(const char* programName)
+    : programName_(programName != nullptr ? programName : "kalvane") {
+    values_ = {programName_.data(), nullptr};
+}

@@ -1,0 +1,71 @@
+#include "app/settings_encoding.h"
+
+#include <cstddef>
+
+#include "platform/code_page.h"
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `text[at]`, or 0.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // bounds of the second byte (RFC 3629)
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong form
+        if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = at + 2; i < at + length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+bool IsCp1250Character(const std::string& utf8Character) {
+    const std::string converted = platform::Utf8ToCp1250(utf8Character);
+    return converted.size() == 1 && converted != "?";
+}
+
+}  // namespace
+
+bool LooksLikeUtf8NotCp1250(const std::string& text) {
+    bool multiByte = false;
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(text, at);
+        if (length == 0 || !IsCp1250Character(text.substr(at, length))) return false;
+        multiByte = true;
+        at += length;
+    }
+    return multiByte;
+}
+
+std::string Utf8SettingsWarning(const std::string& settingsPath, const std::vector<SettingsText>& texts) {
+    std::string keys;
+    std::size_t count = 0;
+    for (const SettingsText& text : texts) {
+        if (!LooksLikeUtf8NotCp1250(text.value)) continue;
+        keys += (count++ == 0 ? "" : ", ") + text.key;
+    }
+    if (count == 0) return "";
+    return "Soubor nastavení " + settingsPath + " má být v kódování Windows-1250 (CP1250), ale " +
+           (count == 1 ? "text klíče " : "texty klíčů ") + keys + (count == 1 ? " je" : " jsou") +
+           " v UTF-8.\r\nTakový text se zobrazí i naprogramuje chybně. Převeďte soubor:\r\n"
+           "iconv -f UTF-8 -t CP1250 původní.ini > převedený.ini";
+}

@@ -1,0 +1,28 @@
+// Telling a settings text saved as UTF-8 from one in code page 1250, the
+// settings file's encoding. Linux editors save UTF-8: "Měřič" saved so would
+// be shown as "MÄ›Ĺ™iÄŤ" and programmed as those bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// True when `text` reads as UTF-8 rather than as code page 1250: it is
+// well-formed UTF-8 (no overlong forms, no surrogates), holds at least one
+// multi-byte character, and every multi-byte character is one that code page
+// 1250 has. Czech and Slovak text in code page 1250 almost never passes: its
+// accented capitals are UTF-8 lead bytes, but the characters they would form
+// with the next byte lie outside the code page, save for mojibake pairs such
+// as "Ä" + "Ť" that genuine text does not hold. A text of ASCII only is
+// both, and gives false.
+bool LooksLikeUtf8NotCp1250(const std::string& text);
+
+// One text read from the settings file, named by its key.
+struct SettingsText {
+    std::string key;
+    std::string value;  // as read, code page 1250 bytes if the file is right
+};
+
+// The warning for the texts among `texts` that look like UTF-8, or the empty
+// text when none does. Names the settings file `settingsPath` (UTF-8), the
+// keys in the order given, and the iconv line that converts the file.
+std::string Utf8SettingsWarning(const std::string& settingsPath, const std::vector<SettingsText>& texts);
