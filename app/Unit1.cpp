@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
-#include <array>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -229,6 +228,9 @@ void TMainForm::LoadSettings() {
     FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
     if (!FLogFileName.empty()) FLogFileName = platform::FullPath(platform::Cp1250ToUtf8(FLogFileName));
     RefreshSerialDisplay();
+    // FTDI's Linux library lists a device with the product's own IDs only
+    // when told; without this, a programmed device vanishes once re-plugged.
+    IncludeVidPid(FVendorId, FProductId);
 }
 
 void TMainForm::RefreshSerialDisplay() {
@@ -316,18 +318,12 @@ void TMainForm::Button1Click() {
         return;
     }
     OpenedDevice device;
-    // A failed open or read leaves the zeroed buffer: an empty serial text.
-    std::array<char, 256> serial{};
-    FT_PROGRAM_DATA data{};
-    data.Signature1 = 0x00000000;
-    data.Signature2 = 0xFFFFFFFF;
-    data.Version = 0;
-    data.Manufacturer = nullptr;
-    data.ManufacturerId = nullptr;
-    data.Description = nullptr;
-    data.SerialNumber = serial.data();
+    // A failed open or read leaves the zeroed buffers: an empty serial text.
+    TReadBuffers buffers;
+    FT_PROGRAM_DATA data = MakeReadRecord(buffers);
     FT_EE_Read(device.Handle(), &data);
-    ShowSerialNumber(std::string(serial.data(), strnlen(serial.data(), serial.size())));
+    ShowSerialNumber(std::string(buffers.serialNumber.data(),
+                                 strnlen(buffers.serialNumber.data(), buffers.serialNumber.size())));
     device.Close();
 }
 

@@ -1,12 +1,14 @@
 // Program entry: the application object, the main window and the loop. The
 // driver libraries are freed when the program ends (ftd2xxEx.h).
 #include <QApplication>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/Unit1.h"
 #include "app/command_line.h"
 #include "app/qt_message_boxes.h"
+#include "ftdi/chip_id.h"
 #include "platform/paths.h"
 #include "platform/regional_time.h"
 
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
 
     QtMessageBoxes boxes;
     TMainForm MainForm(boxes, startup);
+    if (!MainForm.DriverMissing() && MainForm.StoreChipId())
+        std::fprintf(stderr, "%s\n", AcceptedChipIdFileText().c_str());
     MainForm.show();
     return QApplication::exec();
 }

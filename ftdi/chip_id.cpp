@@ -27,6 +27,16 @@ void ResolveChipIdEntryPoints(TModuleHandle module) {
 #undef KALVANE_RESOLVE_ENTRY_POINT
 }
 
+// FTDI's Linux and macOS chip-ID libraries must be set up once before any
+// other call and cleaned up before they are freed (UnloadChipIdLibrary).
+void ConstructChipIdLibrary(TModuleHandle module) {
+    FTID_Destructor =
+        reinterpret_cast<PFN_FTID_Destructor>(platform::ResolveSymbol(module, "FTID_Destructor"));
+    const auto constructor =
+        reinterpret_cast<PFN_FTID_Constructor>(platform::ResolveSymbol(module, "FTID_Constructor"));
+    if (constructor != nullptr) constructor();
+}
+
 // Builds the D2XX device-info list and fetches all its nodes into `nodes`,
 // sized by the count the list was built with. False when either call fails.
 bool FetchDeviceInfoList(std::vector<FT_DEVICE_LIST_INFO_NODE>& nodes) {
@@ -100,7 +110,20 @@ bool LoadChipIdLibrary() {
     }
     ChipIdModule = module;
     ResolveChipIdEntryPoints(module);
+    ConstructChipIdLibrary(module);
     return true;
+}
+
+std::string AcceptedChipIdFileText() {
+    std::string digest;
+    for (const std::uint8_t byte : ChipIdFileDigest) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        digest += kHex[byte >> 4];
+        digest += kHex[byte & 0x0F];
+    }
+    return std::string("kalvane: STORECHIPID accepts only the chip-ID library ") +
+           KALVANE_CHIPID_LIBRARY_NAME + " of " + std::to_string(ChipIdFileSize) + " bytes with MD5 " +
+           digest + (ChipIdFileIsBenchLibrary ? " (the simulated bench's library: a test build)" : "");
 }
 
 bool ReadChipId(FT_HANDLE& handle, DWORD& chipId) {
