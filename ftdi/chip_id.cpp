@@ -20,11 +20,23 @@ bool HasAcceptedDigest(const std::vector<unsigned char>& contents) {
     return std::equal(std::begin(digest), std::end(digest), std::begin(ChipIdFileDigest));
 }
 
-void ResolveChipIdEntryPoints(TModuleHandle module) {
-#define KALVANE_RESOLVE_ENTRY_POINT(name, result, params) \
-    name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(module, #name));
+// Resolves the three entry points; false, with every one of them null, when
+// the library lacks any of them.
+bool ResolveChipIdEntryPoints(TModuleHandle module) {
+    bool complete = true;
+// NOLINTBEGIN(bugprone-macro-parentheses): `name` is an identifier
+#define KALVANE_RESOLVE_ENTRY_POINT(name, result, params)                        \
+    name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(module, #name)); \
+    complete = complete && name != nullptr;
+    // NOLINTEND(bugprone-macro-parentheses)
     KALVANE_FTID_ENTRY_POINTS(KALVANE_RESOLVE_ENTRY_POINT)
 #undef KALVANE_RESOLVE_ENTRY_POINT
+    if (!complete) {
+#define KALVANE_CLEAR_ENTRY_POINT(name, result, params) name = nullptr;
+        KALVANE_FTID_ENTRY_POINTS(KALVANE_CLEAR_ENTRY_POINT)
+#undef KALVANE_CLEAR_ENTRY_POINT
+    }
+    return complete;
 }
 
 // FTDI's Linux and macOS chip-ID libraries must be set up once before any
@@ -108,8 +120,13 @@ bool LoadChipIdLibrary() {
         ChipIdModule = NOT_LOADED;
         return false;
     }
+    // A library without one of the three names is not used at all.
+    if (!ResolveChipIdEntryPoints(module)) {
+        platform::FreeLibraryModule(module);
+        ChipIdModule = NOT_LOADED;
+        return false;
+    }
     ChipIdModule = module;
-    ResolveChipIdEntryPoints(module);
     ConstructChipIdLibrary(module);
     return true;
 }

@@ -14,12 +14,14 @@
 // Returns true at once when it is already loaded (the file is not looked at
 // again). Otherwise opens KALVANE_CHIPID_LIBRARY_NAME in the current
 // directory, and returns false, loading nothing, when its size or digest
-// differs from the configured values or the loader rejects it. The library
+// differs from the configured values, the loader rejects it or it lacks any
+// of the three entry points (it is then freed again, as if never loaded). The library
 // loaded is the very file that was checked, through the same open file, never
 // a file found by a search path. A library that exports FTID_Constructor
 // (FTDI's Linux and macOS builds) has it called once, right after loading.
 // Throws platform::PlatformError when the file cannot be opened or read
-// ("File not found" for a missing file).
+// ("File not found" for a missing file) or is no regular file; the open
+// never blocks (a FIFO at the path is refused, not waited on).
 bool LoadChipIdLibrary();
 
 // One line (without line end) naming the chip-ID library file this build

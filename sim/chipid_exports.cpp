@@ -109,6 +109,7 @@ KALVANE_BENCH_EXPORT FTID_STATUS WINAPI FTID_GetDeviceLocationID(DWORD index, DW
                     });
 }
 
+#ifndef KALVANE_BENCH_WITHOUT_GET_DEVICE_CHIP_ID
 KALVANE_BENCH_EXPORT FTID_STATUS WINAPI FTID_GetDeviceChipID(DWORD index, DWORD* chipId) {
     return OnFt232r(index, chipId, "FTID_GetDeviceChipID",
                     [&](Bench& bench, const Device& device) -> FTID_STATUS {
@@ -118,10 +119,14 @@ KALVANE_BENCH_EXPORT FTID_STATUS WINAPI FTID_GetDeviceChipID(DWORD index, DWORD*
                     });
 }
 
+#endif
+
 // Every definition above has the signature that the declarations give.
 #define KALVANE_BENCH_CHECK_SIGNATURE(name, result, params) \
     static_assert(std::is_same_v<decltype(&::name), PFN_##name>, #name " has the wrong signature");
+#ifndef KALVANE_BENCH_WITHOUT_GET_DEVICE_CHIP_ID
 KALVANE_FTID_ENTRY_POINTS(KALVANE_BENCH_CHECK_SIGNATURE)
+#endif
 #undef KALVANE_BENCH_CHECK_SIGNATURE
 static_assert(std::is_same_v<decltype(&::FTID_Constructor), PFN_FTID_Constructor>, "FTID_Constructor");
 static_assert(std::is_same_v<decltype(&::FTID_Destructor), PFN_FTID_Destructor>, "FTID_Destructor");

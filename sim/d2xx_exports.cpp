@@ -22,7 +22,10 @@
 // - A null, closed or unknown handle gives FT_INVALID_HANDLE; a handle of a
 //   device detached since gives FT_IO_ERROR (FT_Close still closes it).
 // - A fault set on the bench is checked after the handle: the faulted call
-//   returns the fault's status and does nothing else.
+//   returns the fault's status and does nothing else. A stall set on the
+//   bench (device_history.h) is checked just before the fault.
+// - A successful FT_EE_Program adds the serial number to the device's
+//   history (device_history.h).
 // - A null pointer where a result or record is due gives
 //   FT_INVALID_PARAMETER.
 // - A malformed bench reads as no device, with one line on stderr; a bench
@@ -43,6 +46,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "device_history.h"
 #include "ftdi/d2xx.h"
 #include "handle_table.h"
 #include "library_support.h"
@@ -146,6 +150,7 @@ FT_STATUS OnDevice(FT_HANDLE handle, const char* entryPoint, Body body) {
         Bench bench(open->benchFolder);
         const std::optional<Device> device = bench.FindDevice(open->deviceId);
         if (!device) return FT_IO_ERROR;
+        StallIfAsked(bench, *device, entryPoint);
         if (const std::optional<FT_STATUS> fault = bench.TakeDeviceFault(*device, entryPoint)) return *fault;
         return body(bench, *device);
     });
@@ -171,6 +176,7 @@ FT_STATUS OpenFirst(const char* entryPoint, FT_HANDLE* handle, Matches matches) 
             const Device& device = attached.devices[index];
             if (!matches(*attached.bench, device, index)) continue;
             Bench& bench = *attached.bench;
+            StallIfAsked(bench, device, entryPoint);
             if (const std::optional<FT_STATUS> fault = bench.TakeDeviceFault(device, entryPoint))
                 return *fault;
             const FT_HANDLE opened = Handles().NewHandle();
@@ -299,6 +305,7 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Close(FT_HANDLE handle) {
         Guarded(std::optional<FT_STATUS>{}, [&]() -> std::optional<FT_STATUS> {
             const std::optional<Device> device = bench.FindDevice(open->deviceId);
             if (!device) return std::nullopt;
+            StallIfAsked(bench, *device, "FT_Close");
             return bench.TakeDeviceFault(*device, "FT_Close");
         });
     if (fault) return *fault;
@@ -318,6 +325,7 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM
         }
         if (!StringsFit(contents)) return FT_OTHER_ERROR;
         bench.WriteImage(device, EncodeImage(contents));
+        AppendHistory(bench, device, contents.serialNumber);
         return FT_OK;
     });
 }

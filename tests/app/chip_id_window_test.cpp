@@ -72,12 +72,22 @@ TEST_F(ChipIdWindowTest, OtherChipsCarryThePlaceholder) {
 // on, so that no other device gets its serial number.
 TEST_F(ChipIdWindowTest, MissingChipIdFileIsReportedAndTheDeviceStillCounted) {
     StartStoringChipIds(ftdi_bench::ChipType::FT232R);
+    // The report waits until the device is logged and counted.
+    std::string logAtReport;
+    std::string storedAtReport;
+    boxes.onShow = [&](const std::string&) {
+        if (!logAtReport.empty()) return;
+        logAtReport = Log();
+        storedAtReport = StoredSerial();
+    };
     form->Button2->click();
+    EXPECT_EQ(logAtReport, "J2000042\t12/15/26 10:20:30\t00000000\r\n");
+    EXPECT_EQ(storedAtReport, "J2000043");
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].text, "Programování OK");
-    EXPECT_EQ(boxes.boxes[1].kind, BoxKind::Error);
-    EXPECT_EQ(boxes.boxes[1].title, "kalvane");
-    EXPECT_EQ(boxes.boxes[1].text, "File not found.");
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].title, "kalvane");
+    EXPECT_EQ(boxes.boxes[0].text, "File not found.");
+    EXPECT_EQ(boxes.boxes[1].text, "Programování OK");
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\t00000000\r\n");
     EXPECT_EQ(SerNumText(), "000043");
     EXPECT_EQ(StoredSerial(), "J2000043");
