@@ -9,13 +9,6 @@ constexpr UCHAR kYes = 0xFF;
 constexpr UCHAR kNo = 0;
 constexpr WORD kUsb11 = 0x0110;
 
-// CBUS pin functions of the FT232R.
-constexpr UCHAR kCbusTxLed = 3;
-constexpr UCHAR kCbusRxLed = 2;
-constexpr UCHAR kCbusTxEnable = 0;
-constexpr UCHAR kCbusPowerOn = 1;
-constexpr UCHAR kCbusSleep = 5;
-
 }  // namespace
 
 FT_PROGRAM_DATA MakeProgrammingRecord(const TDeviceSettings& settings, char* description,
@@ -57,11 +50,11 @@ FT_PROGRAM_DATA MakeProgrammingRecord(const TDeviceSettings& settings, char* des
     record.EndPointSize = 64;
     record.PullDownEnableR = pullDown;
     record.SerNumEnableR = serialEnable;
-    record.Cbus0 = kCbusTxLed;
-    record.Cbus1 = kCbusRxLed;
-    record.Cbus2 = kCbusTxEnable;
-    record.Cbus3 = kCbusPowerOn;
-    record.Cbus4 = kCbusSleep;
+    record.Cbus0 = FT_232R_CBUS_TXLED;
+    record.Cbus1 = FT_232R_CBUS_RXLED;
+    record.Cbus2 = FT_232R_CBUS_TXDEN;
+    record.Cbus3 = FT_232R_CBUS_PWRON;
+    record.Cbus4 = FT_232R_CBUS_SLEEP;
     record.RIsD2XX = kNo;
     return record;
 }

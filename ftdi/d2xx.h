@@ -24,29 +24,37 @@ using FT_HANDLE = void*;
 using FT_STATUS = std::uint32_t;
 using FT_DEVICE = std::uint32_t;
 
-// Status values.
+// Status values from 0 (FT_OK) up, one X(name) each, in value order; the
+// tool's messages name them (FtStatusName).
+#define KALVANE_D2XX_STATUSES(X)      \
+    X(FT_OK)                          \
+    X(FT_INVALID_HANDLE)              \
+    X(FT_DEVICE_NOT_FOUND)            \
+    X(FT_DEVICE_NOT_OPENED)           \
+    X(FT_IO_ERROR)                    \
+    X(FT_INSUFFICIENT_RESOURCES)      \
+    X(FT_INVALID_PARAMETER)           \
+    X(FT_INVALID_BAUD_RATE)           \
+    X(FT_DEVICE_NOT_OPENED_FOR_ERASE) \
+    X(FT_DEVICE_NOT_OPENED_FOR_WRITE) \
+    X(FT_FAILED_TO_WRITE_DEVICE)      \
+    X(FT_EEPROM_READ_FAILED)          \
+    X(FT_EEPROM_WRITE_FAILED)         \
+    X(FT_EEPROM_ERASE_FAILED)         \
+    X(FT_EEPROM_NOT_PRESENT)          \
+    X(FT_EEPROM_NOT_PROGRAMMED)       \
+    X(FT_INVALID_ARGS)                \
+    X(FT_NOT_SUPPORTED)               \
+    X(FT_OTHER_ERROR)
+
+#define KALVANE_D2XX_STATUS_ENUMERATOR(name) name,
 enum : FT_STATUS {
-    FT_OK = 0,
-    FT_INVALID_HANDLE = 1,
-    FT_DEVICE_NOT_FOUND = 2,
-    FT_DEVICE_NOT_OPENED = 3,
-    FT_IO_ERROR = 4,
-    FT_INSUFFICIENT_RESOURCES = 5,
-    FT_INVALID_PARAMETER = 6,
-    FT_INVALID_BAUD_RATE = 7,
-    FT_DEVICE_NOT_OPENED_FOR_ERASE = 8,
-    FT_DEVICE_NOT_OPENED_FOR_WRITE = 9,
-    FT_FAILED_TO_WRITE_DEVICE = 10,
-    FT_EEPROM_READ_FAILED = 11,
-    FT_EEPROM_WRITE_FAILED = 12,
-    FT_EEPROM_ERASE_FAILED = 13,
-    FT_EEPROM_NOT_PRESENT = 14,
-    FT_EEPROM_NOT_PROGRAMMED = 15,
-    FT_INVALID_ARGS = 16,
-    FT_NOT_SUPPORTED = 17,
-    FT_OTHER_ERROR = 18,
-    FT_DEVICE_LIST_NOT_READY = 19,
+    KALVANE_D2XX_STATUSES(KALVANE_D2XX_STATUS_ENUMERATOR)
+    // A later status, which the tool's messages do not name.
+    FT_DEVICE_LIST_NOT_READY,
 };
+#undef KALVANE_D2XX_STATUS_ENUMERATOR
+static_assert(FT_OTHER_ERROR == 18 && FT_DEVICE_LIST_NOT_READY == 19, "published status values");
 
 // FT_OpenEx flags.
 enum : DWORD {
@@ -74,6 +82,23 @@ enum : FT_DEVICE {
     FT_DEVICE_4232H = 7,
     FT_DEVICE_232H = 8,
     FT_DEVICE_X_SERIES = 9,
+};
+
+// Functions of the FT232R's CBUS pins (FT_PROGRAM_DATA::Cbus0 to Cbus4).
+enum : UCHAR {
+    FT_232R_CBUS_TXDEN = 0x00,
+    FT_232R_CBUS_PWRON = 0x01,
+    FT_232R_CBUS_RXLED = 0x02,
+    FT_232R_CBUS_TXLED = 0x03,
+    FT_232R_CBUS_TXRXLED = 0x04,
+    FT_232R_CBUS_SLEEP = 0x05,
+    FT_232R_CBUS_CLK48 = 0x06,
+    FT_232R_CBUS_CLK24 = 0x07,
+    FT_232R_CBUS_CLK12 = 0x08,
+    FT_232R_CBUS_CLK6 = 0x09,
+    FT_232R_CBUS_IOMODE = 0x0A,
+    FT_232R_CBUS_BITBANG_WR = 0x0B,
+    FT_232R_CBUS_BITBANG_RD = 0x0C,
 };
 
 // EEPROM contents as FT_EE_Program takes them and FT_EE_Read returns them.

@@ -99,27 +99,10 @@ void IncludeVidPid(std::uint16_t vendorId, std::uint16_t productId) {
 }
 
 std::string FtStatusName(std::int8_t status) {
-    static const std::array<const char*, 19> names = {
-        "FT_OK",
-        "FT_INVALID_HANDLE",
-        "FT_DEVICE_NOT_FOUND",
-        "FT_DEVICE_NOT_OPENED",
-        "FT_IO_ERROR",
-        "FT_INSUFFICIENT_RESOURCES",
-        "FT_INVALID_PARAMETER",
-        "FT_INVALID_BAUD_RATE",
-        "FT_DEVICE_NOT_OPENED_FOR_ERASE",
-        "FT_DEVICE_NOT_OPENED_FOR_WRITE",
-        "FT_FAILED_TO_WRITE_DEVICE",
-        "FT_EEPROM_READ_FAILED",
-        "FT_EEPROM_WRITE_FAILED",
-        "FT_EEPROM_ERASE_FAILED",
-        "FT_EEPROM_NOT_PRESENT",
-        "FT_EEPROM_NOT_PROGRAMMED",
-        "FT_INVALID_ARGS",
-        "FT_NOT_SUPPORTED",
-        "FT_OTHER_ERROR",
-    };
+// Each name stands at its status value: the list gives both in the same order.
+#define KALVANE_D2XX_STATUS_NAME(name) #name,
+    static const std::array names = {KALVANE_D2XX_STATUSES(KALVANE_D2XX_STATUS_NAME)};
+#undef KALVANE_D2XX_STATUS_NAME
     if (status < 0 || static_cast<std::size_t>(status) >= names.size()) return "NEVIM";
     return names[static_cast<std::uint8_t>(status)];
 }

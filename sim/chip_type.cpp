@@ -51,7 +51,8 @@ EepromImage FactoryImage(ChipType type, const std::string& serialNumber) {
     c.serialNumberEnabled = true;
     c.usbVersion = 0x0200;
     c.endpointSize = 0x40;
-    c.cbus = {3, 2, 0, 1, 5};
+    c.cbus = {FT_232R_CBUS_TXLED, FT_232R_CBUS_RXLED, FT_232R_CBUS_TXDEN, FT_232R_CBUS_PWRON,
+              FT_232R_CBUS_SLEEP};
     return EncodeImage(c);
 }
 

@@ -120,7 +120,9 @@ TEST_F(DeviceOperationsTest, SaveInfoProgramsLogsAndAdvancesTheCounter) {
     EXPECT_EQ(data.HighDriveIOs, 0);
     EXPECT_EQ(data.EndPointSize, 64);
     const UCHAR cbus[] = {data.Cbus0, data.Cbus1, data.Cbus2, data.Cbus3, data.Cbus4};
-    EXPECT_EQ(std::vector<UCHAR>(cbus, cbus + 5), (std::vector<UCHAR>{3, 2, 0, 1, 5}));
+    EXPECT_EQ(std::vector<UCHAR>(cbus, cbus + 5),
+              (std::vector<UCHAR>{FT_232R_CBUS_TXLED, FT_232R_CBUS_RXLED, FT_232R_CBUS_TXDEN,
+                                  FT_232R_CBUS_PWRON, FT_232R_CBUS_SLEEP}));
     EXPECT_EQ(data.RIsD2XX, 0);
     // Every byte after the FT232R block is zero.
     const auto* bytes = reinterpret_cast<const unsigned char*>(&data);

@@ -7,6 +7,13 @@
 
 #include "platform/profile.h"
 
+// SetUp changes state of the whole process: the working folder (the tool
+// reads and writes relative to it) and FTDI_BENCH (set by BenchFolder). That
+// is safe because ctest runs each test in a process of its own
+// (gtest_discover_tests registers every case as its own test with a
+// --gtest_filter naming it alone); when the executable runs several cases
+// itself, they run one after another on one thread, and TearDown puts both
+// back.
 void WindowTest::SetUp() {
     benchFolder_.emplace();
     folder = benchFolder_->Folder();

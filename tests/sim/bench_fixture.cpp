@@ -101,11 +101,11 @@ FT_PROGRAM_DATA BenchTest::Record(const char* manufacturer, const char* descript
     data.SerNumEnable = data.SerNumEnable5 = data.SerNumEnableR = 0xFF;
     data.USBVersion = data.USBVersion5 = 0x0110;
     data.EndPointSize = 64;
-    data.Cbus0 = 3;
-    data.Cbus1 = 2;
-    data.Cbus2 = 0;
-    data.Cbus3 = 1;
-    data.Cbus4 = 5;
+    data.Cbus0 = FT_232R_CBUS_TXLED;
+    data.Cbus1 = FT_232R_CBUS_RXLED;
+    data.Cbus2 = FT_232R_CBUS_TXDEN;
+    data.Cbus3 = FT_232R_CBUS_PWRON;
+    data.Cbus4 = FT_232R_CBUS_SLEEP;
     return data;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ftdi/d2xx.h"
+
 namespace {
 
 using ftdi_bench::DecodeImage;
@@ -28,7 +30,8 @@ EepromContents HandCheckedContents() {
     c.highDriveIOs = true;
     c.endpointSize = 0x40;
     c.invertedLines = 0x81;  // TXD and RI
-    c.cbus = {3, 2, 0, 1, 5};
+    c.cbus = {FT_232R_CBUS_TXLED, FT_232R_CBUS_RXLED, FT_232R_CBUS_TXDEN, FT_232R_CBUS_PWRON,
+              FT_232R_CBUS_SLEEP};
     return c;
 }
 

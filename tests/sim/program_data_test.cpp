@@ -103,17 +103,20 @@ TEST(ProgramDataTest, ReadingKeepsFieldsOutsideTheRecordsVersion) {
     EepromContents c;
     c.serialNumberEnabled = true;
     c.cbus = {1, 2, 3, 4, 5};
+    c.endpointSize = 0x40;
     FT_PROGRAM_DATA data{};
     data.Version = 0;
     data.PnP = 7;
     data.Cbus0 = 9;
     ftdi_bench::FillProgramData(ChipType::FT232R, c, data);
     EXPECT_EQ(data.Cbus0, 9);
+    EXPECT_EQ(data.EndPointSize, 0);
     EXPECT_EQ(data.SerNumEnableR, 0);
     EXPECT_EQ(data.PnP, 7);
     data.Version = 2;
     ftdi_bench::FillProgramData(ChipType::FT232R, c, data);
     EXPECT_EQ(data.Cbus0, 1);
+    EXPECT_EQ(data.EndPointSize, 0x40);
     EXPECT_EQ(data.SerNumEnableR, 1);
 }
 
