@@ -6,6 +6,7 @@ set(KALVANE_CHIPID_FILE_SIZE "" CACHE STRING
     "Size in bytes of the accepted chip-ID library file; empty: the bench's")
 set(KALVANE_CHIPID_FILE_DIGEST "" CACHE STRING
     "MD5 of the accepted chip-ID library file as 32 hex digits; empty: the bench's")
+include(${CMAKE_CURRENT_LIST_DIR}/chip_id_choice.cmake)
 
 set(KALVANE_CHIPID_FILE_HEADER_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 set(KALVANE_CHIPID_FILE_HEADER ${KALVANE_CHIPID_FILE_HEADER_DIR}/chip_id_file.h)
@@ -14,10 +15,10 @@ set(_chip_id_file_generator ${CMAKE_CURRENT_LIST_DIR}/generate_chip_id_file_head
 if(KALVANE_CHIPID_FILE_SIZE STREQUAL "" AND KALVANE_CHIPID_FILE_DIGEST STREQUAL "")
   add_custom_command(
     OUTPUT ${KALVANE_CHIPID_FILE_HEADER}
-    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:ftchipid_bench> -DOUTPUT=${KALVANE_CHIPID_FILE_HEADER}
-            -P ${_chip_id_file_generator}
-    DEPENDS ftchipid_bench ${_chip_id_file_generator}
-    COMMENT "Taking size and MD5 of the bench's chip-ID library"
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${KALVANE_CHIPID_LIBRARY_TARGET}>
+            -DOUTPUT=${KALVANE_CHIPID_FILE_HEADER} -P ${_chip_id_file_generator}
+    DEPENDS ${KALVANE_CHIPID_LIBRARY_TARGET} ${_chip_id_file_generator}
+    COMMENT "Taking size and MD5 of the ${KALVANE_CHIPID_LIBRARY} chip-ID library"
     VERBATIM)
 elseif(KALVANE_CHIPID_FILE_SIZE STREQUAL "" OR KALVANE_CHIPID_FILE_DIGEST STREQUAL "")
   message(FATAL_ERROR "Set both KALVANE_CHIPID_FILE_SIZE and KALVANE_CHIPID_FILE_DIGEST, or neither")
