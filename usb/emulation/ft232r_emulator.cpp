@@ -151,7 +151,9 @@ void Ft232rEmulator::PlugIn() {
 
 void Ft232rEmulator::RemoveDevice() {
     const std::string syspath = std::string("/sys") + kDevicePath;
-    umockdev_testbed_uevent(testbed_, syspath.c_str(), "remove");
+    // The uevent is sent through the process's own (preloaded) view of sysfs;
+    // an emulator serving other processes only has them enumerate afresh.
+    if (umockdev_in_mock_environment()) umockdev_testbed_uevent(testbed_, syspath.c_str(), "remove");
     umockdev_testbed_remove_device(testbed_, syspath.c_str());
     umockdev_testbed_detach_ioctl(testbed_, DeviceNode().c_str(), nullptr);
     std::lock_guard<std::mutex> lock(mutex_);

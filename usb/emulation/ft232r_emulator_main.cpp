@@ -7,10 +7,15 @@
 // FT232R, serial number "FT000001", when it does not exist). Prints
 // "UMOCKDEV_DIR=<folder>", then reads one command a line from stdin and
 // answers each with one line:
-//   replug | unplug | fault stall|drop|mismatch N | transfers | reset-transfers
-// "transfers" answers with the count of control transfers; the others with
-// "ok" (or "error: ..."). End of input or "quit" ends it.
+//   replug | unplug | factory | fault stall|drop|mismatch N | transfers |
+//   reset-transfers | show
+// "factory" writes the factory image again and re-plugs the chip;
+// "transfers" answers with the count of control transfers; "show" with the
+// decoded image on one line ("VendorId=0x0403 ProductId=0x6001
+// Description=Demo SerialNumber=J2000001 Checksum=ok", or "blank" or
+// "unreadable"); the others with "ok" (or "error: ..."). End of input or "quit" ends it.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +34,21 @@ void CreateFactoryImage(const std::string& file) {
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
-std::string Run(Ft232rEmulator& emulator, const std::string& line) {
+std::string ShowImage(const std::string& file) {
+    ftdi_bench::EepromImage image{};
+    std::ifstream(file, std::ios::binary)
+        .read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(image);
+    if (decoded.state == ftdi_bench::ImageState::Blank) return "blank";
+    if (decoded.state == ftdi_bench::ImageState::Unreadable) return "unreadable";
+    char ids[64];
+    std::snprintf(ids, sizeof ids, "VendorId=0x%04X ProductId=0x%04X", decoded.contents.vendorId,
+                  decoded.contents.productId);
+    return std::string(ids) + " Description=" + decoded.contents.description +
+           " SerialNumber=" + decoded.contents.serialNumber + " Checksum=" + (decoded.checksumOk ? "ok" : "bad");
+}
+
+std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const std::string& line) {
     std::istringstream words(line);
     std::string command;
     words >> command;
@@ -37,6 +56,11 @@ std::string Run(Ft232rEmulator& emulator, const std::string& line) {
         emulator.Replug();
     } else if (command == "unplug") {
         emulator.Unplug();
+    } else if (command == "factory") {
+        CreateFactoryImage(imageFile);
+        emulator.Replug();
+    } else if (command == "show") {
+        return ShowImage(imageFile);
     } else if (command == "fault") {
         std::string kind;
         unsigned nth = 0;
@@ -73,10 +97,8 @@ int main(int argc, char** argv) {
         std::string line;
         while (std::getline(std::cin, line) && line != "quit") {
             if (line.empty()) continue;
-            std::cout << Run(emulator, line) << std::endl;
+            std::cout << Run(emulator, imageFile, line) << std::endl;
         }
-        // The testbed's folder goes with the emulator.
-        std::filesystem::remove_all(emulator.TestbedFolder());
     } catch (const std::exception& error) {
         std::cerr << "ft232r-emulator: " << error.what() << "\n";
         return 1;
