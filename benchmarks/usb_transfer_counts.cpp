@@ -53,8 +53,10 @@ bool ToolCycle(const std::string& serial) {
     data.SerNumEnable = 1;
     DWORD count = 0, size = 0, location = 0, chipId = 0;
     FT_HANDLE handle = nullptr;
-    if (!Check(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) == FT_OK && count == 1, "FT_ListDevices") ||
-        !Check(FT_Open(0, &handle) == FT_OK, "FT_Open") || !Check(FT_EE_Program(handle, &data) == FT_OK, "FT_EE_Program") ||
+    if (!Check(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) == FT_OK && count == 1,
+               "FT_ListDevices") ||
+        !Check(FT_Open(0, &handle) == FT_OK, "FT_Open") ||
+        !Check(FT_EE_Program(handle, &data) == FT_OK, "FT_EE_Program") ||
         !Check(FT_EE_UASize(handle, &size) == FT_OK, "FT_EE_UASize")) {
         return false;
     }
@@ -69,7 +71,8 @@ bool ToolCycle(const std::string& serial) {
     FTID_GetNumDevices(&count);
     FTID_GetDeviceLocationID(0, &location);
     if (!Check(FTID_GetDeviceChipID(0, &chipId) == 0, "FTID_GetDeviceChipID")) return false;
-    if (!Check(FT_OpenEx(reinterpret_cast<void*>(std::uintptr_t{node.LocId}), FT_OPEN_BY_LOCATION, &handle) == FT_OK,
+    if (!Check(FT_OpenEx(reinterpret_cast<void*>(std::uintptr_t{node.LocId}), FT_OPEN_BY_LOCATION, &handle) ==
+                   FT_OK,
                "FT_OpenEx")) {
         return false;
     }

@@ -1,9 +1,9 @@
 // FTDI device types (FT_DEVICE values) from what libftdi1 tells.
 #pragma once
 
-#include <cstdint>
-
 #include <ftdi.h>
+
+#include <cstdint>
 
 #include "ftdi/d2xx.h"
 

@@ -58,9 +58,9 @@ KALVANE_USB_EXPORT FTID_STATUS WINAPI FTID_GetDeviceChipID(DWORD index, DWORD* c
     DWORD location = 0;
     if (const FTID_STATUS status = LocationAt(index, location); status != FT_OK) return status;
     std::unique_ptr<FtdiChip> chip;
-    const FT_STATUS opened = FtdiChip::Open(DefaultFtdiIds(), [&](const ListedDevice& device, std::size_t) {
-        return device.location == location;
-    }, chip);
+    const FT_STATUS opened = FtdiChip::Open(
+        DefaultFtdiIds(),
+        [&](const ListedDevice& device, std::size_t) { return device.location == location; }, chip);
     if (opened != FT_OK) return opened;
     return chip->ReadChipId(*chipId) ? FT_OK : FT_DEVICE_NOT_OPENED;
 }

@@ -189,11 +189,12 @@ KALVANE_USB_EXPORT FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* handle)
 }
 
 KALVANE_USB_EXPORT FT_STATUS WINAPI FT_OpenEx(void* arg1, DWORD flags, FT_HANDLE* handle) {
-    if (flags != FT_OPEN_BY_LOCATION) return flags == FT_OPEN_BY_SERIAL_NUMBER || flags == FT_OPEN_BY_DESCRIPTION
-                                                 ? FT_NOT_SUPPORTED
-                                                 : FT_INVALID_PARAMETER;
+    if (flags != FT_OPEN_BY_LOCATION)
+        return flags == FT_OPEN_BY_SERIAL_NUMBER || flags == FT_OPEN_BY_DESCRIPTION ? FT_NOT_SUPPORTED
+                                                                                    : FT_INVALID_PARAMETER;
     const DWORD location = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(arg1));
-    return OpenChosen(handle, [&](const ListedDevice& device, std::size_t) { return device.location == location; });
+    return OpenChosen(handle,
+                      [&](const ListedDevice& device, std::size_t) { return device.location == location; });
 }
 
 KALVANE_USB_EXPORT FT_STATUS WINAPI FT_Close(FT_HANDLE handle) {
@@ -226,8 +227,9 @@ KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA
 }
 
 KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_UASize(FT_HANDLE handle, DWORD* size) {
-    return OnDecodedImage(handle, size,
-                          [&](const DecodedImage& decoded) { *size = ftdi_bench::UserAreaSize(decoded.contents); });
+    return OnDecodedImage(handle, size, [&](const DecodedImage& decoded) {
+        *size = ftdi_bench::UserAreaSize(decoded.contents);
+    });
 }
 
 KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data) {
@@ -245,7 +247,8 @@ KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_D
     if (const FT_STATUS status = CurrentImage(*device, current); status != FT_OK) return status;
     // After a failure the chip holds something between the two images.
     device->image.reset();
-    if (const FT_STATUS status = WriteAndVerify(*device->chip, current, wanted); status != FT_OK) return status;
+    if (const FT_STATUS status = WriteAndVerify(*device->chip, current, wanted); status != FT_OK)
+        return status;
     device->image = wanted;
     return FT_OK;
 }

@@ -28,7 +28,8 @@ FT_STATUS ReadUserArea(EepromWords& chip, ftdi_bench::EepromImage& image);
 // The addresses of the words where `wanted` differs from `current`,
 // ascending, except that the checksum word comes last: a series cut short
 // leaves an image whose checksum does not match.
-std::vector<unsigned> DifferingWords(const ftdi_bench::EepromImage& current, const ftdi_bench::EepromImage& wanted);
+std::vector<unsigned> DifferingWords(const ftdi_bench::EepromImage& current,
+                                     const ftdi_bench::EepromImage& wanted);
 
 // Writes the words of `wanted` that differ from `current`, then reads each
 // of them back. FT_EEPROM_WRITE_FAILED when a word read back is not the

@@ -1,8 +1,8 @@
 #include "ftdi_device_list.h"
 
-#include <algorithm>
-
 #include <libusb.h>
+
+#include <algorithm>
 
 #include "chip_kind.h"
 #include "usb_location.h"

@@ -25,8 +25,10 @@ Result NotSupported() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 // NOLINTBEGIN(bugprone-macro-parentheses): `params` is a parameter list
-#define KALVANE_USB_NOT_SUPPORTED(name, result, params) \
-    KALVANE_USB_EXPORT __attribute__((weak)) result WINAPI name params { return NotSupported<result>(); }
+#define KALVANE_USB_NOT_SUPPORTED(name, result, params)                  \
+    KALVANE_USB_EXPORT __attribute__((weak)) result WINAPI name params { \
+        return NotSupported<result>();                                   \
+    }
 // NOLINTEND(bugprone-macro-parentheses)
 KALVANE_D2XX_ENTRY_POINTS(KALVANE_USB_NOT_SUPPORTED)
 #undef KALVANE_USB_NOT_SUPPORTED

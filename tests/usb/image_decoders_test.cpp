@@ -114,10 +114,10 @@ TEST_P(BothDecoders, AgreeWithTheSettingsFieldByField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, BothDecoders,
-    ::testing::Values(Settings{"LineDefaults", 0x0403, 0x6001, "VORT", "Demo", "J2000001", 150, false, true, false,
-                               true},
-                      Settings{"SelfPoweredOwnIds", 0x1234, 0x5678, "ACME", "Sensor board", "SB-000042", 100, true,
-                               false, true, false},
+    ::testing::Values(Settings{"LineDefaults", 0x0403, 0x6001, "VORT", "Demo", "J2000001", 150, false, true,
+                               false, true},
+                      Settings{"SelfPoweredOwnIds", 0x1234, 0x5678, "ACME", "Sensor board", "SB-000042", 100,
+                               true, false, true, false},
                       Settings{"FullStringBudget", 0x0403, 0x6015, "Manufacturer Name", "Product Desc",
                                "SN0123456789ABCD", 500, false, false, false, true}),
     [](const ::testing::TestParamInfo<Settings>& info) { return std::string(info.param.name); });

@@ -95,7 +95,8 @@ TEST_F(LibftdiD2xx, ListsOpensAndLocatesTheChipAsBothLibrariesSeeIt) {
     EXPECT_EQ(FTID_GetDeviceChipID(1, &chipId), static_cast<FTID_STATUS>(FT_DEVICE_NOT_FOUND));
 
     handle = nullptr;
-    ASSERT_EQ(FT_OpenEx(reinterpret_cast<void*>(std::uintptr_t{location}), FT_OPEN_BY_LOCATION, &handle), FT_OK);
+    ASSERT_EQ(FT_OpenEx(reinterpret_cast<void*>(std::uintptr_t{location}), FT_OPEN_BY_LOCATION, &handle),
+              FT_OK);
     EXPECT_EQ(FT_Close(handle), FT_OK);
     EXPECT_EQ(FT_OpenEx(reinterpret_cast<void*>(std::uintptr_t{0x99}), FT_OPEN_BY_LOCATION, &handle),
               FT_DEVICE_NOT_FOUND);

@@ -70,16 +70,17 @@ TEST_P(WindowOnEmulatedChip, FailedProgrammingShowsItsStatusAndKeepsTheCounter) 
     const FaultCase& c = GetParam();
     emulator_->ArmWriteFault(c.fault, c.nth);
     Start(c.description).Button2Click();
-    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{std::string("Programování EEPROM se nepovedlo!\r\nChyba číslo ") +
-                                                       c.status + "."});
+    EXPECT_EQ(boxes_.Texts(),
+              std::vector<std::string>{std::string("Programování EEPROM se nepovedlo!\r\nChyba číslo ") +
+                                       c.status + "."});
     EXPECT_EQ(StoredSerial(), "J2000001");
     EXPECT_FALSE(std::filesystem::exists(folder_.File("production.log")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WindowOnEmulatedChip,
-    ::testing::Values(FaultCase{"StringsTooLong", WriteFault::None, 0, "A description that is far too long for it",
-                                "FT_OTHER_ERROR"},
+    ::testing::Values(FaultCase{"StringsTooLong", WriteFault::None, 0,
+                                "A description that is far too long for it", "FT_OTHER_ERROR"},
                       FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board", "FT_IO_ERROR"},
                       FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, "Demo board", "FT_IO_ERROR"},
                       FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, "Demo board",

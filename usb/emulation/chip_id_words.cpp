@@ -13,7 +13,8 @@ constexpr std::uint8_t PermuteBits(std::uint8_t v) {
 
 constexpr std::array<std::uint8_t, 256> InversePermutation() {
     std::array<std::uint8_t, 256> inverse{};
-    for (unsigned v = 0; v < 256; ++v) inverse[PermuteBits(static_cast<std::uint8_t>(v))] = static_cast<std::uint8_t>(v);
+    for (unsigned v = 0; v < 256; ++v)
+        inverse[PermuteBits(static_cast<std::uint8_t>(v))] = static_cast<std::uint8_t>(v);
     return inverse;
 }
 
@@ -40,5 +41,6 @@ std::uint32_t ChipIdFromWords(std::uint16_t word43, std::uint16_t word44) {
 std::pair<std::uint16_t, std::uint16_t> WordsForChipId(std::uint32_t chipId) {
     static constexpr std::array<std::uint8_t, 256> inverse = InversePermutation();
     const std::uint32_t joined = MapBytes(chipId ^ kChipIdMask, [](std::uint8_t b) { return inverse[b]; });
-    return {SwapBytes(static_cast<std::uint16_t>(joined >> 16)), SwapBytes(static_cast<std::uint16_t>(joined))};
+    return {SwapBytes(static_cast<std::uint16_t>(joined >> 16)),
+            SwapBytes(static_cast<std::uint16_t>(joined))};
 }

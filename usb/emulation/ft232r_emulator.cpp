@@ -1,7 +1,7 @@
 #include "ft232r_emulator.h"
 
-#include <sys/ioctl.h>
 #include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
 #include <umockdev.h>
 
 #include <cerrno>
@@ -71,7 +71,8 @@ void Complete(UMockdevIoctlClient* client, long result, int error) {
 
 }  // namespace
 
-Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId) : imageFile_(std::move(imageFile)) {
+Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId)
+    : imageFile_(std::move(imageFile)) {
     ReadImageFile(imageFile_);  // must exist
     // The factory area: 0xFFFF but for the two chip-ID words.
     for (std::uint16_t& word : factoryWords_) word = 0xFFFF;
@@ -83,11 +84,10 @@ Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId) : im
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&Ft232rEmulator::OnIoctl), this);
 
-    const std::vector<std::uint8_t> hubDescriptors = {18,   0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 64,   0x6B,
-                                                      0x1D, 0x02, 0x00, 0x00, 0x06, 0x03, 0x02, 0x01, 0x01,
-                                                      9,    0x02, 25,   0,    1,    1,    0,    0xE0, 0,
-                                                      9,    0x04, 0,    0,    1,    0x09, 0,    0,    0,
-                                                      7,    0x05, 0x81, 0x03, 4,    0,    12};
+    const std::vector<std::uint8_t> hubDescriptors = {
+        18,   0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 64,   0x6B, 0x1D, 0x02, 0x00, 0x00, 0x06, 0x03,
+        0x02, 0x01, 0x01, 9,    0x02, 25,   0,    1,    1,    0,    0xE0, 0,    9,    0x04, 0,
+        0,    1,    0x09, 0,    0,    0,    7,    0x05, 0x81, 0x03, 4,    0,    12};
     const std::string hub = std::string("P: ") + kRootHubPath +
                             "\nN: bus/usb/003/001\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
                             "E: DEVNAME=/dev/bus/usb/003/001\nE: BUSNUM=003\nE: DEVNUM=001\n"
@@ -133,7 +133,8 @@ void Ft232rEmulator::PlugIn() {
         plugged_ = true;
         const std::string node = DeviceNode();
         char numbers[64];
-        std::snprintf(numbers, sizeof numbers, "E: DEVNUM=%03u\nA: devnum=%u\n", deviceNumber_, deviceNumber_);
+        std::snprintf(numbers, sizeof numbers, "E: DEVNUM=%03u\nA: devnum=%u\n", deviceNumber_,
+                      deviceNumber_);
         record = std::string("P: ") + kDevicePath + "\nN: " + node.substr(5) +
                  "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=" + node +
                  "\nE: BUSNUM=003\n" + numbers + "A: busnum=3\nA: bConfigurationValue=1\nA: speed=12\n" +
@@ -205,7 +206,8 @@ bool Ft232rEmulator::Answer(UMockdevIoctlClient* client) {
     }
     switch (request) {
         case USBDEVFS_GET_CAPABILITIES: {
-            UMockdevIoctlData* capabilities = umockdev_ioctl_data_resolve(argument, 0, sizeof(std::uint32_t), nullptr);
+            UMockdevIoctlData* capabilities =
+                umockdev_ioctl_data_resolve(argument, 0, sizeof(std::uint32_t), nullptr);
             const std::uint32_t value = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
                                         USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
             std::memcpy(capabilities->data, &value, sizeof value);
@@ -227,7 +229,8 @@ bool Ft232rEmulator::Answer(UMockdevIoctlClient* client) {
             return true;
         }
         case USBDEVFS_IOCTL: {
-            UMockdevIoctlData* call = umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_ioctl), nullptr);
+            UMockdevIoctlData* call =
+                umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_ioctl), nullptr);
             const int code = reinterpret_cast<usbdevfs_ioctl*>(call->data)->ioctl_code;
             umockdev_ioctl_data_unref(call);
             if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
@@ -332,28 +335,38 @@ int Ft232rEmulator::ControlTransfer(const std::uint8_t* setup, std::uint8_t* dat
 
     if (requestType == 0x80 && request == kGetDescriptor) {
         if (value >> 8 != kStringDescriptorType) return -EPIPE;
-        const std::vector<std::uint8_t> descriptor = StringDescriptor(identity_, static_cast<std::uint8_t>(value));
+        const std::vector<std::uint8_t> descriptor =
+            StringDescriptor(identity_, static_cast<std::uint8_t>(value));
         if (descriptor.empty()) return -EPIPE;
         return reply(descriptor);
     }
     if (requestType == 0xC0) {
         switch (request) {
-            case kPollModemStatus: return reply({0x01, 0x60});
-            case kGetLatency: return reply({latency_});
-            case kGetBitMode: return reply({0x00});
+            case kPollModemStatus:
+                return reply({0x01, 0x60});
+            case kGetLatency:
+                return reply({latency_});
+            case kGetBitMode:
+                return reply({0x00});
             case kReadEepromWord: {
                 const std::uint16_t word = ReadWord(index);
                 return reply({static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)});
             }
-            default: return -EPIPE;
+            default:
+                return -EPIPE;
         }
     }
     if (requestType == 0x40) {
         switch (request) {
-            case kSetLatency: latency_ = static_cast<std::uint8_t>(value); return 0;
-            case kWriteEepromWord: return WriteWord(index, value);
-            case kEraseEeprom: return 0;  // the FT232R's EEPROM needs no erase
-            default: return request <= 0x0B || request == kReset ? 0 : -EPIPE;  // line settings
+            case kSetLatency:
+                latency_ = static_cast<std::uint8_t>(value);
+                return 0;
+            case kWriteEepromWord:
+                return WriteWord(index, value);
+            case kEraseEeprom:
+                return 0;  // the FT232R's EEPROM needs no erase
+            default:
+                return request <= 0x0B || request == kReset ? 0 : -EPIPE;  // line settings
         }
     }
     return -EPIPE;

@@ -45,7 +45,8 @@ std::string ShowImage(const std::string& file) {
     std::snprintf(ids, sizeof ids, "VendorId=0x%04X ProductId=0x%04X", decoded.contents.vendorId,
                   decoded.contents.productId);
     return std::string(ids) + " Description=" + decoded.contents.description +
-           " SerialNumber=" + decoded.contents.serialNumber + " Checksum=" + (decoded.checksumOk ? "ok" : "bad");
+           " SerialNumber=" + decoded.contents.serialNumber +
+           " Checksum=" + (decoded.checksumOk ? "ok" : "bad");
 }
 
 std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const std::string& line) {

@@ -42,10 +42,17 @@ std::vector<std::uint8_t> DeviceAndConfigurationDescriptors(const EnumeratedIden
     const std::uint8_t attributes = static_cast<std::uint8_t>(0x80 | (identity.selfPowered ? 0x40 : 0) |
                                                               (identity.remoteWakeup ? 0x20 : 0));
     const std::uint8_t configuration[] = {
-        9, 0x02, 32, 0, 1, 1, 0, attributes, static_cast<std::uint8_t>(identity.maxPowerMilliamps / 2),
-        9, 0x04, 0, 0, 2, 0xFF, 0xFF, 0xFF, 2,
-        7, 0x05, 0x81, 0x02, 64, 0, 0,
-        7, 0x05, 0x02, 0x02, 64, 0, 0,
+        9,    0x02,       32,
+        0,    1,          1,
+        0,    attributes, static_cast<std::uint8_t>(identity.maxPowerMilliamps / 2),
+        9,    0x04,       0,
+        0,    2,          0xFF,
+        0xFF, 0xFF,       2,
+        7,    0x05,       0x81,
+        0x02, 64,         0,
+        0,    7,          0x05,
+        0x02, 0x02,       64,
+        0,    0,
     };
     bytes.insert(bytes.end(), std::begin(configuration), std::end(configuration));
     return bytes;
