@@ -6,7 +6,7 @@ using ftdi_bench::EepromImage;
 
 constexpr unsigned kChecksumWord = kUserAreaWords - 1;
 
-std::uint16_t WordAt(const EepromImage& image, unsigned address) {
+std::uint16_t WordAt(const EepromImage& image, std::size_t address) {
     return static_cast<std::uint16_t>(image[2 * address] | image[2 * address + 1] << 8);
 }
 
@@ -16,8 +16,9 @@ FT_STATUS ReadUserArea(EepromWords& chip, EepromImage& image) {
     for (unsigned address = 0; address < kUserAreaWords; ++address) {
         std::uint16_t value = 0;
         if (const FT_STATUS status = chip.ReadWord(address, value); status != FT_OK) return status;
-        image[2 * address] = static_cast<std::uint8_t>(value & 0xFF);
-        image[2 * address + 1] = static_cast<std::uint8_t>(value >> 8);
+        const std::size_t at = 2 * static_cast<std::size_t>(address);
+        image[at] = static_cast<std::uint8_t>(value & 0xFF);
+        image[at + 1] = static_cast<std::uint8_t>(value >> 8);
     }
     return FT_OK;
 }

@@ -11,6 +11,8 @@ namespace {
 // wIndex its address). libftdi1's ftdi_write_eeprom_location refuses the
 // user area, so this one request goes to libusb directly.
 constexpr std::uint8_t kWriteEepromWordRequest = 0x91;
+// bmRequestType of a vendor request to the device, host to device.
+constexpr std::uint8_t kVendorRequestOut = 0x40;
 // The latency timer value that libftdi1's ftdi_write_eeprom sets before it
 // writes, as FTDI's own tools do.
 constexpr unsigned char kWriteLatency = 0x77;
@@ -77,10 +79,9 @@ FT_STATUS FtdiChip::ReadWord(unsigned address, std::uint16_t& value) {
 }
 
 FT_STATUS FtdiChip::WriteWord(unsigned address, std::uint16_t value) {
-    const int result = libusb_control_transfer(
-        ftdi_->usb_dev, LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_OUT,
-        kWriteEepromWordRequest, value, static_cast<std::uint16_t>(address), nullptr, 0,
-        static_cast<unsigned>(ftdi_->usb_write_timeout));
+    const int result = libusb_control_transfer(ftdi_->usb_dev, kVendorRequestOut, kWriteEepromWordRequest,
+                                               value, static_cast<std::uint16_t>(address), nullptr, 0,
+                                               static_cast<unsigned>(ftdi_->usb_write_timeout));
     return result < 0 ? FT_IO_ERROR : FT_OK;
 }
 

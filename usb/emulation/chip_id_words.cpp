@@ -33,11 +33,6 @@ std::uint32_t MapBytes(std::uint32_t x, ByteMap map) {
 
 }  // namespace
 
-std::uint32_t ChipIdFromWords(std::uint16_t word43, std::uint16_t word44) {
-    const std::uint32_t joined = static_cast<std::uint32_t>(SwapBytes(word43)) << 16 | SwapBytes(word44);
-    return MapBytes(joined, PermuteBits) ^ kChipIdMask;
-}
-
 std::pair<std::uint16_t, std::uint16_t> WordsForChipId(std::uint32_t chipId) {
     static constexpr std::array<std::uint8_t, 256> inverse = InversePermutation();
     const std::uint32_t joined = MapBytes(chipId ^ kChipIdMask, [](std::uint8_t b) { return inverse[b]; });

@@ -376,7 +376,7 @@ std::uint16_t Ft232rEmulator::ReadWord(unsigned address) const {
     if (address >= 2 * kUserAreaWords) return 0xFFFF;
     if (address >= kUserAreaWords) return factoryWords_[address - kUserAreaWords];
     const EepromImage image = ReadImageFile(imageFile_);
-    return Le16(image.data() + 2 * address);
+    return Le16(image.data() + 2 * static_cast<std::size_t>(address));
 }
 
 int Ft232rEmulator::WriteWord(unsigned address, std::uint16_t value) {
@@ -392,8 +392,9 @@ int Ft232rEmulator::WriteWord(unsigned address, std::uint16_t value) {
     }
     if (address >= kUserAreaWords) return 0;  // the factory area cannot be written
     EepromImage image = ReadImageFile(imageFile_);
-    image[2 * address] = static_cast<std::uint8_t>(value & 0xFF);
-    image[2 * address + 1] = static_cast<std::uint8_t>(value >> 8);
+    const std::size_t at = 2 * static_cast<std::size_t>(address);
+    image[at] = static_cast<std::uint8_t>(value & 0xFF);
+    image[at + 1] = static_cast<std::uint8_t>(value >> 8);
     WriteImageFile(imageFile_, image);
     return 0;
 }
