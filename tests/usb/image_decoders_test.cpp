@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <umockdev.h>
 
+#include <ostream>
 #include <string>
 
 #include "emulated_chip.h"
@@ -30,6 +31,11 @@ struct Settings {
     bool pullDowns;
     bool serialNumberEnabled;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const Settings& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // What libftdi1 reads and decodes from the chip.
 struct LibftdiView {

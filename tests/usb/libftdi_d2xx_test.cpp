@@ -5,6 +5,7 @@
 #include <umockdev.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "emulated_chip.h"
@@ -139,6 +140,11 @@ struct FaultCase {
     std::size_t descriptionLength;
     FT_STATUS expected;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LibftdiD2xxFaults : public LibftdiD2xx, public ::testing::WithParamInterface<FaultCase> {};
 

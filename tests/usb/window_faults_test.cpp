@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct FaultCase {
     const char* description;
     const char* status;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WindowOnEmulatedChip : public ::testing::TestWithParam<FaultCase> {
 protected:
