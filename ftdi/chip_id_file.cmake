@@ -13,10 +13,24 @@ set(KALVANE_CHIPID_FILE_HEADER ${KALVANE_CHIPID_FILE_HEADER_DIR}/chip_id_file.h)
 set(_chip_id_file_generator ${CMAKE_CURRENT_LIST_DIR}/generate_chip_id_file_header.cmake)
 
 if(KALVANE_CHIPID_FILE_SIZE STREQUAL "" AND KALVANE_CHIPID_FILE_DIGEST STREQUAL "")
+  # Accepting the bench's library makes this a test build: no line PC has
+  # that file, so STORECHIPID would log 00000000 for every device.
+  if(KALVANE_CHIPID_ACCEPTS_BENCH)
+    string(CONCAT _test_build_warning
+        "This build accepts only the simulated bench's chip-ID library (KALVANE_CHIPID_FILE_SIZE and "
+        "KALVANE_CHIPID_FILE_DIGEST are empty): it is a test build, and on a production line STORECHIPID "
+        "logs chip ID 00000000. Configure both with the values of the line's chip-ID library, or "
+        "KALVANE_CHIPID_LIBRARY=libftdi for the libftdi1-based one.")
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+      message(WARNING "${_test_build_warning}")
+    endif()
+    install(CODE "message(WARNING \"${_test_build_warning}\")" COMPONENT kalvane)
+  endif()
   add_custom_command(
     OUTPUT ${KALVANE_CHIPID_FILE_HEADER}
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${KALVANE_CHIPID_LIBRARY_TARGET}>
-            -DOUTPUT=${KALVANE_CHIPID_FILE_HEADER} -P ${_chip_id_file_generator}
+            -DOUTPUT=${KALVANE_CHIPID_FILE_HEADER} -DTEST_BUILD=${KALVANE_CHIPID_ACCEPTS_BENCH}
+            -P ${_chip_id_file_generator}
     DEPENDS ${KALVANE_CHIPID_LIBRARY_TARGET} ${_chip_id_file_generator}
     COMMENT "Taking size and MD5 of the ${KALVANE_CHIPID_LIBRARY} chip-ID library"
     VERBATIM)

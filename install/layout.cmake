@@ -10,3 +10,6 @@ set(KALVANE_INSTALL_BENCH_DIR ${CMAKE_INSTALL_LIBDIR}/kalvane-bench)
 # The libftdi1-based D2XX and chip-ID libraries' folder (component libftdi),
 # likewise off the search path.
 set(KALVANE_INSTALL_LIBFTDI_DIR ${CMAKE_INSTALL_LIBDIR}/kalvane-libftdi)
+# udev reads rules from lib/udev/rules.d under /usr (the package's prefix),
+# never from a libdir with an architecture in it.
+set(KALVANE_INSTALL_UDEV_RULES_DIR lib/udev/rules.d)

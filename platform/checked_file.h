@@ -12,8 +12,11 @@ namespace platform {
 
 class CheckedLibraryFile {
 public:
-    // Opens `path` for reading. Throws PlatformError with the system's text
-    // when it cannot be opened ("File not found" for a missing file).
+    // Opens `path` for reading without ever blocking in the open (a FIFO
+    // at the path does not hang the caller). Throws PlatformError with the
+    // system's text when it cannot be opened ("File not found" for a missing
+    // file) or is no regular file: the text for EISDIR for a folder, for
+    // EINVAL for anything else (a FIFO, a device, a socket).
     explicit CheckedLibraryFile(const std::string& path);
     ~CheckedLibraryFile();
     CheckedLibraryFile(const CheckedLibraryFile&) = delete;

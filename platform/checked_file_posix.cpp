@@ -14,8 +14,20 @@
 namespace platform {
 
 CheckedLibraryFile::CheckedLibraryFile(const std::string& path) : path_(path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO at the path must not hang the open; a regular file
+    // ignores the flag.
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) throw PlatformError(errno == ENOENT ? "File not found" : SystemErrorText(errno));
+    struct stat status {};
+    int error = 0;
+    if (fstat(fd_, &status) != 0)
+        error = errno;
+    else if (!S_ISREG(status.st_mode))
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        close(fd_);
+        throw PlatformError(SystemErrorText(error));
+    }
 }
 
 CheckedLibraryFile::~CheckedLibraryFile() {

@@ -14,6 +14,7 @@ namespace {
 struct LibraryCase {
     const char* path;
     std::set<std::string> missing;
+    bool hasVidPid;  // FT_SetVIDPID and FT_GetVIDPID, beside the 63
 };
 
 class D2xxExportsTest : public ::testing::TestWithParam<LibraryCase> {};
@@ -25,22 +26,30 @@ TEST_P(D2xxExportsTest, ExportsEveryNameButTheLeftOutOnes) {
         const bool exported = dlsym(library.module, name.c_str()) != nullptr;
         EXPECT_EQ(exported, GetParam().missing.count(name) == 0) << name;
     }
+    for (const char* name : {"FT_SetVIDPID", "FT_GetVIDPID"})
+        EXPECT_EQ(dlsym(library.module, name) != nullptr, GetParam().hasVidPid) << name;
     // The bench model inside stays hidden.
     EXPECT_EQ(dlsym(library.module, "_ZNK10ftdi_bench5Bench7DevicesEv"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, D2xxExportsTest,
-                         ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/libftd2xx.so", {}},
+                         ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/libftd2xx.so", {}, true},
                                            LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/libftd2xx.so",
-                                                       {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}},
+                                                       {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"},
+                                                       true},
                                            LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/libftd2xx.so",
-                                                       {"FT_W32_WaitCommEvent"}}));
+                                                       {"FT_W32_WaitCommEvent"},
+                                                       true},
+                                           LibraryCase{
+                                               KALVANE_TEST_WINDOWS_IDS_DIR "/libftd2xx.so", {}, false}));
 
-TEST(ChipIdExportsTest, ExportsTheThreeNames) {
+TEST(ChipIdExportsTest, ExportsTheThreeNamesAndTheLinuxSetUpAndCleanUp) {
     const ChipIdLibrary& library = ChipId();
     for (const std::string& name : ftdi_bench::ChipIdEntryPointNames()) {
         EXPECT_NE(dlsym(library.module, name.c_str()), nullptr) << name;
     }
+    for (const char* name : {"FTID_Constructor", "FTID_Destructor"})
+        EXPECT_NE(dlsym(library.module, name), nullptr) << name;
     EXPECT_EQ(dlsym(library.module, "FT_Open"), nullptr);
 }
 
