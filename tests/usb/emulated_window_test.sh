@@ -10,8 +10,8 @@
 # lib/kalvane-libftdi on LD_LIBRARY_PATH and libumockdev-preload loaded.
 # With xdotool as the operator:
 #   three SaveInfo() clicks that fail (USB error on the 17th write, the chip
-#   dropping off the bus, a word read back wrong): box "Error" each time, the
-#   counter and the log untouched;
+#   dropping off the bus, a word read back wrong): box "Error" each time, no
+#   log line, no good image (each failed serial stays reserved);
 #   SaveInfo() on a chip as the factory ships it: box "Information", the
 #   image holds the serial, the log line carries the emulated chip ID, the
 #   counter advances;
@@ -195,7 +195,6 @@ for fault in "stall 17" "drop 9" "mismatch 4"; do
   emu fault "$fault"
   save_info
   acknowledge_box "Error"
-  settings_serial_is J2000001 || fail "the counter moved to $(settings_serial) after a failed programming"
   [ ! -s "$log" ] || fail "a failed programming wrote the log: $(cat "$log")"
   emu show
   case "$reply" in *SerialNumber=J2000001*Checksum=ok) fail "a failed programming left a good image: $reply" ;; esac
@@ -204,18 +203,23 @@ done
 # ---- SaveInfo() ---------------------------------------------------------------------------
 
 begin "SaveInfo() programs the chip"
+before=$(settings_serial)
+settings_serial_moved() { [ "$(settings_serial)" != "$before" ]; }
 emu factory
 emu reset-transfers
 save_info
 acknowledge_box "Information"
-wait_until "SN=J2000002 in the settings file" settings_serial_is J2000002
+wait_until "SN to advance from $before" settings_serial_moved
+emu show
+serial=$(sed -n 's/.*SerialNumber=\([^ ]*\).*/\1/p' <<<"$reply")
+[[ $serial =~ ^J2[0-9]{6}$ ]] || fail "the chip holds no serial of the line: $reply"
 emu transfers
 say "control transfers of the click: $reply"
-expect_image "VendorId=0x0403 ProductId=0x6001 Description=Demo board SerialNumber=J2000001 Checksum=ok"
+expect_image "VendorId=0x0403 ProductId=0x6001 Description=Demo board SerialNumber=$serial Checksum=ok"
 log_text=$(cat "$log"; printf .)
 log_text=${log_text%.}
-pattern=$'^J2000001\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\t'"$chip_id"$'\r\n$'
-[[ $log_text =~ $pattern ]] || fail "the log is not one line 'J2000001<TAB>date<TAB>$chip_id<CR><LF>': $(od -c "$log" | head -5)"
+pattern="^$serial"$'\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\t'"$chip_id"$'\r\n$'
+[[ $log_text =~ $pattern ]] || fail "the log is not one line '$serial<TAB>date<TAB>$chip_id<CR><LF>': $(od -c "$log" | head -5)"
 
 # ---- Re-plug, ReadInfo() ---------------------------------------------------------------------
 
@@ -237,7 +241,7 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "kalvane ended with status $status"
-settings_serial_is J2000001 || fail "SN is '$(settings_serial)', not the serial read back from the chip, J2000001"
+settings_serial_is "$serial" || fail "SN is '$(settings_serial)', not the serial read back from the chip, $serial"
 [ "$(wc -l <"$log")" -eq 1 ] || fail "ReadInfo() or closing wrote to the log"
 
 say "passed"

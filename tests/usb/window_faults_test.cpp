@@ -1,7 +1,8 @@
 // "SaveInfo()" of the window (Qt's offscreen platform) through the
 // libftdi1-based D2XX library, loaded by name from LD_LIBRARY_PATH, on the
-// emulated FT232R: each failure shows its status in the error box and
-// leaves the counter and the log as they were.
+// emulated FT232R: each failure shows its status in the error box, writes
+// no log line and leaves no image with the serial on the chip.
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,7 +67,7 @@ protected:
 };
 
 TEST_F(WindowOnEmulatedChip, SaveInfoProgramsTheChipAndAdvancesTheCounter) {
-    Start("Demo").Button2Click();
+    Start("Demo").Button2->click();
     EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
     EXPECT_EQ(StoredSerial(), "J2000002");
     EXPECT_EQ(ftdi_bench::DecodeImage(test_support::EmulatedImage()).contents.serialNumber, "J2000001");
@@ -75,12 +76,15 @@ TEST_F(WindowOnEmulatedChip, SaveInfoProgramsTheChipAndAdvancesTheCounter) {
 TEST_P(WindowOnEmulatedChip, FailedProgrammingShowsItsStatusAndKeepsTheCounter) {
     const FaultCase& c = GetParam();
     emulator_->ArmWriteFault(c.fault, c.nth);
-    Start(c.description).Button2Click();
+    Start(c.description).Button2->click();
     EXPECT_EQ(boxes_.Texts(),
               std::vector<std::string>{std::string("Programování EEPROM se nepovedlo!\r\nChyba číslo ") +
                                        c.status + "."});
-    EXPECT_EQ(StoredSerial(), "J2000001");
+    // The next serial was reserved before programming: the failed one is
+    // never given to another device.
+    EXPECT_EQ(StoredSerial(), "J2000002");
     EXPECT_FALSE(std::filesystem::exists(folder_.File("production.log")));
+    EXPECT_NE(ftdi_bench::DecodeImage(test_support::EmulatedImage()).contents.serialNumber, "J2000001");
 }
 
 INSTANTIATE_TEST_SUITE_P(
