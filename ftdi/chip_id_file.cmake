@@ -6,6 +6,7 @@ set(KALVANE_CHIPID_FILE_SIZE "" CACHE STRING
     "Size in bytes of the accepted chip-ID library file; empty: the bench's")
 set(KALVANE_CHIPID_FILE_DIGEST "" CACHE STRING
     "MD5 of the accepted chip-ID library file as 32 hex digits; empty: the bench's")
+include(${CMAKE_CURRENT_LIST_DIR}/chip_id_choice.cmake)
 
 set(KALVANE_CHIPID_FILE_HEADER_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 set(KALVANE_CHIPID_FILE_HEADER ${KALVANE_CHIPID_FILE_HEADER_DIR}/chip_id_file.h)
@@ -14,20 +15,24 @@ set(_chip_id_file_generator ${CMAKE_CURRENT_LIST_DIR}/generate_chip_id_file_head
 if(KALVANE_CHIPID_FILE_SIZE STREQUAL "" AND KALVANE_CHIPID_FILE_DIGEST STREQUAL "")
   # Accepting the bench's library makes this a test build: no line PC has
   # that file, so STORECHIPID would log 00000000 for every device.
-  string(CONCAT _test_build_warning
-      "This build accepts only the simulated bench's chip-ID library (KALVANE_CHIPID_FILE_SIZE and "
-      "KALVANE_CHIPID_FILE_DIGEST are empty): it is a test build, and on a production line STORECHIPID "
-      "logs chip ID 00000000. Configure both with the values of the line's chip-ID library.")
-  if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    message(WARNING "${_test_build_warning}")
+  if(KALVANE_CHIPID_ACCEPTS_BENCH)
+    string(CONCAT _test_build_warning
+        "This build accepts only the simulated bench's chip-ID library (KALVANE_CHIPID_FILE_SIZE and "
+        "KALVANE_CHIPID_FILE_DIGEST are empty): it is a test build, and on a production line STORECHIPID "
+        "logs chip ID 00000000. Configure both with the values of the line's chip-ID library, or "
+        "KALVANE_CHIPID_LIBRARY=libftdi for the libftdi1-based one.")
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+      message(WARNING "${_test_build_warning}")
+    endif()
+    install(CODE "message(WARNING \"${_test_build_warning}\")" COMPONENT kalvane)
   endif()
-  install(CODE "message(WARNING \"${_test_build_warning}\")" COMPONENT kalvane)
   add_custom_command(
     OUTPUT ${KALVANE_CHIPID_FILE_HEADER}
-    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:ftchipid_bench> -DOUTPUT=${KALVANE_CHIPID_FILE_HEADER}
-            -DTEST_BUILD=ON -P ${_chip_id_file_generator}
-    DEPENDS ftchipid_bench ${_chip_id_file_generator}
-    COMMENT "Taking size and MD5 of the bench's chip-ID library"
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${KALVANE_CHIPID_LIBRARY_TARGET}>
+            -DOUTPUT=${KALVANE_CHIPID_FILE_HEADER} -DTEST_BUILD=${KALVANE_CHIPID_ACCEPTS_BENCH}
+            -P ${_chip_id_file_generator}
+    DEPENDS ${KALVANE_CHIPID_LIBRARY_TARGET} ${_chip_id_file_generator}
+    COMMENT "Taking size and MD5 of the ${KALVANE_CHIPID_LIBRARY} chip-ID library"
     VERBATIM)
 elseif(KALVANE_CHIPID_FILE_SIZE STREQUAL "" OR KALVANE_CHIPID_FILE_DIGEST STREQUAL "")
   message(FATAL_ERROR "Set both KALVANE_CHIPID_FILE_SIZE and KALVANE_CHIPID_FILE_DIGEST, or neither")

@@ -2,8 +2,8 @@
 # (app/), its desktop entry, icon and AppStream metadata, an example settings
 # file and the udev rule. Component "bench": the simulated FTDI libraries and
 # the ftdi-bench command, installed only on request (cmake --install BUILD
-# --component bench) into a folder of their own. package.cmake makes Debian
-# packages of them.
+# --component bench) into a folder of their own. Component "libftdi": see the
+# end. package.cmake makes Debian packages of them.
 include(${CMAKE_CURRENT_LIST_DIR}/layout.cmake)
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kalvane.desktop
@@ -21,3 +21,9 @@ install(TARGETS ftd2xx_bench ftchipid_bench
         LIBRARY DESTINATION ${KALVANE_INSTALL_BENCH_DIR} COMPONENT bench EXCLUDE_FROM_ALL)
 install(TARGETS ftdi-bench
         RUNTIME DESTINATION ${KALVANE_INSTALL_BENCH_DIR} COMPONENT bench EXCLUDE_FROM_ALL)
+
+# Component "libftdi": the D2XX and chip-ID libraries over libftdi1 for real
+# FTDI chips on Linux, installed only on request
+# (cmake --install BUILD --component libftdi) into a folder of their own.
+install(TARGETS ftd2xx_libftdi ftchipid_libftdi
+        LIBRARY DESTINATION ${KALVANE_INSTALL_LIBFTDI_DIR} COMPONENT libftdi EXCLUDE_FROM_ALL)

@@ -1,0 +1,50 @@
+#include "emulated_chip.h"
+
+#include <fstream>
+#include <memory>
+
+#include "chip_type.h"
+#include "support/temp_dir.h"
+
+namespace test_support {
+namespace {
+
+struct EmulatedChip {
+    TempDir folder;
+    std::string imageFile = folder.File("eeprom.bin");
+    std::unique_ptr<Ft232rEmulator> emulator;
+};
+
+EmulatedChip& Chip() {
+    static EmulatedChip chip;
+    return chip;
+}
+
+void WriteImage(const std::string& file, const ftdi_bench::EepromImage& image) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
+}  // namespace
+
+Ft232rEmulator& FreshEmulatedChip() {
+    EmulatedChip& chip = Chip();
+    WriteImage(chip.imageFile, ftdi_bench::FactoryImage(ftdi_bench::ChipType::FT232R, "FT000001"));
+    if (!chip.emulator) {
+        chip.emulator = std::make_unique<Ft232rEmulator>(chip.imageFile, kEmulatedChipId);
+    } else {
+        chip.emulator->Replug();
+    }
+    chip.emulator->ArmWriteFault(WriteFault::None, 0);
+    chip.emulator->ResetControlTransfers();
+    return *chip.emulator;
+}
+
+ftdi_bench::EepromImage EmulatedImage() {
+    ftdi_bench::EepromImage image{};
+    std::ifstream(Chip().imageFile, std::ios::binary)
+        .read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    return image;
+}
+
+}  // namespace test_support

@@ -1,0 +1,26 @@
+// The emulated FT232R that the tests of the libftdi1-based libraries share:
+// one per test process (umockdev has one testbed per process), made on first
+// use, with its EEPROM image in a temporary folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "eeprom_image.h"
+#include "ft232r_emulator.h"
+#include "ftdi/d2xx.h"
+
+namespace test_support {
+
+constexpr std::uint32_t kEmulatedChipId = 0xC0FFEE42;
+constexpr DWORD kEmulatedLocation = 0x32;  // bus 3, port 2
+
+// The emulator, its image reset to an FT232R as the factory ships it
+// (serial number "FT000001") and re-plugged, with no fault armed and the
+// transfer count at 0.
+Ft232rEmulator& FreshEmulatedChip();
+
+// The image file of the emulated chip, as it is now.
+ftdi_bench::EepromImage EmulatedImage();
+
+}  // namespace test_support

@@ -1,0 +1,131 @@
+// The image FT_EE_Program leaves on the emulated chip, decoded by the
+// bench's decoder and by libftdi1's own, against the settings written.
+#include <ftdi.h>
+#include <gtest/gtest.h>
+#include <umockdev.h>
+
+#include <ostream>
+#include <string>
+
+#include "emulated_chip.h"
+#include "ftdi/d2xx.h"
+
+extern "C" {
+FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* handle);
+FT_STATUS WINAPI FT_Close(FT_HANDLE handle);
+FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data);
+}
+
+namespace {
+
+struct Settings {
+    const char* name;
+    WORD vendorId;
+    WORD productId;
+    const char* manufacturer;
+    const char* description;
+    const char* serialNumber;
+    WORD maxPower;
+    bool selfPowered;
+    bool remoteWakeup;
+    bool pullDowns;
+    bool serialNumberEnabled;
+};
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const Settings& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// What libftdi1 reads and decodes from the chip.
+struct LibftdiView {
+    int vendorId = -1, productId = -1, maxPower = -1, selfPowered = -1, remoteWakeup = -1, pullDowns = -1,
+        useSerial = -1;
+    char manufacturer[64] = {}, description[64] = {}, serialNumber[64] = {};
+};
+
+LibftdiView ReadWithLibftdi(int vendorId, int productId) {
+    LibftdiView view;
+    ftdi_context* ftdi = ftdi_new();
+    EXPECT_EQ(ftdi_usb_open(ftdi, vendorId, productId), 0) << ftdi_get_error_string(ftdi);
+    EXPECT_EQ(ftdi_read_eeprom(ftdi), 0) << ftdi_get_error_string(ftdi);
+    EXPECT_EQ(ftdi_eeprom_decode(ftdi, 0), 0) << ftdi_get_error_string(ftdi);
+    ftdi_get_eeprom_value(ftdi, VENDOR_ID, &view.vendorId);
+    ftdi_get_eeprom_value(ftdi, PRODUCT_ID, &view.productId);
+    ftdi_get_eeprom_value(ftdi, MAX_POWER, &view.maxPower);
+    ftdi_get_eeprom_value(ftdi, SELF_POWERED, &view.selfPowered);
+    ftdi_get_eeprom_value(ftdi, REMOTE_WAKEUP, &view.remoteWakeup);
+    ftdi_get_eeprom_value(ftdi, SUSPEND_PULL_DOWNS, &view.pullDowns);
+    ftdi_get_eeprom_value(ftdi, USE_SERIAL, &view.useSerial);
+    ftdi_eeprom_get_strings(ftdi, view.manufacturer, sizeof view.manufacturer, view.description,
+                            sizeof view.description, view.serialNumber, sizeof view.serialNumber);
+    ftdi_usb_close(ftdi);
+    ftdi_free(ftdi);
+    return view;
+}
+
+class BothDecoders : public ::testing::TestWithParam<Settings> {};
+
+TEST_P(BothDecoders, AgreeWithTheSettingsFieldByField) {
+    Ft232rEmulator& emulator = test_support::FreshEmulatedChip();
+    ASSERT_TRUE(umockdev_in_mock_environment()) << "libumockdev-preload is not loaded";
+    const Settings& s = GetParam();
+    std::string manufacturer = s.manufacturer, description = s.description, serial = s.serialNumber;
+    FT_PROGRAM_DATA data{};
+    data.Signature2 = 0xFFFFFFFF;
+    data.Version = 2;
+    data.VendorId = s.vendorId;
+    data.ProductId = s.productId;
+    data.Manufacturer = manufacturer.data();
+    data.Description = description.data();
+    data.SerialNumber = serial.data();
+    data.MaxPower = s.maxPower;
+    data.SelfPowered = s.selfPowered;
+    data.RemoteWakeup = s.remoteWakeup;
+    data.PullDownEnableR = s.pullDowns;
+    data.SerNumEnableR = s.serialNumberEnabled;
+    FT_HANDLE handle = nullptr;
+    ASSERT_EQ(FT_Open(0, &handle), FT_OK);
+    ASSERT_EQ(FT_EE_Program(handle, &data), FT_OK);
+    ASSERT_EQ(FT_Close(handle), FT_OK);
+
+    const ftdi_bench::DecodedImage bench = ftdi_bench::DecodeImage(test_support::EmulatedImage());
+    ASSERT_EQ(bench.state, ftdi_bench::ImageState::Programmed);
+    EXPECT_TRUE(bench.checksumOk);
+    EXPECT_EQ(bench.contents.vendorId, s.vendorId);
+    EXPECT_EQ(bench.contents.productId, s.productId);
+    EXPECT_EQ(bench.contents.manufacturer, s.manufacturer);
+    EXPECT_EQ(bench.contents.description, s.description);
+    EXPECT_EQ(bench.contents.serialNumber, s.serialNumber);
+    EXPECT_EQ(bench.contents.maxPowerMilliamps, s.maxPower);
+    EXPECT_EQ(bench.contents.selfPowered, s.selfPowered);
+    EXPECT_EQ(bench.contents.remoteWakeup, s.remoteWakeup);
+    EXPECT_EQ(bench.contents.pullDownsInSuspend, s.pullDowns);
+    EXPECT_EQ(bench.contents.serialNumberEnabled, s.serialNumberEnabled);
+
+    // The chip shows the new IDs only after re-enumerating.
+    emulator.Replug();
+    const LibftdiView libftdi = ReadWithLibftdi(s.vendorId, s.productId);
+    EXPECT_EQ(libftdi.vendorId, s.vendorId);
+    EXPECT_EQ(libftdi.productId, s.productId);
+    EXPECT_STREQ(libftdi.manufacturer, s.manufacturer);
+    EXPECT_STREQ(libftdi.description, s.description);
+    EXPECT_STREQ(libftdi.serialNumber, s.serialNumber);
+    EXPECT_EQ(libftdi.maxPower, s.maxPower);
+    EXPECT_EQ(libftdi.selfPowered != 0, s.selfPowered);
+    EXPECT_EQ(libftdi.remoteWakeup != 0, s.remoteWakeup);
+    EXPECT_EQ(libftdi.pullDowns != 0, s.pullDowns);
+    EXPECT_EQ(libftdi.useSerial != 0, s.serialNumberEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BothDecoders,
+    ::testing::Values(Settings{"LineDefaults", 0x0403, 0x6001, "VORT", "Demo", "J2000001", 150, false, true,
+                               false, true},
+                      Settings{"SelfPoweredOwnIds", 0x1234, 0x5678, "ACME", "Sensor board", "SB-000042", 100,
+                               true, false, true, false},
+                      Settings{"FullStringBudget", 0x0403, 0x6015, "Manufacturer Name", "Product Desc",
+                               "SN0123456789ABCD", 500, false, false, false, true}),
+    [](const ::testing::TestParamInfo<Settings>& info) { return std::string(info.param.name); });
+
+}  // namespace

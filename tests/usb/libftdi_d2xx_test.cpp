@@ -1,0 +1,207 @@
+// The libftdi1-based D2XX and chip-ID libraries against the FT232R emulated
+// on umockdev: libusb and libftdi1 run unchanged between the test and the
+// emulated device files.
+#include <gtest/gtest.h>
+#include <umockdev.h>
+
+#include <array>
+#include <ostream>
+#include <string>
+
+#include "emulated_chip.h"
+#include "ftdi/d2xx.h"
+
+extern "C" {
+#define KALVANE_DECLARE_EXPORT(name, result, params) result WINAPI name params;
+KALVANE_D2XX_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
+KALVANE_FTID_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
+#undef KALVANE_DECLARE_EXPORT
+FT_STATUS WINAPI FT_SetVIDPID(DWORD vendorId, DWORD productId);
+}
+
+namespace {
+
+using test_support::EmulatedImage;
+using test_support::FreshEmulatedChip;
+
+class LibftdiD2xx : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emulator_ = &FreshEmulatedChip();
+        ASSERT_TRUE(umockdev_in_mock_environment()) << "libumockdev-preload is not loaded";
+    }
+
+    FT_HANDLE OpenFirst() {
+        FT_HANDLE handle = nullptr;
+        EXPECT_EQ(FT_Open(0, &handle), FT_OK);
+        return handle;
+    }
+
+    // A record as the tool fills it: identity, texts and power.
+    FT_PROGRAM_DATA Record(char* description, char* serialNumber) {
+        FT_PROGRAM_DATA data{};
+        data.Signature2 = 0xFFFFFFFF;
+        data.Version = 2;
+        data.VendorId = 0x0403;
+        data.ProductId = 0x6001;
+        data.Manufacturer = manufacturer_.data();
+        data.ManufacturerId = manufacturerId_.data();
+        data.Description = description;
+        data.SerialNumber = serialNumber;
+        data.MaxPower = 150;
+        data.SerNumEnableR = 1;
+        data.USBVersionEnable = 1;
+        data.USBVersion = 0x0200;
+        return data;
+    }
+
+    Ft232rEmulator* emulator_ = nullptr;
+    std::string manufacturer_ = "VORT";
+    std::string manufacturerId_ = "VO";
+};
+
+TEST_F(LibftdiD2xx, ListsOpensAndLocatesTheChipAsBothLibrariesSeeIt) {
+    DWORD count = 0;
+    ASSERT_EQ(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    EXPECT_EQ(count, 1u);
+
+    FT_HANDLE handle = OpenFirst();
+    FT_DEVICE type = FT_DEVICE_UNKNOWN;
+    DWORD id = 0;
+    std::array<char, 16> serial{};
+    ASSERT_EQ(FT_GetDeviceInfo(handle, &type, &id, serial.data(), nullptr, nullptr), FT_OK);
+    EXPECT_EQ(type, FT_DEVICE_232R);
+    EXPECT_EQ(id, 0x04036001u);
+    EXPECT_STREQ(serial.data(), "FT000001");
+
+    ASSERT_EQ(FT_CreateDeviceInfoList(&count), FT_OK);
+    ASSERT_EQ(count, 1u);
+    FT_DEVICE_LIST_INFO_NODE node{};
+    ASSERT_EQ(FT_GetDeviceInfoList(&node, &count), FT_OK);
+    EXPECT_EQ(node.Type, FT_DEVICE_232R);
+    EXPECT_EQ(node.LocId, test_support::kEmulatedLocation);
+    EXPECT_EQ(node.ftHandle, handle);
+    EXPECT_EQ(node.Flags & 1u, 1u);
+    EXPECT_EQ(FT_Close(handle), FT_OK);
+    EXPECT_EQ(FT_Close(handle), FT_INVALID_HANDLE);
+
+    DWORD location = 0;
+    DWORD chipId = 0;
+    ASSERT_EQ(FTID_GetNumDevices(&count), 0u);
+    ASSERT_EQ(count, 1u);
+    ASSERT_EQ(FTID_GetDeviceLocationID(0, &location), 0u);
+    EXPECT_EQ(location, test_support::kEmulatedLocation);
+    ASSERT_EQ(FTID_GetDeviceChipID(0, &chipId), 0u);
+    EXPECT_EQ(chipId, test_support::kEmulatedChipId);
+    EXPECT_EQ(FTID_GetDeviceChipID(1, &chipId), static_cast<FTID_STATUS>(FT_DEVICE_NOT_FOUND));
+
+    handle = nullptr;
+    ASSERT_EQ(FT_OpenEx(reinterpret_cast<void*>(std::uintptr_t{location}), FT_OPEN_BY_LOCATION, &handle),
+              FT_OK);
+    EXPECT_EQ(FT_Close(handle), FT_OK);
+    EXPECT_EQ(FT_OpenEx(reinterpret_cast<void*>(std::uintptr_t{0x99}), FT_OPEN_BY_LOCATION, &handle),
+              FT_DEVICE_NOT_FOUND);
+}
+
+TEST_F(LibftdiD2xx, ProgramsOnlyTheWordsThatDifferAndReadsThemBackAfterAReplug) {
+    std::string description = "Demo";
+    std::string serial = "J2000001";
+    FT_PROGRAM_DATA record = Record(description.data(), serial.data());
+    FT_HANDLE handle = OpenFirst();
+    ASSERT_EQ(FT_EE_Program(handle, &record), FT_OK);
+    DWORD userArea = 0;
+    ASSERT_EQ(FT_EE_UASize(handle, &userArea), FT_OK);
+    EXPECT_EQ(userArea, 2u * (46 - 4 - 4 - 8));
+    // The same record again: nothing differs, nothing is written.
+    emulator_->ResetControlTransfers();
+    ASSERT_EQ(FT_EE_Program(handle, &record), FT_OK);
+    EXPECT_EQ(emulator_->ControlTransfers(), 0u);
+    ASSERT_EQ(FT_Close(handle), FT_OK);
+
+    emulator_->Replug();
+    handle = OpenFirst();
+    std::array<char, 16> shown{};
+    ASSERT_EQ(FT_GetDeviceInfo(handle, nullptr, nullptr, shown.data(), nullptr, nullptr), FT_OK);
+    EXPECT_STREQ(shown.data(), "J2000001");
+    std::array<char, 64> readSerial{};
+    FT_PROGRAM_DATA read{};
+    read.Signature2 = 0xFFFFFFFF;
+    read.SerialNumber = readSerial.data();
+    ASSERT_EQ(FT_EE_Read(handle, &read), FT_OK);
+    EXPECT_STREQ(readSerial.data(), "J2000001");
+    EXPECT_EQ(read.MaxPower, 150);
+    EXPECT_EQ(FT_Close(handle), FT_OK);
+}
+
+struct FaultCase {
+    const char* name;
+    WriteFault fault;
+    unsigned nth;
+    std::size_t descriptionLength;
+    FT_STATUS expected;
+};
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LibftdiD2xxFaults : public LibftdiD2xx, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(LibftdiD2xxFaults, GiveTheirStatusAndNeverAGoodImage) {
+    const FaultCase& c = GetParam();
+    const ftdi_bench::EepromImage before = EmulatedImage();
+    std::string description(c.descriptionLength, 'D');
+    std::string serial = "J2000001";
+    FT_PROGRAM_DATA record = Record(description.data(), serial.data());
+    emulator_->ArmWriteFault(c.fault, c.nth);
+    FT_HANDLE handle = OpenFirst();
+    EXPECT_EQ(FT_EE_Program(handle, &record), c.expected);
+    FT_Close(handle);
+
+    const ftdi_bench::EepromImage after = EmulatedImage();
+    if (c.fault == WriteFault::None) {
+        EXPECT_EQ(after, before) << "a record that does not fit changed the chip";
+    } else {
+        const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(after);
+        EXPECT_FALSE(decoded.state == ftdi_bench::ImageState::Programmed && decoded.checksumOk &&
+                     decoded.contents.serialNumber == "J2000001")
+            << "a failed programming left a valid image with the new serial number";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LibftdiD2xxFaults,
+    ::testing::Values(FaultCase{"StringsTooLong", WriteFault::None, 0, 35, FT_OTHER_ERROR},
+                      FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, 20, FT_IO_ERROR},
+                      FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, 20, FT_IO_ERROR},
+                      FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, 20, FT_EEPROM_WRITE_FAILED}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LibftdiD2xx, SeesAProgrammedIdOnlyOnceFtSetVidPidNamesIt) {
+    std::string description = "Demo";
+    std::string serial = "J2000001";
+    FT_PROGRAM_DATA record = Record(description.data(), serial.data());
+    record.VendorId = 0x1234;
+    record.ProductId = 0x5678;
+    FT_HANDLE handle = OpenFirst();
+    ASSERT_EQ(FT_EE_Program(handle, &record), FT_OK);
+    FT_Close(handle);
+    emulator_->Replug();
+
+    DWORD count = 0;
+    ASSERT_EQ(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(FT_SetVIDPID(0x1234, 0x5678), FT_OK);
+    ASSERT_EQ(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(LibftdiD2xx, OtherEntryPointsAreNotSupported) {
+    FT_HANDLE handle = OpenFirst();
+    EXPECT_EQ(FT_SetBaudRate(handle, 9600), FT_NOT_SUPPORTED);
+    EXPECT_EQ(FT_W32_CloseHandle(handle), 0);
+    EXPECT_EQ(FT_Close(handle), FT_OK);
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+#include "ft232r_emulator.h"
+
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <umockdev.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "chip_id_words.h"
+
+namespace {
+
+using ftdi_bench::EepromImage;
+
+constexpr const char* kRootHubPath = "/devices/pci0000:00/0000:00:14.0/usb3";
+constexpr const char* kDevicePath = "/devices/pci0000:00/0000:00:14.0/usb3/3-2";
+constexpr unsigned kBus = 3;
+constexpr unsigned kUserAreaWords = 64;
+
+// The requests an FT232R answers (bRequest of a vendor transfer).
+enum : std::uint8_t {
+    kReset = 0x00,
+    kPollModemStatus = 0x05,
+    kSetLatency = 0x09,
+    kGetLatency = 0x0A,
+    kGetBitMode = 0x0C,
+    kReadEepromWord = 0x90,
+    kWriteEepromWord = 0x91,
+    kEraseEeprom = 0x92,
+};
+constexpr std::uint8_t kGetDescriptor = 0x06;
+constexpr std::uint8_t kStringDescriptorType = 0x03;
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    char digits[3];
+    for (const std::uint8_t byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", byte);
+        text += digits;
+    }
+    return text;
+}
+
+EepromImage ReadImageFile(const std::string& file) {
+    EepromImage image{};
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()))) {
+        throw std::runtime_error("cannot read the EEPROM image " + file);
+    }
+    return image;
+}
+
+void WriteImageFile(const std::string& file, const EepromImage& image) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write the EEPROM image " + file);
+}
+
+std::uint16_t Le16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+void Complete(UMockdevIoctlClient* client, long result, int error) {
+    umockdev_ioctl_client_complete(client, result, error);
+}
+
+}  // namespace
+
+Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId)
+    : imageFile_(std::move(imageFile)) {
+    ReadImageFile(imageFile_);  // must exist
+    // The factory area: 0xFFFF but for the two chip-ID words.
+    for (std::uint16_t& word : factoryWords_) word = 0xFFFF;
+    const auto [word43, word44] = WordsForChipId(chipId);
+    factoryWords_[0x43 - kUserAreaWords] = word43;
+    factoryWords_[0x44 - kUserAreaWords] = word44;
+
+    testbed_ = umockdev_testbed_new();
+    handler_ = umockdev_ioctl_base_new();
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&Ft232rEmulator::OnIoctl), this);
+
+    const std::vector<std::uint8_t> hubDescriptors = {
+        18,   0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 64,   0x6B, 0x1D, 0x02, 0x00, 0x00, 0x06, 0x03,
+        0x02, 0x01, 0x01, 9,    0x02, 25,   0,    1,    1,    0,    0xE0, 0,    9,    0x04, 0,
+        0,    1,    0x09, 0,    0,    0,    7,    0x05, 0x81, 0x03, 4,    0,    12};
+    const std::string hub = std::string("P: ") + kRootHubPath +
+                            "\nN: bus/usb/003/001\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
+                            "E: DEVNAME=/dev/bus/usb/003/001\nE: BUSNUM=003\nE: DEVNUM=001\n"
+                            "A: busnum=3\nA: devnum=1\nA: bConfigurationValue=1\nA: speed=480\n"
+                            "H: descriptors=" +
+                            Hex(hubDescriptors) + "\n";
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, hub.c_str(), &error)) {
+        const std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev: cannot add the root hub: " + message);
+    }
+    PlugIn();
+}
+
+Ft232rEmulator::~Ft232rEmulator() {
+    g_object_unref(handler_);
+    g_object_unref(testbed_);
+    for (UMockdevIoctlData* urb : completed_) umockdev_ioctl_data_unref(urb);
+}
+
+std::string Ft232rEmulator::TestbedFolder() const {
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    std::string folder = root;
+    g_free(root);
+    return folder;
+}
+
+std::string Ft232rEmulator::DeviceNode() const {
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", kBus, deviceNumber_);
+    return node;
+}
+
+void Ft232rEmulator::PlugIn() {
+    std::string record;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++deviceNumber_;
+        identity_ = IdentityOfImage(ReadImageFile(imageFile_));
+        gone_ = false;
+        driverBound_ = true;
+        plugged_ = true;
+        const std::string node = DeviceNode();
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "E: DEVNUM=%03u\nA: devnum=%u\n", deviceNumber_,
+                      deviceNumber_);
+        record = std::string("P: ") + kDevicePath + "\nN: " + node.substr(5) +
+                 "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=" + node +
+                 "\nE: BUSNUM=003\n" + numbers + "A: busnum=3\nA: bConfigurationValue=1\nA: speed=12\n" +
+                 "H: descriptors=" + Hex(DeviceAndConfigurationDescriptors(identity_)) + "\n";
+    }
+    GError* error = nullptr;
+    // The handler goes on the node before the node exists.
+    if (!umockdev_testbed_attach_ioctl(testbed_, DeviceNode().c_str(), handler_, &error) ||
+        !umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
+        const std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev: cannot plug in the FT232R: " + message);
+    }
+}
+
+void Ft232rEmulator::RemoveDevice() {
+    const std::string syspath = std::string("/sys") + kDevicePath;
+    // The uevent is sent through the process's own (preloaded) view of sysfs;
+    // an emulator serving other processes only has them enumerate afresh.
+    if (umockdev_in_mock_environment()) umockdev_testbed_uevent(testbed_, syspath.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed_, syspath.c_str());
+    umockdev_testbed_detach_ioctl(testbed_, DeviceNode().c_str(), nullptr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    plugged_ = false;
+    gone_ = true;
+}
+
+void Ft232rEmulator::Replug() {
+    Unplug();
+    PlugIn();
+}
+
+void Ft232rEmulator::Unplug() {
+    bool plugged = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        plugged = plugged_;
+    }
+    if (plugged) RemoveDevice();
+}
+
+void Ft232rEmulator::ArmWriteFault(WriteFault fault, unsigned nth) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fault_ = fault;
+    writesUntilFault_ = nth;
+}
+
+unsigned Ft232rEmulator::ControlTransfers() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return controlTransfers_;
+}
+
+void Ft232rEmulator::ResetControlTransfers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    controlTransfers_ = 0;
+}
+
+int Ft232rEmulator::OnIoctl(UMockdevIoctlBase* /*handler*/, UMockdevIoctlClient* client, void* self) {
+    return static_cast<Ft232rEmulator*>(self)->Answer(client) ? TRUE : FALSE;
+}
+
+bool Ft232rEmulator::Answer(UMockdevIoctlClient* client) {
+    const gulong request = umockdev_ioctl_client_get_request(client);
+    UMockdevIoctlData* argument = umockdev_ioctl_client_get_arg(client);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (gone_) {
+        Complete(client, -1, ENODEV);
+        return true;
+    }
+    switch (request) {
+        case USBDEVFS_GET_CAPABILITIES: {
+            UMockdevIoctlData* capabilities =
+                umockdev_ioctl_data_resolve(argument, 0, sizeof(std::uint32_t), nullptr);
+            const std::uint32_t value = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+                                        USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
+            std::memcpy(capabilities->data, &value, sizeof value);
+            umockdev_ioctl_data_unref(capabilities);
+            Complete(client, 0, 0);
+            return true;
+        }
+        case USBDEVFS_GETDRIVER: {
+            if (!driverBound_) {
+                Complete(client, -1, ENODATA);
+                return true;
+            }
+            UMockdevIoctlData* driver =
+                umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_getdriver), nullptr);
+            auto* answer = reinterpret_cast<usbdevfs_getdriver*>(driver->data);
+            std::snprintf(answer->driver, sizeof answer->driver, "%s", "ftdi_sio");
+            umockdev_ioctl_data_unref(driver);
+            Complete(client, 0, 0);
+            return true;
+        }
+        case USBDEVFS_IOCTL: {
+            UMockdevIoctlData* call =
+                umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_ioctl), nullptr);
+            const int code = reinterpret_cast<usbdevfs_ioctl*>(call->data)->ioctl_code;
+            umockdev_ioctl_data_unref(call);
+            if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
+                const bool wasBound = driverBound_;
+                driverBound_ = false;
+                Complete(client, wasBound ? 0 : -1, wasBound ? 0 : ENODATA);
+            } else if (code == static_cast<int>(USBDEVFS_CONNECT)) {
+                driverBound_ = true;
+                Complete(client, 0, 0);
+            } else {
+                Complete(client, -1, ENOTTY);
+            }
+            return true;
+        }
+        case USBDEVFS_CLAIMINTERFACE:
+        case USBDEVFS_RELEASEINTERFACE:
+            if (driverBound_) {
+                Complete(client, -1, EBUSY);
+            } else {
+                Complete(client, 0, 0);
+            }
+            return true;
+        case USBDEVFS_SUBMITURB:
+            SubmitUrb(client, argument);
+            return true;
+        case USBDEVFS_REAPURB:
+        case USBDEVFS_REAPURBNDELAY:
+            ReapUrb(client, argument);
+            return true;
+        case USBDEVFS_DISCARDURB:
+            // Every URB completes at submission: nothing is left to discard.
+            Complete(client, -1, EINVAL);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Ft232rEmulator::SubmitUrb(UMockdevIoctlClient* client, UMockdevIoctlData* argument) {
+    UMockdevIoctlData* urbData = umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_urb), nullptr);
+    auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
+    UMockdevIoctlData* buffer = nullptr;
+    if (urb->buffer_length > 0) {
+        buffer = umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
+                                             static_cast<gsize>(urb->buffer_length), nullptr);
+    }
+    urb->actual_length = 0;
+    urb->status = 0;
+    if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
+        if (buffer == nullptr || urb->buffer_length < 8) {
+            urb->status = -EPIPE;
+        } else {
+            ++controlTransfers_;
+            int actual = 0;
+            urb->status = ControlTransfer(buffer->data, buffer->data + 8, urb->buffer_length - 8, actual);
+            urb->actual_length = actual;
+        }
+    } else if ((urb->endpoint & 0x80) != 0 && buffer != nullptr && urb->buffer_length >= 2) {
+        buffer->data[0] = 0x01;  // modem status, line status: nothing to read
+        buffer->data[1] = 0x60;
+        urb->actual_length = 2;
+    } else {
+        urb->actual_length = urb->buffer_length;
+    }
+    if (buffer != nullptr) umockdev_ioctl_data_unref(buffer);
+    if (gone_) {
+        // The chip left the bus with this transfer: it never completes.
+        umockdev_ioctl_data_unref(urbData);
+        Complete(client, -1, ENODEV);
+        return;
+    }
+    completed_.push_back(urbData);
+    Complete(client, 0, 0);
+}
+
+void Ft232rEmulator::ReapUrb(UMockdevIoctlClient* client, UMockdevIoctlData* argument) {
+    if (completed_.empty()) {
+        Complete(client, -1, EAGAIN);
+        return;
+    }
+    UMockdevIoctlData* urbData = completed_.front();
+    completed_.pop_front();
+    UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(argument, 0, sizeof(gpointer), nullptr);
+    umockdev_ioctl_data_set_ptr(slot, 0, urbData);
+    umockdev_ioctl_data_unref(slot);
+    umockdev_ioctl_data_unref(urbData);
+    Complete(client, 0, 0);
+}
+
+int Ft232rEmulator::ControlTransfer(const std::uint8_t* setup, std::uint8_t* data, int dataLength,
+                                    int& actualLength) {
+    const std::uint8_t requestType = setup[0];
+    const std::uint8_t request = setup[1];
+    const std::uint16_t value = Le16(setup + 2);
+    const std::uint16_t index = Le16(setup + 4);
+    const int length = std::min<int>(Le16(setup + 6), dataLength);
+    const auto reply = [&](const std::vector<std::uint8_t>& bytes) {
+        actualLength = std::min<int>(length, static_cast<int>(bytes.size()));
+        std::memcpy(data, bytes.data(), static_cast<std::size_t>(actualLength));
+        return 0;
+    };
+
+    if (requestType == 0x80 && request == kGetDescriptor) {
+        if (value >> 8 != kStringDescriptorType) return -EPIPE;
+        const std::vector<std::uint8_t> descriptor =
+            StringDescriptor(identity_, static_cast<std::uint8_t>(value));
+        if (descriptor.empty()) return -EPIPE;
+        return reply(descriptor);
+    }
+    if (requestType == 0xC0) {
+        switch (request) {
+            case kPollModemStatus:
+                return reply({0x01, 0x60});
+            case kGetLatency:
+                return reply({latency_});
+            case kGetBitMode:
+                return reply({0x00});
+            case kReadEepromWord: {
+                const std::uint16_t word = ReadWord(index);
+                return reply({static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)});
+            }
+            default:
+                return -EPIPE;
+        }
+    }
+    if (requestType == 0x40) {
+        switch (request) {
+            case kSetLatency:
+                latency_ = static_cast<std::uint8_t>(value);
+                return 0;
+            case kWriteEepromWord:
+                return WriteWord(index, value);
+            case kEraseEeprom:
+                return 0;  // the FT232R's EEPROM needs no erase
+            default:
+                return request <= 0x0B || request == kReset ? 0 : -EPIPE;  // line settings
+        }
+    }
+    return -EPIPE;
+}
+
+std::uint16_t Ft232rEmulator::ReadWord(unsigned address) const {
+    if (address >= 2 * kUserAreaWords) return 0xFFFF;
+    if (address >= kUserAreaWords) return factoryWords_[address - kUserAreaWords];
+    const EepromImage image = ReadImageFile(imageFile_);
+    return Le16(image.data() + 2 * static_cast<std::size_t>(address));
+}
+
+int Ft232rEmulator::WriteWord(unsigned address, std::uint16_t value) {
+    if (fault_ != WriteFault::None && --writesUntilFault_ == 0) {
+        const WriteFault fault = fault_;
+        fault_ = WriteFault::None;
+        if (fault == WriteFault::Stall) return -EPIPE;
+        if (fault == WriteFault::DropOffBus) {
+            gone_ = true;
+            return -ENODEV;
+        }
+        value ^= 0x0001;
+    }
+    if (address >= kUserAreaWords) return 0;  // the factory area cannot be written
+    EepromImage image = ReadImageFile(imageFile_);
+    const std::size_t at = 2 * static_cast<std::size_t>(address);
+    image[at] = static_cast<std::uint8_t>(value & 0xFF);
+    image[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    WriteImageFile(imageFile_, image);
+    return 0;
+}

@@ -1,0 +1,98 @@
+// An FT232R emulated at the level of the kernel's USB device files, on
+// umockdev: a sysfs record and a /dev/bus/usb node whose usbfs ioctls this
+// class answers, so that the unchanged libusb and libftdi1 drive it.
+//
+// What it models: the device and configuration descriptors (bcdDevice
+// 0x0600); string descriptors taken from the EEPROM image when the chip was
+// plugged in; the kernel's ftdi_sio binding (detach, claim refused while
+// bound); control transfers for reset, modem status, latency, baud rate and
+// the other vendor requests, EEPROM read word (0x90), write word (0x91) and
+// erase (0x92, nothing on an FT232R); the factory words 0x40-0x7F carrying
+// the chip ID. The user area (words 0x00-0x3F) lives in a 128-byte image
+// file in the bench's layout, read and written on every access.
+//
+// Not modelled: bulk data (a bulk IN gives the two modem-status bytes and
+// nothing else), timing (every transfer completes at once), timeouts, a
+// second client claiming the interface, the real chip's write timing and how
+// a blank EEPROM enumerates on silicon.
+//
+// One emulator per process (umockdev has one testbed per process); it must
+// exist before the process's first libusb_init, and the code under test
+// needs libumockdev-preload.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "usb_descriptors.h"
+
+struct _UMockdevTestbed;
+struct _UMockdevIoctlBase;
+struct _UMockdevIoctlClient;
+struct _UMockdevIoctlData;
+
+enum class WriteFault {
+    None,
+    Stall,       // the Nth write word is refused (the transfer stalls)
+    DropOffBus,  // the chip leaves the bus at the Nth write: every transfer from then on fails
+    WrongValue,  // the Nth write stores the word with its lowest bit flipped
+};
+
+class Ft232rEmulator {
+public:
+    // Plugs in an FT232R on bus 3, port 2 (location 0x32) holding the image
+    // in `imageFile` (which must exist, 128 bytes) and the chip ID `chipId`.
+    Ft232rEmulator(std::string imageFile, std::uint32_t chipId);
+    ~Ft232rEmulator();
+    Ft232rEmulator(const Ft232rEmulator&) = delete;
+    Ft232rEmulator& operator=(const Ft232rEmulator&) = delete;
+
+    // The testbed folder, for UMOCKDEV_DIR of another process.
+    std::string TestbedFolder() const;
+
+    // Unplugs the chip and plugs it in again with a new device number: its
+    // descriptors and strings are then those of the image as it is now.
+    void Replug();
+    // Takes the chip off the bus.
+    void Unplug();
+
+    // Arms `fault` for the `nth` EEPROM write-word request from now on.
+    void ArmWriteFault(WriteFault fault, unsigned nth);
+
+    // Control transfers answered since the count was last reset.
+    unsigned ControlTransfers() const;
+    void ResetControlTransfers();
+
+private:
+    static int OnIoctl(_UMockdevIoctlBase* handler, _UMockdevIoctlClient* client, void* self);
+    bool Answer(_UMockdevIoctlClient* client);
+    void SubmitUrb(_UMockdevIoctlClient* client, _UMockdevIoctlData* argument);
+    void ReapUrb(_UMockdevIoctlClient* client, _UMockdevIoctlData* argument);
+    // Answers one control transfer; returns the URB status (0 or -errno) and
+    // sets the number of data bytes transferred.
+    int ControlTransfer(const std::uint8_t* setup, std::uint8_t* data, int dataLength, int& actualLength);
+    int WriteWord(unsigned address, std::uint16_t value);
+    std::uint16_t ReadWord(unsigned address) const;
+    void PlugIn();
+    void RemoveDevice();
+    std::string DeviceNode() const;
+
+    const std::string imageFile_;
+    std::uint16_t factoryWords_[64];
+    _UMockdevTestbed* testbed_ = nullptr;
+    _UMockdevIoctlBase* handler_ = nullptr;
+
+    mutable std::mutex mutex_;
+    unsigned deviceNumber_ = 6;
+    bool plugged_ = false;
+    bool gone_ = false;
+    bool driverBound_ = true;
+    EnumeratedIdentity identity_;
+    std::deque<_UMockdevIoctlData*> completed_;
+    unsigned controlTransfers_ = 0;
+    WriteFault fault_ = WriteFault::None;
+    unsigned writesUntilFault_ = 0;
+    std::uint8_t latency_ = 16;
+};

@@ -1,0 +1,108 @@
+// ft232r-emulator: owns an emulated FT232R for programs run in other
+// processes (with UMOCKDEV_DIR set to the folder it prints and
+// libumockdev-preload loaded).
+//
+// usage: ft232r-emulator IMAGE-FILE CHIP-ID
+// IMAGE-FILE is the 128-byte EEPROM image (made as the factory ships an
+// FT232R, serial number "FT000001", when it does not exist). Prints
+// "UMOCKDEV_DIR=<folder>", then reads one command a line from stdin and
+// answers each with one line:
+//   replug | unplug | factory | fault stall|drop|mismatch N | transfers |
+//   reset-transfers | show
+// "factory" writes the factory image again and re-plugs the chip;
+// "transfers" answers with the count of control transfers; "show" with the
+// decoded image on one line ("VendorId=0x0403 ProductId=0x6001
+// Description=Demo SerialNumber=J2000001 Checksum=ok", or "blank" or
+// "unreadable"); the others with "ok" (or "error: ..."). End of input or "quit" ends it.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "chip_type.h"
+#include "ft232r_emulator.h"
+
+namespace {
+
+void CreateFactoryImage(const std::string& file) {
+    const ftdi_bench::EepromImage image = ftdi_bench::FactoryImage(ftdi_bench::ChipType::FT232R, "FT000001");
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
+std::string ShowImage(const std::string& file) {
+    ftdi_bench::EepromImage image{};
+    std::ifstream(file, std::ios::binary)
+        .read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(image);
+    if (decoded.state == ftdi_bench::ImageState::Blank) return "blank";
+    if (decoded.state == ftdi_bench::ImageState::Unreadable) return "unreadable";
+    char ids[64];
+    std::snprintf(ids, sizeof ids, "VendorId=0x%04X ProductId=0x%04X", decoded.contents.vendorId,
+                  decoded.contents.productId);
+    return std::string(ids) + " Description=" + decoded.contents.description +
+           " SerialNumber=" + decoded.contents.serialNumber +
+           " Checksum=" + (decoded.checksumOk ? "ok" : "bad");
+}
+
+std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const std::string& line) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command == "replug") {
+        emulator.Replug();
+    } else if (command == "unplug") {
+        emulator.Unplug();
+    } else if (command == "factory") {
+        CreateFactoryImage(imageFile);
+        emulator.Replug();
+    } else if (command == "show") {
+        return ShowImage(imageFile);
+    } else if (command == "fault") {
+        std::string kind;
+        unsigned nth = 0;
+        words >> kind >> nth;
+        const WriteFault fault = kind == "stall"      ? WriteFault::Stall
+                                 : kind == "drop"     ? WriteFault::DropOffBus
+                                 : kind == "mismatch" ? WriteFault::WrongValue
+                                                      : WriteFault::None;
+        if (fault == WriteFault::None || nth == 0) return "error: fault stall|drop|mismatch N";
+        emulator.ArmWriteFault(fault, nth);
+    } else if (command == "transfers") {
+        return std::to_string(emulator.ControlTransfers());
+    } else if (command == "reset-transfers") {
+        emulator.ResetControlTransfers();
+    } else {
+        return "error: unknown command " + command;
+    }
+    return "ok";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: ft232r-emulator IMAGE-FILE CHIP-ID\n";
+        return 2;
+    }
+    const std::string imageFile = argv[1];
+    const auto chipId = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 0));
+    try {
+        if (!std::filesystem::exists(imageFile)) CreateFactoryImage(imageFile);
+        Ft232rEmulator emulator(imageFile, chipId);
+        std::cout << "UMOCKDEV_DIR=" << emulator.TestbedFolder() << std::endl;
+        std::string line;
+        while (std::getline(std::cin, line) && line != "quit") {
+            if (line.empty()) continue;
+            std::cout << Run(emulator, imageFile, line) << std::endl;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "ft232r-emulator: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

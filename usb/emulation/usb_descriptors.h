@@ -1,0 +1,36 @@
+// The USB descriptors an FT232R presents for the EEPROM image it holds when
+// it enumerates. Pure functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "eeprom_image.h"
+
+// What the chip shows on the bus: taken from a programmed image; an image
+// that is blank or unreadable enumerates as 0403:6001 without strings,
+// bus-powered at 90 mA.
+struct EnumeratedIdentity {
+    std::uint16_t vendorId = 0x0403;
+    std::uint16_t productId = 0x6001;
+    std::string manufacturer;
+    std::string description;
+    std::string serialNumber;
+    bool hasStrings = false;
+    bool serialNumberEnabled = false;
+    bool selfPowered = false;
+    bool remoteWakeup = false;
+    std::uint16_t maxPowerMilliamps = 90;
+};
+
+EnumeratedIdentity IdentityOfImage(const ftdi_bench::EepromImage& image);
+
+// The 18-byte device descriptor (bcdDevice 0x0600) followed by the
+// configuration descriptor with one vendor-specific interface and bulk
+// endpoints 0x81 and 0x02 of 64 bytes: the sysfs "descriptors" file.
+std::vector<std::uint8_t> DeviceAndConfigurationDescriptors(const EnumeratedIdentity& identity);
+
+// String descriptor `index` (0: the language list, 0x0409); empty when the
+// device has no such string.
+std::vector<std::uint8_t> StringDescriptor(const EnumeratedIdentity& identity, std::uint8_t index);
