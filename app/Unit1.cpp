@@ -140,7 +140,7 @@ void TMainForm::FormCreate() {
         FDriverMissing = true;
         return;
     }
-    FIniFileName = platform::FullPath(SettingsPathForProgram(FStartup.programPath, kPathSeparators));
+    FIniFileName = platform::FullPath(SettingsPathForProgram(FStartup.programPath, platform::kPathSeparators));
     FLogFileName.clear();
     if (const auto settingsPath = SettingsSwitchValue(FStartup.parameters))
         FIniFileName = platform::FullPath(*settingsPath);
@@ -184,7 +184,7 @@ bool TMainForm::RunHandler(const std::function<void()>& handler) {
 }
 
 void TMainForm::ReportEscapedError(const std::string& message) {
-    FBoxes.Show(BoxKind::Error, ApplicationTitle(FStartup.programPath, kPathSeparators),
+    FBoxes.Show(BoxKind::Error, ApplicationTitle(FStartup.programPath, platform::kPathSeparators),
                 EscapedErrorText(message));
 }
 

@@ -1,6 +1,7 @@
 // Program entry: the application object, the main window and the loop. The
 // driver libraries are freed when the program ends (ftd2xxEx.h).
 #include <QApplication>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,15 @@ int main(int argc, char** argv) {
 
     TStartup startup;
     startup.programPath = platform::ProgramPath();
-#if defined(_WIN32)
-    // Windows hands over one command line: split it by the program's rule.
-    const std::vector<std::string> commandLine = SplitCommandLine(platform::CommandLineText());
-    if (!commandLine.empty()) startup.parameters.assign(commandLine.begin() + 1, commandLine.end());
-#else
-    // The shell has already split the parameters; the application object
-    // has taken its own options out of them.
-    startup.parameters.assign(argv + 1, argv + argc);
-#endif
+    if (const std::optional<std::string> commandLine = platform::UnsplitCommandLine()) {
+        // Windows hands over one command line: split it by the program's rule.
+        const std::vector<std::string> words = SplitCommandLine(*commandLine);
+        if (!words.empty()) startup.parameters.assign(words.begin() + 1, words.end());
+    } else {
+        // The shell has already split the parameters; the application object
+        // has taken its own options out of them.
+        startup.parameters.assign(argv + 1, argv + argc);
+    }
 
     QtMessageBoxes boxes;
     TMainForm MainForm(boxes, startup);

@@ -13,18 +13,26 @@
 
 namespace platform {
 
+namespace {
+
+PlatformError FileError(const std::string& path, int errorCode) {
+    return PlatformError(path + ": " + SystemErrorText(errorCode));
+}
+
+}  // namespace
+
 CheckedLibraryFile::CheckedLibraryFile(const std::string& path) : path_(path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw PlatformError(errno == ENOENT ? "File not found" : SystemErrorText(errno));
+    file_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file_ < 0) throw errno == ENOENT ? PlatformError("File not found") : FileError(path, errno);
 }
 
 CheckedLibraryFile::~CheckedLibraryFile() {
-    close(fd_);
+    close(static_cast<int>(file_));
 }
 
 std::uint64_t CheckedLibraryFile::Size() const {
     struct stat status {};
-    if (fstat(fd_, &status) != 0) throw PlatformError(SystemErrorText(errno));
+    if (fstat(static_cast<int>(file_), &status) != 0) throw FileError(path_, errno);
     return static_cast<std::uint64_t>(status.st_size);
 }
 
@@ -33,10 +41,10 @@ std::vector<unsigned char> CheckedLibraryFile::ReadAll() const {
     std::size_t done = 0;
     while (done < contents.size()) {
         const ssize_t count =
-            pread(fd_, contents.data() + done, contents.size() - done, static_cast<off_t>(done));
+            pread(static_cast<int>(file_), contents.data() + done, contents.size() - done, static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw PlatformError(SystemErrorText(errno));
-        if (count == 0) throw PlatformError("Read beyond end of file");  // the file shrank meanwhile
+        if (count < 0) throw FileError(path_, errno);
+        if (count == 0) throw PlatformError(path_ + ": Read beyond end of file");  // the file shrank meanwhile
         done += static_cast<std::size_t>(count);
     }
     return contents;

@@ -8,10 +8,13 @@
 
 namespace platform {
 
-// A snapshot of one settings file, read once when the object is made and
-// released at once: every group of reads opens the file afresh. A file that
-// is missing or cannot be read reads as empty, so every key gives its
-// default.
+// One settings file to read. On POSIX the object is a snapshot, read once
+// when it is made and released at once: every group of reads opens the file
+// afresh. On Windows each ReadString asks the system's own
+// GetPrivateProfileStringA, which opens the file at every call, so a group
+// of reads sees a change made between two of them; a path the system's ANSI
+// code page cannot spell reads as a missing file there. A file that is
+// missing or cannot be read reads as empty, so every key gives its default.
 class ProfileReader {
 public:
     explicit ProfileReader(const std::string& path);
@@ -25,7 +28,8 @@ public:
                            const std::string& defaultValue) const;
 
 private:
-    std::string text_;
+    // The file's text on POSIX; its path on Windows.
+    std::string source_;
 };
 
 // Writes `value` as `key` of `section` in the file `path`: the value is
@@ -33,12 +37,15 @@ private:
 // section, or the section is appended; the file is created when missing.
 // Every other byte of the file stays as it was, and its line ending is kept.
 // The file is replaced atomically (a temporary file in the same folder,
-// flushed, renamed over it, the folder flushed), so a crash leaves either
-// the old or the new file; the folder must therefore be writable. The file
-// keeps its permission bits (and its owner, when root writes it). A path
-// that is a symbolic link is written through to the link's final target,
-// which is created when missing; the link stays.
-// A file without any write permission bit counts as read-only, for root too.
+// flushed, renamed over it, the folder flushed; on Windows MoveFileExW with
+// MOVEFILE_WRITE_THROUGH), so a crash leaves either the old or the new file;
+// the folder must therefore be writable. On POSIX the file keeps its
+// permission bits (and its owner, when root writes it), and a path that is a
+// symbolic link is written through to the link's final target, which is
+// created when missing; the link stays. On Windows the new file takes the
+// folder's inherited permissions.
+// A file without any write permission bit counts as read-only, for root too;
+// on Windows the read-only attribute refuses the write.
 // Throws PlatformError("Unable to write to " + path) on any failure: an empty
 // path, a missing folder, a read-only or unreadable file, a path that is no
 // regular file, an entry that ProfileWithValue refuses, or an I/O error. No

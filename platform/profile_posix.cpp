@@ -194,12 +194,12 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
 }  // namespace
 
 ProfileReader::ProfileReader(const std::string& path) {
-    if (!ReadFileText(path, text_)) text_.clear();
+    if (!ReadFileText(path, source_)) source_.clear();
 }
 
 std::string ProfileReader::ReadString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue) const {
-    return ProfileLookup(text_, section, key, defaultValue);
+    return ProfileLookup(source_, section, key, defaultValue);
 }
 
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,

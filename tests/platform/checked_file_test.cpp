@@ -23,11 +23,11 @@ std::string OpenError(const std::string& path) {
     return "opened";
 }
 
-TEST(CheckedLibraryFile, OpenErrorsCarryTheSystemText) {
+TEST(CheckedLibraryFile, OpenErrorsCarryTheFileNameAndTheSystemText) {
     TempDir dir;
     WriteFile(dir.File("plain"), "x");
     EXPECT_EQ(OpenError(dir.File("libftchipid.so")), "File not found");
-    EXPECT_EQ(OpenError(dir.File("plain/libftchipid.so")), "Not a directory");
+    EXPECT_EQ(OpenError(dir.File("plain/libftchipid.so")), dir.File("plain/libftchipid.so") + ": Not a directory");
 }
 
 TEST(CheckedLibraryFile, SizeAndContentsComeFromTheOpenFile) {
@@ -50,7 +50,7 @@ TEST(CheckedLibraryFile, AFolderCannotBeRead) {
         folder.ReadAll();
         ADD_FAILURE() << "a folder was read";
     } catch (const PlatformError& error) {
-        EXPECT_STREQ(error.what(), "Is a directory");
+        EXPECT_EQ(std::string(error.what()), dir.path() + ": Is a directory");
     }
 }
 
