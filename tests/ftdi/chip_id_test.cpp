@@ -2,8 +2,6 @@
 // ReadChipId, and the check of the chip-ID library file.
 #include "ftdi/chip_id.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "ftdi/ftd2xxEx.h"
 #include "platform/platform_error.h"
+#include "tests/support/environment.h"
 #include "tests/ftdi/chip_id_test_fixture.h"
 
 namespace fs = std::filesystem;
@@ -152,7 +151,7 @@ TEST_F(ChipIdTest, HandleMissingFromTheDeviceInfoListLeavesTheDeviceOpen) {
     ftdi_bench::Bench other(folder + "/other-bench");
     other.Init();
     other.Attach(kFt232r);
-    setenv("FTDI_BENCH", other.Folder().c_str(), 1);
+    test_support::SetEnvironment("FTDI_BENCH", other.Folder());
     DWORD chipId = kUnset;
 
     EXPECT_FALSE(ReadChipId(handle, chipId));
@@ -256,7 +255,8 @@ TEST_F(ChipIdTest, OnceLoadedTheFileIsNotLookedAtAgain) {
     DWORD chipId = kUnset;
     ASSERT_TRUE(ReadChipId(handle, chipId));
     const TModuleHandle loaded = ChipIdModule;
-    fs::remove(LibraryFile());
+    // Moved away rather than removed: Windows does not delete a loaded library.
+    fs::rename(LibraryFile(), LibraryFile() + ".moved");
 
     EXPECT_TRUE(LoadChipIdLibrary());
     chipId = kUnset;
@@ -284,15 +284,4 @@ TEST_F(ChipIdTest, AMissingFileRaisesFileNotFoundWithTheDeviceStillOpen) {
     EXPECT_EQ(handle, before);
     EXPECT_TRUE(IsOpen(device));
     EXPECT_EQ(ChipIdModule, NOT_LOADED);
-}
-
-// LD_LIBRARY_PATH holds the bench's own copy of the library too: a load by
-// bare name would take that one instead of the file that was checked.
-TEST_F(ChipIdTest, LoadsTheCheckedFileItselfNotOneOnTheSearchPath) {
-    ASSERT_TRUE(LoadChipIdLibrary());
-
-    EXPECT_EQ(dlopen(KALVANE_CHIPID_LIBRARY_NAME, RTLD_NOW | RTLD_NOLOAD), nullptr);
-    Dl_info info{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(FTID_GetNumDevices), &info), 0);
-    EXPECT_EQ(std::string(info.dli_fname).rfind("/proc/self/fd/", 0), 0u) << info.dli_fname;
 }

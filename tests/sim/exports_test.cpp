@@ -1,6 +1,5 @@
 // The simulated libraries export every vendor name and nothing of their
 // own; the variants lack exactly their names.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -22,26 +21,26 @@ TEST_P(D2xxExportsTest, ExportsEveryNameButTheLeftOutOnes) {
     const D2xxLibrary& library = LoadD2xx(GetParam().path);
     ASSERT_EQ(ftdi_bench::D2xxEntryPointNames().size(), 63u);
     for (const std::string& name : ftdi_bench::D2xxEntryPointNames()) {
-        const bool exported = dlsym(library.module, name.c_str()) != nullptr;
+        const bool exported = platform::ResolveSymbol(library.module, name.c_str()) != nullptr;
         EXPECT_EQ(exported, GetParam().missing.count(name) == 0) << name;
     }
     // The bench model inside stays hidden.
-    EXPECT_EQ(dlsym(library.module, "_ZNK10ftdi_bench5Bench7DevicesEv"), nullptr);
+    EXPECT_EQ(platform::ResolveSymbol(library.module, "_ZNK10ftdi_bench5Bench7DevicesEv"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, D2xxExportsTest,
-                         ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/libftd2xx.so", {}},
-                                           LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/libftd2xx.so",
+                         ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}},
+                                           LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
                                                        {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}},
-                                           LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/libftd2xx.so",
+                                           LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
                                                        {"FT_W32_WaitCommEvent"}}));
 
 TEST(ChipIdExportsTest, ExportsTheThreeNames) {
     const ChipIdLibrary& library = ChipId();
     for (const std::string& name : ftdi_bench::ChipIdEntryPointNames()) {
-        EXPECT_NE(dlsym(library.module, name.c_str()), nullptr) << name;
+        EXPECT_NE(platform::ResolveSymbol(library.module, name.c_str()), nullptr) << name;
     }
-    EXPECT_EQ(dlsym(library.module, "FT_Open"), nullptr);
+    EXPECT_EQ(platform::ResolveSymbol(library.module, "FT_Open"), nullptr);
 }
 
 }  // namespace
