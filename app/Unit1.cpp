@@ -140,7 +140,8 @@ void TMainForm::FormCreate() {
         FDriverMissing = true;
         return;
     }
-    FIniFileName = platform::FullPath(SettingsPathForProgram(FStartup.programPath, platform::kPathSeparators));
+    FIniFileName =
+        platform::FullPath(SettingsPathForProgram(FStartup.programPath, platform::kPathSeparators));
     FLogFileName.clear();
     if (const auto settingsPath = SettingsSwitchValue(FStartup.parameters))
         FIniFileName = platform::FullPath(*settingsPath);

@@ -40,11 +40,12 @@ std::vector<unsigned char> CheckedLibraryFile::ReadAll() const {
     std::vector<unsigned char> contents(Size());
     std::size_t done = 0;
     while (done < contents.size()) {
-        const ssize_t count =
-            pread(static_cast<int>(file_), contents.data() + done, contents.size() - done, static_cast<off_t>(done));
+        const ssize_t count = pread(static_cast<int>(file_), contents.data() + done, contents.size() - done,
+                                    static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) throw FileError(path_, errno);
-        if (count == 0) throw PlatformError(path_ + ": Read beyond end of file");  // the file shrank meanwhile
+        if (count == 0)
+            throw PlatformError(path_ + ": Read beyond end of file");  // the file shrank meanwhile
         done += static_cast<std::size_t>(count);
     }
     return contents;

@@ -1,7 +1,6 @@
-#include "platform/checked_file.h"
-
 #include <algorithm>
 
+#include "platform/checked_file.h"
 #include "platform/paths.h"
 #include "platform/platform_error.h"
 #include "platform/system_error_text.h"
@@ -24,8 +23,8 @@ CheckedLibraryFile::CheckedLibraryFile(const std::string& path) : path_(path) {
     // Read sharing only: while this handle is open, nobody can open the file
     // for writing, rename it or delete it, so the bytes that are checked are
     // the bytes the loader maps.
-    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) throw PlatformError("File not found");

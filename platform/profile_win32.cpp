@@ -22,8 +22,8 @@ std::optional<std::string> AnsiPath(const std::string& path) {
     const std::wstring wide = WidePath(path);
     if (wide.empty()) return std::nullopt;
     BOOL lossy = FALSE;
-    const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, &lossy);
+    const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                           static_cast<int>(wide.size()), nullptr, 0, nullptr, &lossy);
     if (needed <= 0 || lossy) return std::nullopt;
     std::string ansi(static_cast<std::size_t>(needed), '\0');
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(),
@@ -91,8 +91,8 @@ class ReplacementFile {
 public:
     explicit ReplacementFile(const std::wstring& target) {
         static std::atomic<unsigned> counter{0};
-        const std::wstring stem =
-            Joined(FolderOf(target), L"." + FileNameOf(target) + L"." + std::to_wstring(GetCurrentProcessId()));
+        const std::wstring stem = Joined(
+            FolderOf(target), L"." + FileNameOf(target) + L"." + std::to_wstring(GetCurrentProcessId()));
         for (int attempt = 0; attempt < 100 && file_ == INVALID_HANDLE_VALUE; ++attempt) {
             path_ = stem + L"." + std::to_wstring(counter++) + L".tmp";
             file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -113,8 +113,9 @@ public:
     // Writes `bytes`, flushes them to the disk and closes the file.
     bool Fill(const std::string& bytes) {
         DWORD written = 0;
-        const bool filled = WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                            written == bytes.size() && FlushFileBuffers(file_);
+        const bool filled =
+            WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size() && FlushFileBuffers(file_);
         const bool closed = CloseHandle(file_) != 0;
         file_ = INVALID_HANDLE_VALUE;
         return filled && closed;
@@ -126,8 +127,8 @@ public:
     // scanner): that is tried again for a bounded time.
     bool MoveOver(const std::wstring& target) {
         for (DWORD waited = 0;; waited += kBusyRetryMilliseconds) {
-            moved_ =
-                MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            moved_ = MoveFileExW(path_.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
             const DWORD error = GetLastError();
             if (moved_ || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
                 waited >= kBusyWaitMilliseconds) {

@@ -10,8 +10,8 @@ std::string SystemErrorText(int errorCode) {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         static_cast<DWORD>(errorCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message =
-        length > 0 ? FromWide(std::wstring(text, length), CP_UTF8, '?') : "Error " + std::to_string(errorCode);
+    std::string message = length > 0 ? FromWide(std::wstring(text, length), CP_UTF8, '?')
+                                     : "Error " + std::to_string(errorCode);
     LocalFree(text);
     return WithoutTrailingNoise(message);
 }

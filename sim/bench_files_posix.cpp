@@ -93,7 +93,8 @@ bool FolderExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-FileLock::FileLock(const std::string& path) : lock_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+FileLock::FileLock(const std::string& path)
+    : lock_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     const int fd = static_cast<int>(lock_);
     if (fd < 0) throw BenchError("cannot open lock file " + path + ": " + SystemText());
     int result;

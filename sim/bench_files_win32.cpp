@@ -55,12 +55,13 @@ void WriteFileAtomically(const std::string& path, const std::string& contents) {
     static std::atomic<unsigned long> counter{0};
     const std::string temporary =
         path + ".tmp." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(++counter);
-    const HANDLE file =
-        CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw BenchError("cannot create " + temporary + ": " + SystemText());
     DWORD written = 0;
-    const bool filled = WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr) &&
-                        written == contents.size();
+    const bool filled =
+        WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr) &&
+        written == contents.size();
     const std::string writeText = filled ? std::string() : SystemText();
     CloseHandle(file);
     if (!filled) {
@@ -104,8 +105,8 @@ bool FolderExists(const std::string& path) {
 
 FileLock::FileLock(const std::string& path) {
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw BenchError("cannot open lock file " + path + ": " + SystemText());
     // The whole range, exclusively; waits for the holder like flock does.
     OVERLAPPED whole{};

@@ -9,8 +9,8 @@
 
 #include "ftdi/ftd2xxEx.h"
 #include "platform/platform_error.h"
-#include "tests/support/environment.h"
 #include "tests/ftdi/chip_id_test_fixture.h"
+#include "tests/support/environment.h"
 
 namespace fs = std::filesystem;
 using ftdi_bench::ChipType;

@@ -1,6 +1,8 @@
+// bcrypt.h needs the types of windows.h.
+// clang-format off
 #include <windows.h>
-
 #include <bcrypt.h>
+// clang-format on
 
 #include <cstdlib>
 

@@ -27,7 +27,8 @@ TEST(CheckedLibraryFile, OpenErrorsCarryTheFileNameAndTheSystemText) {
     TempDir dir;
     WriteFile(dir.File("plain"), "x");
     EXPECT_EQ(OpenError(dir.File("libftchipid.so")), "File not found");
-    EXPECT_EQ(OpenError(dir.File("plain/libftchipid.so")), dir.File("plain/libftchipid.so") + ": Not a directory");
+    EXPECT_EQ(OpenError(dir.File("plain/libftchipid.so")),
+              dir.File("plain/libftchipid.so") + ": Not a directory");
 }
 
 TEST(CheckedLibraryFile, SizeAndContentsComeFromTheOpenFile) {

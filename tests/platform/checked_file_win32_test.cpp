@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 
@@ -56,8 +55,9 @@ TEST(CheckedLibraryFile, TheFileCannotChangeBetweenCheckAndLoad) {
         const CheckedLibraryFile file(path);
         const std::vector<unsigned char> checked = file.ReadAll();
 
-        const HANDLE writer = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE writer =
+            CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
         if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
         EXPECT_FALSE(MoveFileExW(Wide(dir.File("impostor.dll")).c_str(), Wide(path).c_str(),
@@ -72,7 +72,8 @@ TEST(CheckedLibraryFile, TheFileCannotChangeBetweenCheckAndLoad) {
         FreeLibraryModule(module);
     }
     // Released, the file can be replaced again.
-    EXPECT_TRUE(MoveFileExW(Wide(dir.File("impostor.dll")).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(
+        MoveFileExW(Wide(dir.File("impostor.dll")).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING));
     const CheckedLibraryFile impostor(path);
     EXPECT_EQ(impostor.LoadAsLibrary(impostor.ReadAll()), nullptr);
 }

@@ -35,8 +35,9 @@ TEST(WriteProfileString, ReplacesTheFileAndLeavesNoTemporaryFile) {
 }
 
 HANDLE OpenAsReader(const std::string& path) {
-    return CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Windows does not replace a file that someone holds open: the store waits
@@ -76,7 +77,8 @@ TEST(WriteProfileString, TheReadOnlyAttributeRefusesTheWriteAndChangesNothing) {
     ASSERT_TRUE(SetFileAttributesW(Wide(readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
     std::filesystem::create_directory(dir.File("folder.ini"));
 
-    for (const std::string& path : {readOnly, dir.File("no-such-folder/k.ini"), std::string(), dir.File("folder.ini")}) {
+    for (const std::string& path :
+         {readOnly, dir.File("no-such-folder/k.ini"), std::string(), dir.File("folder.ini")}) {
         const std::size_t entriesBefore = EntryCount(dir.path());
         try {
             WriteProfileString(path, "Serial", "SN", "2");

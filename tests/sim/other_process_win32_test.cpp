@@ -1,12 +1,11 @@
 // A device opened by another process counts as open while that process
 // runs, and no longer once it has ended without closing it. The other
 // process is this test program again, running only the holder below.
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/sim/bench_fixture.h"

@@ -21,7 +21,8 @@ public:
         std::mt19937_64 random(seed());
         const std::filesystem::path base = std::filesystem::temp_directory_path();
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const std::filesystem::path candidate = base / ("kalvane-test-" + std::to_string(random() % 1000000000));
+            const std::filesystem::path candidate =
+                base / ("kalvane-test-" + std::to_string(random() % 1000000000));
             std::error_code error;
             if (std::filesystem::create_directory(candidate, error)) path_ = candidate.generic_string();
         }
