@@ -6,7 +6,8 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
-#include <array>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -29,6 +30,12 @@
 namespace {
 
 const char* const kNotExactlyOneDevice = "Není připojeno právě jedno FTDI.";
+const char* const kSerialCut = "Sériové číslo je moc dlouhé. Bude zkráceno.";
+const char* const kNothingProgrammedChangeCounter =
+    "Nic nebylo naprogramováno.\r\nZměňte prefix nebo počítadlo sériových čísel.";
+const char* const kControlCharacters =
+    "Sériové číslo obsahuje řídicí znak (například konec řádku nebo tabulátor).\r\n"
+    "Nic nebylo naprogramováno ani uloženo.";
 
 QString Display(const std::string& cp1250) {
     return QString::fromStdString(platform::Cp1250ToUtf8(cp1250));
@@ -91,6 +98,11 @@ void TMainForm::BuildControls() {
     SerNum = new QLineEdit(Panel1);
     SerNum->setObjectName(QStringLiteral("SerNum"));
     SerNum->setGeometry(237, 27, 103, 21);
+    // Typing or pasting a control character (a line break or TAB from a
+    // copied cell) is refused at input; the click checks the serial again,
+    // since ReadInfo() may bring any text.
+    SerNum->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[^\\x{00}-\\x{1F}\\x{7F}]*")), SerNum));
 
     Label1 = new QLabel(QStringLiteral("Sériové číslo:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -160,16 +172,24 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // A store that fails abandons the close: the window stays open.
-    if (RunHandler([this] { FormClose(); }))
+    // A store that fails or is refused abandons the close: the window stays
+    // open.
+    bool closing = false;
+    if (RunHandler([this, &closing] { closing = FormClose(); }) && closing)
         event->accept();
     else
         event->ignore();
 }
 
-void TMainForm::FormClose() {
-    if (FDriverMissing) return;
-    SaveNextSerial(GetFullSerial());
+bool TMainForm::FormClose() {
+    if (FDriverMissing) return true;
+    const std::string serial = StoredSerialText();
+    if (HasControlCharacter(serial)) {
+        ShowError(kControlCharacters);
+        return false;
+    }
+    SaveNextSerial(serial);
+    return true;
 }
 
 // ---- Errors that escape a handler -------------------------------------------
@@ -230,6 +250,9 @@ void TMainForm::LoadSettings() {
     FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
     if (!FLogFileName.empty()) FLogFileName = platform::FullPath(platform::Cp1250ToUtf8(FLogFileName));
     RefreshSerialDisplay();
+    // FTDI's Linux library lists a device with the product's own IDs only
+    // when told; without this, a programmed device vanishes once re-plugged.
+    IncludeVidPid(FVendorId, FProductId);
 }
 
 void TMainForm::RefreshSerialDisplay() {
@@ -269,11 +292,15 @@ void TMainForm::SetCounterText(const std::string& counterText) {
     SerNum->setText(Display(counterText));
 }
 
-std::string TMainForm::GetFullSerial() {
-    if (FNoSerialNumber) return "";
-    const FullSerial serial = FormFullSerial(FPrefix, CounterText());
-    if (serial.tooLong) ShowError("Sériové číslo je moc dlouhé. Bude zkráceno.");
-    return serial.text;
+FullSerial TMainForm::GetFullSerial() {
+    if (FNoSerialNumber) return {"", false};
+    FullSerial serial = FormFullSerial(FPrefix, CounterText());
+    if (serial.tooLong) ShowError(kSerialCut);
+    return serial;
+}
+
+std::string TMainForm::StoredSerialText() const {
+    return FNoSerialNumber ? std::string() : FilledSerial(FPrefix, CounterText());
 }
 
 void TMainForm::ShowSerialNumber(const std::string& fullSerial) {
@@ -317,32 +344,18 @@ void TMainForm::Button1Click() {
         return;
     }
     OpenedDevice device;
-    // A failed open or read leaves the zeroed buffer: an empty serial text.
-    std::array<char, 256> serial{};
-    FT_PROGRAM_DATA data{};
-    data.Signature1 = 0x00000000;
-    data.Signature2 = 0xFFFFFFFF;
-    data.Version = 0;
-    data.Manufacturer = nullptr;
-    data.ManufacturerId = nullptr;
-    data.Description = nullptr;
-    data.SerialNumber = serial.data();
+    // A failed open or read leaves the zeroed buffers: an empty serial text.
+    TReadBuffers buffers;
+    FT_PROGRAM_DATA data = MakeReadRecord(buffers);
     FT_EE_Read(device.Handle(), &data);
-    ShowSerialNumber(std::string(serial.data(), strnlen(serial.data(), serial.size())));
+    ShowSerialNumber(std::string(buffers.serialNumber.data(),
+                                 strnlen(buffers.serialNumber.data(), buffers.serialNumber.size())));
     device.Close();
 }
 
 // ---- "SaveInfo()" -------------------------------------------------------------------
 
-void TMainForm::Button2Click() {
-    if (AttachedDeviceCount() != 1) {
-        ShowError(kNotExactlyOneDevice);
-        return;
-    }
-    OpenedDevice device;
-
-    std::string serial = GetFullSerial();
-    std::string description = FDescription;
+TDeviceSettings TMainForm::DeviceSettings() const {
     TDeviceSettings settings;
     settings.vendorId = FVendorId;
     settings.productId = FProductId;
@@ -352,8 +365,71 @@ void TMainForm::Button2Click() {
     settings.pullDowns = FPullDowns;
     settings.noRemoteWakeup = FNoRemoteWakeup;
     settings.noSerialNumber = FNoSerialNumber;
-    FT_PROGRAM_DATA record = MakeProgrammingRecord(settings, description.data(), serial.data());
+    return settings;
+}
 
+std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error) {
+    DWORD chipId = 0;
+    // The device is programmed now: no error of the chip-ID step may stop
+    // the click or wait for the operator before the log line and the store.
+    // The error is handed back for the report after them, and the line
+    // records the chip ID as unread.
+    try {
+        ReadChipId(handle, chipId);
+    } catch (const std::exception& raised) {
+        error = raised.what();
+        chipId = 0;
+    } catch (...) {
+        error = "Unknown error while reading the chip ID";
+        chipId = 0;
+    }
+    return ChipIdText(chipId);
+}
+
+std::optional<std::string> TMainForm::ReserveNextSerial(const std::string& serial) {
+    if (FNoSerialNumber) return std::string();
+    std::optional<std::string> next = FollowingSerial(FPrefix, serial);
+    if (!next) {
+        ShowError(kNothingProgrammedChangeCounter);
+        return std::nullopt;
+    }
+    SaveNextSerial(*next);
+    return next;
+}
+
+void TMainForm::Button2Click() {
+    if (AttachedDeviceCount() != 1) {
+        ShowError(kNotExactlyOneDevice);
+        return;
+    }
+    OpenedDevice device;
+
+    // The serial is formed once for this device; a serial that had to be
+    // cut, holds a control character or cannot be advanced is refused
+    // before anything is written.
+    const FullSerial formed = GetFullSerial();
+    if (formed.tooLong) {
+        ShowError(kNothingProgrammedChangeCounter);
+        device.Close();
+        return;
+    }
+    std::string serial = formed.text;
+    if (HasControlCharacter(serial)) {
+        ShowError(kControlCharacters);
+        device.Close();
+        return;
+    }
+    // The next serial reaches the settings file before this one reaches the
+    // device: however the program ends from here on, its next start never
+    // programs this serial again. A store that fails ends the click with
+    // the device untouched.
+    if (!ReserveNextSerial(serial)) {
+        device.Close();
+        return;
+    }
+
+    std::string description = FDescription;
+    FT_PROGRAM_DATA record = MakeProgrammingRecord(DeviceSettings(), description.data(), serial.data());
     const FT_STATUS status = FT_EE_Program(device.Handle(), &record);
     if (status != FT_OK) {
         ShowError("Programování EEPROM se nepovedlo!\r\nChyba číslo " +
@@ -361,7 +437,6 @@ void TMainForm::Button2Click() {
         device.Close();
         return;
     }
-    FBoxes.Show(BoxKind::Information, kInformationTitle, "Programování OK");
 
     DWORD userAreaSize = 0;
     FT_EE_UASize(device.Handle(), &userAreaSize);
@@ -369,24 +444,17 @@ void TMainForm::Button2Click() {
                     QStringLiteral(" bytů."));
     Label4->adjustSize();
 
-    std::string chipIdText;
-    if (FStoreChipId) {
-        DWORD chipId = 0;
-        // The device is programmed now: an error of the chip-ID step must not
-        // stop the click, or the next device would get the same serial. It is
-        // reported at once, and the line records the chip ID as unread.
-        try {
-            ReadChipId(device.Handle(), chipId);
-        } catch (const std::exception& error) {
-            ReportEscapedError(error.what());
-            chipId = 0;
-        }
-        chipIdText = ChipIdText(chipId);
-    }
+    std::optional<std::string> chipIdError;
+    const std::string chipIdText =
+        FStoreChipId ? ChipIdLogField(device.Handle(), chipIdError) : std::string();
     device.Close();
 
-    AppendLogLine(GetFullSerial(), chipIdText);
-    ShowSerialNumber(NextSerial(GetFullSerial()));
-    SaveNextSerial(GetFullSerial());
+    // Nothing the operator must acknowledge comes before the device's log
+    // line and the stored counter.
+    AppendLogLine(serial, chipIdText);
+    ShowSerialNumber(NextSerial(serial));
+    SaveNextSerial(StoredSerialText());
+    if (chipIdError) ReportEscapedError(*chipIdError);
+    FBoxes.Show(BoxKind::Information, kInformationTitle, "Programování OK");
     LoadSettings();
 }

@@ -11,8 +11,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/programming_record.h"
+#include "app/serial_number.h"
 
 class QFrame;
 class QLabel;
@@ -66,10 +70,6 @@ public:
     bool NoSerialNumber() const { return FNoSerialNumber; }
     bool StoreChipId() const { return FStoreChipId; }
 
-    // Event handlers, each run through the error report of RunHandler.
-    void Button1Click();  // "ReadInfo()"
-    void Button2Click();  // "SaveInfo()"
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -78,7 +78,14 @@ private:
     void BuildControls();
     void FormCreate();
     void FormShow();
-    void FormClose();
+    // Stores the counter; false when it holds a control character: the
+    // window then stays open.
+    bool FormClose();
+
+    // Event handlers of the two buttons, each run through the error report
+    // of RunHandler.
+    void Button1Click();  // "ReadInfo()"
+    void Button2Click();  // "SaveInfo()"
 
     // Runs one event handler. An error that escapes it ends the handler and
     // is reported in an error box titled with the application title; the
@@ -88,11 +95,27 @@ private:
 
     void LoadSettings();
     void RefreshSerialDisplay();
-    std::string GetFullSerial();
+    // The serial for the device; shows the warning when it had to be cut.
+    FullSerial GetFullSerial();
+    // The counter as the settings file stores it: uncut, so that a counter
+    // too long for a device stays refused after a restart.
+    std::string StoredSerialText() const;
+    // Stores the serial after `serial` before `serial` is programmed; the
+    // empty text without serial numbers. Nullopt, after an error box, when
+    // the counter cannot be advanced.
+    std::optional<std::string> ReserveNextSerial(const std::string& serial);
     void ShowSerialNumber(const std::string& fullSerial);
     std::string NextSerial(const std::string& fullSerial);
     void SaveNextSerial(const std::string& fullSerial);
     void AppendLogLine(const std::string& fullSerial, const std::string& chipIdText);
+
+    // The USB identity and option flags of the settings, as the programming
+    // record takes them.
+    TDeviceSettings DeviceSettings() const;
+    // Reads the chip ID of the programmed device open under `handle` and
+    // gives the chip-ID field of its log line; an error raised on the way
+    // is caught and handed back in `error` for a later report.
+    std::string ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error);
 
     // The counter text of SerNum as code page 1250 bytes, and back.
     std::string CounterText() const;

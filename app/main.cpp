@@ -1,6 +1,7 @@
 // Program entry: the application object, the main window and the loop. The
 // driver libraries are freed when the program ends (ftd2xxEx.h).
 #include <QApplication>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "app/Unit1.h"
 #include "app/command_line.h"
 #include "app/qt_message_boxes.h"
+#include "app/startup_path.h"
+#include "ftdi/chip_id.h"
 #include "platform/paths.h"
 #include "platform/regional_time.h"
 
@@ -15,8 +18,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     platform::AdoptRegionalTimeSettings();
 
+    QtMessageBoxes boxes;
     TStartup startup;
-    startup.programPath = platform::ProgramPath();
+    const std::optional<std::string> programPath =
+        ProgramPathOrReport(platform::ProgramPath, argc > 0 ? argv[0] : "", boxes);
+    if (!programPath) return 1;
+    startup.programPath = *programPath;
     if (const std::optional<std::string> commandLine = platform::UnsplitCommandLine()) {
         // Windows hands over one command line: split it by the program's rule.
         const std::vector<std::string> words = SplitCommandLine(*commandLine);
@@ -27,8 +34,9 @@ int main(int argc, char** argv) {
         startup.parameters.assign(argv + 1, argv + argc);
     }
 
-    QtMessageBoxes boxes;
     TMainForm MainForm(boxes, startup);
+    if (!MainForm.DriverMissing() && MainForm.StoreChipId())
+        std::fprintf(stderr, "%s\n", AcceptedChipIdFileText().c_str());
     MainForm.show();
     return QApplication::exec();
 }

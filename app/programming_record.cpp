@@ -65,3 +65,15 @@ FT_PROGRAM_DATA MakeProgrammingRecord(const TDeviceSettings& settings, char* des
     record.RIsD2XX = kNo;
     return record;
 }
+
+FT_PROGRAM_DATA MakeReadRecord(TReadBuffers& buffers) {
+    FT_PROGRAM_DATA record{};
+    record.Signature1 = 0x00000000;
+    record.Signature2 = 0xFFFFFFFF;
+    record.Version = 0;
+    record.Manufacturer = buffers.manufacturer.data();
+    record.ManufacturerId = buffers.manufacturerId.data();
+    record.Description = buffers.description.data();
+    record.SerialNumber = buffers.serialNumber.data();
+    return record;
+}

@@ -1,5 +1,6 @@
 #include "app/serial_number.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/settings_rules.h"
@@ -24,8 +25,19 @@ std::string After(const std::string& text, std::size_t count) {
 
 }  // namespace
 
+std::string FilledSerial(const std::string& prefix, const std::string& counterText) {
+    return prefix + FillToCounterWidth(prefix, counterText);
+}
+
+bool HasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value < 0x20 || value == 0x7F;
+    });
+}
+
 FullSerial FormFullSerial(const std::string& prefix, const std::string& counterText) {
-    FullSerial serial{prefix + FillToCounterWidth(prefix, counterText), false};
+    FullSerial serial{FilledSerial(prefix, counterText), false};
     if (serial.text.size() > kFullSerialLength) {
         serial.text.resize(kFullSerialLength);
         serial.tooLong = true;
@@ -38,10 +50,13 @@ std::optional<std::string> CounterTextOf(const std::string& prefix, const std::s
     return After(fullSerial, prefix.size());
 }
 
-std::string NextSerialText(const std::string& prefix, const std::string& fullSerial) {
-    std::string counter = After(fullSerial, prefix.size());
+std::optional<std::string> FollowingSerial(const std::string& prefix, const std::string& fullSerial) {
     std::int32_t value = 0;
-    if (!ReadIntegerText(counter, value)) return counter;
+    if (!ReadIntegerText(After(fullSerial, prefix.size()), value)) return std::nullopt;
     const std::int64_t next = static_cast<std::int64_t>(value) + 1;
-    return prefix + FillToCounterWidth(prefix, std::to_string(next));
+    return FilledSerial(prefix, std::to_string(next));
+}
+
+std::string NextSerialText(const std::string& prefix, const std::string& fullSerial) {
+    return FollowingSerial(prefix, fullSerial).value_or(After(fullSerial, prefix.size()));
 }

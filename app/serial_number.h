@@ -22,6 +22,14 @@ struct FullSerial {
 // checked for digits.
 FullSerial FormFullSerial(const std::string& prefix, const std::string& counterText);
 
+// The same text uncut: what the settings file stores for the counter, so
+// that a counter too long for a device stays too long after a restart.
+std::string FilledSerial(const std::string& prefix, const std::string& counterText);
+
+// True when `text` holds a control character (a byte below 0x20, or 0x7F):
+// such a serial number is never programmed, logged or stored.
+bool HasControlCharacter(const std::string& text);
+
 // The counter text of `fullSerial`: the bytes after the prefix, leading
 // zeros kept. Gives nullopt when `fullSerial` does not begin with `prefix`
 // exactly (upper and lower case differ). With an empty prefix every text
@@ -37,3 +45,8 @@ std::optional<std::string> CounterTextOf(const std::string& prefix, const std::s
 // is those bytes unchanged, without the prefix, so that the caller's prefix
 // check reports it. The sum is computed in 64 bits and cannot wrap.
 std::string NextSerialText(const std::string& prefix, const std::string& fullSerial);
+
+// The full serial number after `fullSerial` as NextSerialText gives it, or
+// nullopt when the counter bytes cannot be read, so that the counter cannot
+// be advanced at all.
+std::optional<std::string> FollowingSerial(const std::string& prefix, const std::string& fullSerial);

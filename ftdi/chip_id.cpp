@@ -20,11 +20,33 @@ bool HasAcceptedDigest(const std::vector<unsigned char>& contents) {
     return std::equal(std::begin(digest), std::end(digest), std::begin(ChipIdFileDigest));
 }
 
-void ResolveChipIdEntryPoints(TModuleHandle module) {
-#define KALVANE_RESOLVE_ENTRY_POINT(name, result, params) \
-    name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(module, #name));
+// Resolves the three entry points; false, with every one of them null, when
+// the library lacks any of them.
+bool ResolveChipIdEntryPoints(TModuleHandle module) {
+    bool complete = true;
+// NOLINTBEGIN(bugprone-macro-parentheses): `name` is an identifier
+#define KALVANE_RESOLVE_ENTRY_POINT(name, result, params)                        \
+    name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(module, #name)); \
+    complete = complete && name != nullptr;
+    // NOLINTEND(bugprone-macro-parentheses)
     KALVANE_FTID_ENTRY_POINTS(KALVANE_RESOLVE_ENTRY_POINT)
 #undef KALVANE_RESOLVE_ENTRY_POINT
+    if (!complete) {
+#define KALVANE_CLEAR_ENTRY_POINT(name, result, params) name = nullptr;
+        KALVANE_FTID_ENTRY_POINTS(KALVANE_CLEAR_ENTRY_POINT)
+#undef KALVANE_CLEAR_ENTRY_POINT
+    }
+    return complete;
+}
+
+// FTDI's Linux and macOS chip-ID libraries must be set up once before any
+// other call and cleaned up before they are freed (UnloadChipIdLibrary).
+void ConstructChipIdLibrary(TModuleHandle module) {
+    FTID_Destructor =
+        reinterpret_cast<PFN_FTID_Destructor>(platform::ResolveSymbol(module, "FTID_Destructor"));
+    const auto constructor =
+        reinterpret_cast<PFN_FTID_Constructor>(platform::ResolveSymbol(module, "FTID_Constructor"));
+    if (constructor != nullptr) constructor();
 }
 
 // Builds the D2XX device-info list and fetches all its nodes into `nodes`,
@@ -98,9 +120,27 @@ bool LoadChipIdLibrary() {
         ChipIdModule = NOT_LOADED;
         return false;
     }
+    // A library without one of the three names is not used at all.
+    if (!ResolveChipIdEntryPoints(module)) {
+        platform::FreeLibraryModule(module);
+        ChipIdModule = NOT_LOADED;
+        return false;
+    }
     ChipIdModule = module;
-    ResolveChipIdEntryPoints(module);
+    ConstructChipIdLibrary(module);
     return true;
+}
+
+std::string AcceptedChipIdFileText() {
+    std::string digest;
+    for (const std::uint8_t byte : ChipIdFileDigest) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        digest += kHex[byte >> 4];
+        digest += kHex[byte & 0x0F];
+    }
+    return std::string("kalvane: STORECHIPID accepts only the chip-ID library ") +
+           KALVANE_CHIPID_LIBRARY_NAME + " of " + std::to_string(ChipIdFileSize) + " bytes with MD5 " +
+           digest + (ChipIdFileIsBenchLibrary ? " (the simulated bench's library: a test build)" : "");
 }
 
 bool ReadChipId(FT_HANDLE& handle, DWORD& chipId) {

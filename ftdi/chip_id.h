@@ -6,18 +6,29 @@
 // (ftd2xxEx.h); the D2XX library must be bound before ReadChipId is called.
 #pragma once
 
+#include <string>
+
 #include "ftdi/d2xx.h"
 
 // Loads the chip-ID library once and resolves its three entry points.
 // Returns true at once when it is already loaded (the file is not looked at
 // again). Otherwise opens KALVANE_CHIPID_LIBRARY_NAME in the current
 // directory, and returns false, loading nothing, when its size or digest
-// differs from the configured values or the loader rejects it. The library
+// differs from the configured values, the loader rejects it or it lacks any
+// of the three entry points (it is then freed again, as if never loaded). The library
 // loaded is the very file that was checked, through the same open file, never
-// a file found by a search path.
+// a file found by a search path. A library that exports FTID_Constructor
+// (FTDI's Linux and macOS builds) has it called once, right after loading.
 // Throws platform::PlatformError when the file cannot be opened or read
-// ("File not found" for a missing file).
+// ("File not found" for a missing file) or is no regular file; the open
+// never blocks (a FIFO at the path is refused, not waited on).
 bool LoadChipIdLibrary();
+
+// One line (without line end) naming the chip-ID library file this build
+// accepts: its name, size in bytes and MD5 digest, and whether it is the
+// simulated bench's (a test build). Written at start-up with STORECHIPID, so
+// that a line can check its file against the build.
+std::string AcceptedChipIdFileText();
 
 // Gives the chip ID of the device open under `handle` in `chipId`.
 // - Chip types other than the FT232R: chipId is 0x12345678, the result true,

@@ -12,10 +12,20 @@ set(KALVANE_CHIPID_FILE_HEADER ${KALVANE_CHIPID_FILE_HEADER_DIR}/chip_id_file.h)
 set(_chip_id_file_generator ${CMAKE_CURRENT_LIST_DIR}/generate_chip_id_file_header.cmake)
 
 if(KALVANE_CHIPID_FILE_SIZE STREQUAL "" AND KALVANE_CHIPID_FILE_DIGEST STREQUAL "")
+  # Accepting the bench's library makes this a test build: no line PC has
+  # that file, so STORECHIPID would log 00000000 for every device.
+  string(CONCAT _test_build_warning
+      "This build accepts only the simulated bench's chip-ID library (KALVANE_CHIPID_FILE_SIZE and "
+      "KALVANE_CHIPID_FILE_DIGEST are empty): it is a test build, and on a production line STORECHIPID "
+      "logs chip ID 00000000. Configure both with the values of the line's chip-ID library.")
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    message(WARNING "${_test_build_warning}")
+  endif()
+  install(CODE "message(WARNING \"${_test_build_warning}\")" COMPONENT kalvane)
   add_custom_command(
     OUTPUT ${KALVANE_CHIPID_FILE_HEADER}
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:ftchipid_bench> -DOUTPUT=${KALVANE_CHIPID_FILE_HEADER}
-            -P ${_chip_id_file_generator}
+            -DTEST_BUILD=ON -P ${_chip_id_file_generator}
     DEPENDS ftchipid_bench ${_chip_id_file_generator}
     COMMENT "Taking size and MD5 of the bench's chip-ID library"
     VERBATIM)

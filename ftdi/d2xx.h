@@ -351,6 +351,19 @@ struct FT_SECURITY_ATTRIBUTES;
 KALVANE_D2XX_ENTRY_POINTS(KALVANE_D2XX_POINTER_TYPE)
 #undef KALVANE_D2XX_POINTER_TYPE
 
+// Entry points that only FTDI's Linux and macOS libraries have. Those
+// libraries list and open only devices with FTDI's vendor ID 0x0403 and its
+// standard product IDs, plus the one further pair that FT_SetVIDPID adds
+// (FT_GetVIDPID reads it back). The Windows library has neither name.
+#define KALVANE_D2XX_UNIX_ENTRY_POINTS(X)                         \
+    X(FT_SetVIDPID, FT_STATUS, (DWORD vendorId, DWORD productId)) \
+    X(FT_GetVIDPID, FT_STATUS, (DWORD * vendorId, DWORD * productId))
+
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `params` is a parameter list
+#define KALVANE_D2XX_POINTER_TYPE(name, result, params) using PFN_##name = result(WINAPI*) params;
+KALVANE_D2XX_UNIX_ENTRY_POINTS(KALVANE_D2XX_POINTER_TYPE)
+#undef KALVANE_D2XX_POINTER_TYPE
+
 // The chip-ID library (FT232R factory chip ID). Status 0 is success.
 using FTID_STATUS = std::uint32_t;
 #define KALVANE_FTID_ENTRY_POINTS(X)                                          \
@@ -362,6 +375,12 @@ using FTID_STATUS = std::uint32_t;
 #define KALVANE_FTID_POINTER_TYPE(name, result, params) using PFN_##name = result(WINAPI*) params;
 KALVANE_FTID_ENTRY_POINTS(KALVANE_FTID_POINTER_TYPE)
 #undef KALVANE_FTID_POINTER_TYPE
+
+// Set-up and clean-up that FTDI's Linux and macOS chip-ID libraries export:
+// FTID_Constructor before any other call, FTID_Destructor after the last.
+// The Windows library has neither. The results are not examined.
+using PFN_FTID_Constructor = BOOL (*)();
+using PFN_FTID_Destructor = BOOL (*)();
 
 // File names under which the platform's loader finds the two libraries.
 #if defined(_WIN32)

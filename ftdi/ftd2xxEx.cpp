@@ -1,7 +1,9 @@
 #include "ftdi/ftd2xxEx.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -19,6 +21,8 @@ TModuleHandle ChipIdModule = AllBitsSet();
 KALVANE_D2XX_ENTRY_POINTS(KALVANE_DEFINE_ENTRY_POINT)
 KALVANE_FTID_ENTRY_POINTS(KALVANE_DEFINE_ENTRY_POINT)
 #undef KALVANE_DEFINE_ENTRY_POINT
+PFN_FT_SetVIDPID FT_SetVIDPID = nullptr;
+PFN_FTID_Destructor FTID_Destructor = nullptr;
 
 namespace {
 
@@ -40,6 +44,7 @@ bool ResolveD2xxEntryPoints(TModuleHandle module) {
     // NOLINTEND(bugprone-macro-parentheses)
     KALVANE_D2XX_ENTRY_POINTS(KALVANE_RESOLVE_ENTRY_POINT)
 #undef KALVANE_RESOLVE_ENTRY_POINT
+    FT_SetVIDPID = reinterpret_cast<PFN_FT_SetVIDPID>(platform::ResolveSymbol(module, "FT_SetVIDPID"));
     return complete;
 }
 
@@ -81,6 +86,18 @@ DWORD AttachedDeviceCount() {
     return count;
 }
 
+bool IsFtdiStandardVidPid(std::uint16_t vendorId, std::uint16_t productId) {
+    static constexpr std::uint16_t kStandardProductIds[] = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
+    return vendorId == 0x0403 && std::find(std::begin(kStandardProductIds), std::end(kStandardProductIds),
+                                           productId) != std::end(kStandardProductIds);
+}
+
+void IncludeVidPid(std::uint16_t vendorId, std::uint16_t productId) {
+    if (Ftd2xxHandle() == NOT_LOADED || FT_SetVIDPID == nullptr) return;
+    if (IsFtdiStandardVidPid(vendorId, productId)) return;
+    FT_SetVIDPID(vendorId, productId);
+}
+
 std::string FtStatusName(std::int8_t status) {
     static const std::array<const char*, 19> names = {
         "FT_OK",
@@ -108,7 +125,10 @@ std::string FtStatusName(std::int8_t status) {
 }
 
 void UnloadChipIdLibrary() {
-    if (ChipIdModule != NOT_LOADED) platform::FreeLibraryModule(ChipIdModule);
+    if (ChipIdModule != NOT_LOADED) {
+        if (FTID_Destructor != nullptr) FTID_Destructor();
+        platform::FreeLibraryModule(ChipIdModule);
+    }
     ChipIdModule = NOT_LOADED;
 }
 

@@ -30,6 +30,14 @@ KALVANE_D2XX_ENTRY_POINTS(KALVANE_DECLARE_ENTRY_POINT)
 KALVANE_FTID_ENTRY_POINTS(KALVANE_DECLARE_ENTRY_POINT)
 #undef KALVANE_DECLARE_ENTRY_POINT
 
+// Resolved where the library has it (FTDI's Linux and macOS builds) and
+// nullptr elsewhere; the binding does not require it.
+extern PFN_FT_SetVIDPID FT_SetVIDPID;
+
+// The chip-ID library's clean-up where it has one (FTDI's Linux and macOS
+// builds), resolved by chip_id.h; UnloadChipIdLibrary calls it first.
+extern PFN_FTID_Destructor FTID_Destructor;
+
 enum TLoadFtd2xxResult : int {
     FTD2XX_BOUND = 0,                // bound now or already before
     FTD2XX_LIBRARY_NOT_FOUND = 1,    // the loader found no library
@@ -37,9 +45,10 @@ enum TLoadFtd2xxResult : int {
 };
 
 // Loads the D2XX library by its bare file name (never from the current
-// directory) and resolves all 63 entry points in order. All names but
-// FT_CreateDeviceInfoList and FT_GetDeviceInfoList must be present. Returns
-// at once with FTD2XX_BOUND when the library is already bound.
+// directory) and resolves all 63 entry points in order, then FT_SetVIDPID.
+// All names but FT_CreateDeviceInfoList, FT_GetDeviceInfoList and
+// FT_SetVIDPID must be present. Returns at once with FTD2XX_BOUND when the
+// library is already bound.
 int LoadFtd2xx();
 
 // Frees the D2XX library if it is loaded; Ftd2xxModule is NOT_LOADED after.
@@ -52,12 +61,26 @@ TModuleHandle Ftd2xxHandle();
 // FT_LIST_NUMBER_ONLY); 0 when the library is not bound or the query fails.
 DWORD AttachedDeviceCount();
 
+// True for FTDI's own vendor ID 0x0403 with one of its standard product IDs
+// 0x6001, 0x6010, 0x6011, 0x6014 and 0x6015.
+bool IsFtdiStandardVidPid(std::uint16_t vendorId, std::uint16_t productId);
+
+// Lets the D2XX library list and open devices with this vendor and product
+// ID. FTDI's Linux and macOS libraries see only FTDI's standard pairs unless
+// FT_SetVIDPID adds one more, which lasts until the next call; the tool
+// calls this after every reading of the settings, before devices are
+// counted. Calls FT_SetVIDPID only when the library is bound, offers the
+// name, and the pair is not a standard one. The status is not examined: a
+// refused pair shows as no device attached.
+void IncludeVidPid(std::uint16_t vendorId, std::uint16_t productId);
+
 // The name of a status value narrowed to its low 8 bits: "FT_OK" to
 // "FT_OTHER_ERROR" for 0 to 18, "NEVIM" for every other value.
 std::string FtStatusName(std::int8_t status);
 
-// Frees the chip-ID library if it is loaded; ChipIdModule is NOT_LOADED
-// after. The FTID_ variables keep their values.
+// Frees the chip-ID library if it is loaded, after calling its
+// FTID_Destructor where it has one; ChipIdModule is NOT_LOADED after. The
+// FTID_ variables keep their values.
 void UnloadChipIdLibrary();
 
 // Program end: frees the D2XX library, then the chip-ID library. Runs by

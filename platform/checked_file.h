@@ -12,10 +12,13 @@ namespace platform {
 
 class CheckedLibraryFile {
 public:
-    // Opens `path` for reading; on Windows nobody may write, rename or delete
-    // the file while this object holds it. Throws PlatformError("File not
-    // found") for a missing file and PlatformError("<path>: <system text>")
-    // when it cannot be opened otherwise.
+    // Opens `path` for reading without ever blocking in the open (a FIFO
+    // at the path does not hang the caller). Throws PlatformError("File not
+    // found") for a missing file, and PlatformError("<path>: <system text>")
+    // when it cannot be opened otherwise or is no regular file: the text for
+    // EISDIR for a folder, for EINVAL for anything else (a FIFO, a device, a
+    // socket). On Windows nobody may write, rename or delete the file while
+    // this object holds it.
     explicit CheckedLibraryFile(const std::string& path);
     ~CheckedLibraryFile();
     CheckedLibraryFile(const CheckedLibraryFile&) = delete;

@@ -22,8 +22,21 @@ PlatformError FileError(const std::string& path, int errorCode) {
 }  // namespace
 
 CheckedLibraryFile::CheckedLibraryFile(const std::string& path) : path_(path) {
-    file_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file_ < 0) throw errno == ENOENT ? PlatformError("File not found") : FileError(path, errno);
+    // O_NONBLOCK: a FIFO at the path must not hang the open; a regular file
+    // ignores the flag.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw errno == ENOENT ? PlatformError("File not found") : FileError(path, errno);
+    struct stat status {};
+    int error = 0;
+    if (fstat(fd, &status) != 0)
+        error = errno;
+    else if (!S_ISREG(status.st_mode))
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        close(fd);
+        throw FileError(path, error);
+    }
+    file_ = fd;
 }
 
 CheckedLibraryFile::~CheckedLibraryFile() {

@@ -38,14 +38,23 @@ private:
 // Every other byte of the file stays as it was, and its line ending is kept.
 // The file is replaced atomically (a temporary file in the same folder,
 // flushed, renamed over it, the folder flushed; on Windows MoveFileExW with
-// MOVEFILE_WRITE_THROUGH), so a crash leaves either the old or the new file;
-// the folder must therefore be writable. On POSIX the file keeps its
-// permission bits (and its owner, when root writes it), and a path that is a
-// symbolic link is written through to the link's final target, which is
-// created when missing; the link stays. On Windows the new file takes the
-// folder's inherited permissions.
-// A file without any write permission bit counts as read-only, for root too;
-// on Windows the read-only attribute refuses the write.
+// MOVEFILE_WRITE_THROUGH), so a crash leaves either the old or the new file. The replacement keeps the file's mode always,
+// its group (a writer that is not root may keep a group it belongs to) and
+// its owner where the system allows it (root only).
+// When the folder does not let the writer create the temporary file, or the
+// writer cannot keep the file's group, an existing writable file is instead
+// rewritten in place: the bytes from the first changed one are written, the
+// file is cut to its new length and flushed. That keeps owner, group and
+// mode but is not atomic: a crash in the middle can leave a mix of old and
+// new bytes (for a counter of unchanged length, a few bytes of one block).
+// A missing file in such a folder cannot be created. A path
+// that is a symbolic link is written through to the link's final target,
+// which is created when missing; the link stays.
+// A file without any write permission bit counts as read-only, for root too.
+// On Windows the read-only attribute refuses the write, the new file takes
+// the folder's inherited permissions, and there is no in-place rewrite: a
+// folder that does not let the writer create the temporary file makes the
+// store fail.
 // Throws PlatformError("Unable to write to " + path) on any failure: an empty
 // path, a missing folder, a read-only or unreadable file, a path that is no
 // regular file, an entry that ProfileWithValue refuses, or an I/O error. No

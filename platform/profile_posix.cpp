@@ -102,16 +102,21 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
 
-    // Writes `bytes`, gives the file the owner and mode of `original` (when
-    // there is one) and flushes it to the disk, then closes it.
-    bool Fill(const std::string& bytes, const struct stat* original) {
-        if (!WriteAll(fd_, bytes)) return false;
-        if (original != nullptr) {
-            // Only root may change the owner; another user's file keeps its
-            // mode at least.
-            if (fchown(fd_, original->st_uid, original->st_gid) != 0 && errno != EPERM) return false;
-            if (fchmod(fd_, original->st_mode & 07777) != 0) return false;
+    // Gives the file the owner, group and mode of `original`. Only root may
+    // give the file away; any writer may keep the group when it belongs to
+    // it. False when the group cannot be kept (or on another error): the
+    // replacement would then lock the group's other writers out.
+    bool TakeOwnershipOf(const struct stat& original) {
+        if (fchown(fd_, original.st_uid, original.st_gid) != 0) {
+            if (errno != EPERM) return false;
+            if (fchown(fd_, static_cast<uid_t>(-1), original.st_gid) != 0) return false;
         }
+        return fchmod(fd_, original.st_mode & 07777) == 0;
+    }
+
+    // Writes `bytes` and flushes them to the disk, then closes the file.
+    bool Fill(const std::string& bytes) {
+        if (!WriteAll(fd_, bytes)) return false;
         if (fsync(fd_) != 0) return false;
         const int fd = fd_;
         fd_ = kClosed;
@@ -163,6 +168,26 @@ bool SyncDirectory(const std::string& directory) {
     return synced;
 }
 
+// Rewrites the file `path` in place with `updated`, when it cannot be
+// replaced: only the bytes from the first one that differs from `current`
+// (what was read) are written, then the file is cut to its new length and
+// flushed. Owner, group, mode and links stay. Not atomic: a crash during
+// the write can leave a mix of old and new bytes, though a counter that
+// keeps its length changes only a few bytes of one block.
+bool RewriteInPlace(const std::string& path, const std::string& current, const std::string& updated) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    std::size_t from = 0;
+    while (from < current.size() && from < updated.size() && current[from] == updated[from]) ++from;
+    bool written = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                   lseek(fd, static_cast<off_t>(from), SEEK_SET) == static_cast<off_t>(from) &&
+                   WriteAll(fd, updated.substr(from)) &&
+                   ftruncate(fd, static_cast<off_t>(updated.size())) == 0 && fsync(fd) == 0;
+    if (close(fd) != 0) written = false;
+    return written;
+}
+
 bool IsWritableSettingsFile(const std::string& path, const struct stat& status) {
     const mode_t anyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
     return S_ISREG(status.st_mode) && (status.st_mode & anyWriteBit) != 0 && access(path.c_str(), W_OK) == 0;
@@ -183,10 +208,14 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
     if (!updated) return false;
 
     ReplacementFile replacement(path);
-    if (!replacement.IsOpen() || !replacement.Fill(*updated, exists ? &status : nullptr) ||
-        !replacement.RenameOver(path) || !SyncDirectory(DirectoryOf(path))) {
-        return false;
+    if (!replacement.IsOpen() || (exists && !replacement.TakeOwnershipOf(status))) {
+        // A folder the writer may not create in, or a group it cannot keep:
+        // an existing file is rewritten in place, as a shared file on a
+        // line whose folder belongs to someone else needs it.
+        return exists && RewriteInPlace(path, text, *updated);
     }
+    if (!replacement.Fill(*updated) || !replacement.RenameOver(path) || !SyncDirectory(DirectoryOf(path)))
+        return false;
     RemoveAbandonedReplacements(path);
     return true;
 }

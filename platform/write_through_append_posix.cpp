@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/system_error_text.h"
 #include "platform/write_through_append.h"
@@ -25,6 +27,29 @@ bool HasNoWriteBits(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// 0 for an open regular file; otherwise the error code it is refused with:
+// EISDIR for a folder, EINVAL for anything else (a FIFO, a device, a socket).
+int NotRegularFileError(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return errno;
+    if (S_ISREG(status.st_mode)) return 0;
+    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+// Takes the exclusive lock, trying again every few milliseconds while
+// another holder has it, for at most `wait`. 0, or the error code of the
+// last try (EWOULDBLOCK when the lock stayed held).
+int LockWithin(int fd, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        const int error = errno;
+        if (error != EWOULDBLOCK && error != EINTR) return error;
+        if (std::chrono::steady_clock::now() >= deadline) return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 }  // namespace
 
 AppendResult AppendWriteThrough(const std::string& path, const std::string& bytes) {
@@ -32,13 +57,15 @@ AppendResult AppendWriteThrough(const std::string& path, const std::string& byte
     if (HasNoWriteBits(path)) return Failure(Outcome::OpenFailed, EACCES);
 
     // O_APPEND moves to the end with every write; O_SYNC returns from a write
-    // only when its data has reached the disk.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0666);
+    // only when its data has reached the disk; O_NONBLOCK keeps a FIFO or a
+    // device at the path from blocking the open (a regular file ignores it).
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return Failure(Outcome::OpenFailed, errno);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    const int notRegular = NotRegularFileError(fd);
+    const int lockError = notRegular != 0 ? notRegular : LockWithin(fd, kLogLockWait);
+    if (lockError != 0) {
         close(fd);
-        return Failure(Outcome::OpenFailed, error);
+        return Failure(Outcome::OpenFailed, lockError);
     }
 
     AppendResult result;

@@ -6,7 +6,7 @@ namespace platform {
 namespace {
 
 // How long an open waits for another writer to close the file, in steps.
-constexpr DWORD kBusyWaitMilliseconds = 2000;
+constexpr DWORD kBusyWaitMilliseconds = static_cast<DWORD>(kLogLockWait.count());
 constexpr DWORD kBusyRetryMilliseconds = 50;
 
 AppendResult Failure(AppendResult::Outcome outcome, DWORD errorCode) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "bench.h"
+#include "device_history.h"
 #include "entry_points.h"
 #include "text_format.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: ftdi-bench COMMAND DIR ..., COMMAND one of init, attach, detach, fault, show, record, handles, "
-    "set-serial";
+    "set-serial, history, stall";
 
 std::uint32_t NumberArgument(const std::string& text) {
     const std::optional<std::uint32_t> value = ParseNumber(text);
@@ -146,6 +147,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
         const std::optional<ProgramRecord> record = bench.LastRecord(bench.DeviceAt(NumberArgument(args[2])));
         if (!record) throw BenchError("device " + args[2] + " has received no programming record");
         out << FormatRecord(*record);
+        return 0;
+    }
+    if (command == "history") {
+        ExpectArguments(args, 2);
+        for (const HistoryEntry& entry : ReadHistory(bench))
+            out << entry.deviceId << " " << entry.serialNumber << "\n";
+        return 0;
+    }
+    if (command == "stall") {
+        ExpectArguments(args, 4);
+        SetStall(bench, bench.DeviceAt(NumberArgument(args[2])), args[3]);
         return 0;
     }
     if (command == "set-serial") {

@@ -8,14 +8,40 @@
 // fault's status where the bench sets one (FTID_GetNumDevices for the bench,
 // the other two per device). A malformed bench has no devices and gives one
 // line on stderr.
+//
+// As FTDI's Linux chip-ID library, it needs FTID_Constructor before the
+// other calls and FTID_Destructor after them: outside that span they give
+// FT_INVALID_HANDLE. Both calls are noted as one line each ("FTID_Constructor",
+// "FTID_Destructor") in the bench file "chipid-calls", so that a test can see
+// that a program made them.
+#include <atomic>
 #include <type_traits>
 
 #include "bench.h"
+#include "bench_files.h"
 #include "ftdi/d2xx.h"
 #include "library_support.h"
 
 namespace ftdi_bench {
 namespace {
+
+// Between FTID_Constructor and FTID_Destructor in this process.
+std::atomic<bool> constructed{false};
+
+// Appends `call` as a line to the bench's "chipid-calls", when there is a
+// bench.
+void NoteCall(const char* call) {
+    const std::optional<Bench> bench = Bench::FromEnvironment();
+    if (!bench) return;
+    Guarded(false, [&] {
+        const std::string path = bench->Folder() + "/chipid-calls";
+        FileLock lock(bench->Folder() + "/lock");
+        std::string calls;
+        ReadWholeFile(path, calls);
+        WriteFileAtomically(path, calls + call + "\n");
+        return true;
+    });
+}
 
 std::vector<Device> Ft232rDevices(const std::vector<Device>& devices) {
     std::vector<Device> ft232r;
@@ -29,6 +55,7 @@ std::vector<Device> Ft232rDevices(const std::vector<Device>& devices) {
 // check.
 template <typename Body>
 FTID_STATUS OnFt232r(DWORD index, void* result, const char* entryPoint, Body body) {
+    if (!constructed) return FT_INVALID_HANDLE;
     if (result == nullptr) return FT_INVALID_PARAMETER;
     AttachedBench attached = ReadAttachedBench();
     const std::vector<Device> devices = Ft232rDevices(attached.devices);
@@ -47,7 +74,20 @@ FTID_STATUS OnFt232r(DWORD index, void* result, const char* entryPoint, Body bod
 
 using namespace ftdi_bench;
 
+KALVANE_BENCH_EXPORT BOOL FTID_Constructor() {
+    constructed = true;
+    NoteCall("FTID_Constructor");
+    return 1;
+}
+
+KALVANE_BENCH_EXPORT BOOL FTID_Destructor() {
+    constructed = false;
+    NoteCall("FTID_Destructor");
+    return 1;
+}
+
 KALVANE_BENCH_EXPORT FTID_STATUS WINAPI FTID_GetNumDevices(DWORD* count) {
+    if (!constructed) return FT_INVALID_HANDLE;
     if (count == nullptr) return FT_INVALID_PARAMETER;
     AttachedBench attached = ReadAttachedBench();
     return Guarded(FTID_STATUS{FT_IO_ERROR}, [&]() -> FTID_STATUS {
@@ -69,6 +109,7 @@ KALVANE_BENCH_EXPORT FTID_STATUS WINAPI FTID_GetDeviceLocationID(DWORD index, DW
                     });
 }
 
+#ifndef KALVANE_BENCH_WITHOUT_GET_DEVICE_CHIP_ID
 KALVANE_BENCH_EXPORT FTID_STATUS WINAPI FTID_GetDeviceChipID(DWORD index, DWORD* chipId) {
     return OnFt232r(index, chipId, "FTID_GetDeviceChipID",
                     [&](Bench& bench, const Device& device) -> FTID_STATUS {
@@ -78,8 +119,14 @@ KALVANE_BENCH_EXPORT FTID_STATUS WINAPI FTID_GetDeviceChipID(DWORD index, DWORD*
                     });
 }
 
+#endif
+
 // Every definition above has the signature that the declarations give.
 #define KALVANE_BENCH_CHECK_SIGNATURE(name, result, params) \
     static_assert(std::is_same_v<decltype(&::name), PFN_##name>, #name " has the wrong signature");
+#ifndef KALVANE_BENCH_WITHOUT_GET_DEVICE_CHIP_ID
 KALVANE_FTID_ENTRY_POINTS(KALVANE_BENCH_CHECK_SIGNATURE)
+#endif
 #undef KALVANE_BENCH_CHECK_SIGNATURE
+static_assert(std::is_same_v<decltype(&::FTID_Constructor), PFN_FTID_Constructor>, "FTID_Constructor");
+static_assert(std::is_same_v<decltype(&::FTID_Destructor), PFN_FTID_Destructor>, "FTID_Destructor");

@@ -1,18 +1,31 @@
 // The simulated D2XX library: every entry point of the vendor's library,
 // over the bench that FTDI_BENCH names.
 //
-// The entry points the tool calls behave as the vendor documents them:
-// FT_ListDevices (FT_LIST_NUMBER_ONLY), FT_Open, FT_OpenEx (by location,
-// serial number or description), FT_Close, FT_EE_Program, FT_EE_Read,
-// FT_EE_UASize, FT_GetDeviceInfo, FT_CreateDeviceInfoList and
-// FT_GetDeviceInfoList. Every other entry point checks its handle and gives
+// It models FTDI's Linux library. The entry points the tool calls behave as
+// the vendor documents them: FT_ListDevices (FT_LIST_NUMBER_ONLY), FT_Open,
+// FT_OpenEx (by location, serial number or description), FT_Close,
+// FT_EE_Program, FT_EE_Read, FT_EE_UASize, FT_GetDeviceInfo,
+// FT_CreateDeviceInfoList, FT_GetDeviceInfoList, FT_SetVIDPID and
+// FT_GetVIDPID. Every other entry point checks its handle and gives
 // FT_NOT_SUPPORTED (the FT_W32_ ones: FALSE, or INVALID_HANDLE_VALUE).
+//
+// Linux behaviour:
+// - Counting, listing and opening see only devices whose image carries one
+//   of FTDI's standard pairs or the pair FT_SetVIDPID set in this process
+//   (usb_id_filter.h); FTDI_BENCH_ANY_VID_PID turns that off. A handle stays
+//   valid when programming gives its device another pair.
+// - FT_EE_Read refuses a null text pointer with FT_INVALID_PARAMETER.
+// - FT_EE_Program with a null or empty serial number programs a serial
+//   made up from the manufacturer ID and the time (GeneratedSerialNumber).
 //
 // Rules common to all calls:
 // - A null, closed or unknown handle gives FT_INVALID_HANDLE; a handle of a
 //   device detached since gives FT_IO_ERROR (FT_Close still closes it).
 // - A fault set on the bench is checked after the handle: the faulted call
-//   returns the fault's status and does nothing else.
+//   returns the fault's status and does nothing else. A stall set on the
+//   bench (device_history.h) is checked just before the fault.
+// - A successful FT_EE_Program adds the serial number to the device's
+//   history (device_history.h).
 // - A null pointer where a result or record is due gives
 //   FT_INVALID_PARAMETER.
 // - A malformed bench reads as no device, with one line on stderr; a bench
@@ -22,18 +35,23 @@
 //
 // Variants: KALVANE_BENCH_WITHOUT_DEVICE_INFO_LIST leaves out
 // FT_CreateDeviceInfoList and FT_GetDeviceInfoList;
-// KALVANE_BENCH_WITHOUT_WAIT_COMM_EVENT leaves out FT_W32_WaitCommEvent.
+// KALVANE_BENCH_WITHOUT_WAIT_COMM_EVENT leaves out FT_W32_WaitCommEvent;
+// KALVANE_BENCH_WITH_WINDOWS_IDS lists every device, as FTDI's Windows
+// library does, and leaves out FT_SetVIDPID and FT_GetVIDPID.
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <type_traits>
 #include <vector>
 
 #include "bench.h"
+#include "device_history.h"
 #include "ftdi/d2xx.h"
 #include "handle_table.h"
 #include "library_support.h"
 #include "program_data.h"
+#include "usb_id_filter.h"
 
 namespace ftdi_bench {
 namespace {
@@ -85,6 +103,43 @@ UsbIdentity IdentityOf(const Bench& bench, const Device& device) {
     return {static_cast<DWORD>(c.vendorId) << 16 | c.productId, c.serialNumber, c.description};
 }
 
+#ifndef KALVANE_BENCH_WITH_WINDOWS_IDS
+// The pair FT_SetVIDPID added in this process, if any.
+struct AddedUsbId {
+    std::mutex mutex;
+    std::optional<DWORD> id;
+};
+
+AddedUsbId& Added() {
+    static AddedUsbId added;
+    return added;
+}
+#endif
+
+// The bench of the environment with the devices this library lists: those
+// with a listed USB ID (usb_id_filter.h), or all of them when the bench's
+// switch is on or the library lists devices as the Windows one does.
+AttachedBench ReadListedBench() {
+    AttachedBench attached = ReadAttachedBench();
+#ifndef KALVANE_BENCH_WITH_WINDOWS_IDS
+    if (!attached.bench || ListsEveryUsbId()) return attached;
+    std::optional<DWORD> added;
+    {
+        std::lock_guard<std::mutex> guard(Added().mutex);
+        added = Added().id;
+    }
+    const bool readable = Guarded(false, [&] {
+        const Bench& bench = *attached.bench;
+        auto unlisted = [&](const Device& device) { return !IsListed(IdentityOf(bench, device).id, added); };
+        attached.devices.erase(std::remove_if(attached.devices.begin(), attached.devices.end(), unlisted),
+                               attached.devices.end());
+        return true;
+    });
+    if (!readable) attached = AttachedBench{};
+#endif
+    return attached;
+}
+
 // Runs `body(bench, device)` for the device that `handle` is open on, after
 // the handle and fault checks.
 template <typename Body>
@@ -95,6 +150,7 @@ FT_STATUS OnDevice(FT_HANDLE handle, const char* entryPoint, Body body) {
         Bench bench(open->benchFolder);
         const std::optional<Device> device = bench.FindDevice(open->deviceId);
         if (!device) return FT_IO_ERROR;
+        StallIfAsked(bench, *device, entryPoint);
         if (const std::optional<FT_STATUS> fault = bench.TakeDeviceFault(*device, entryPoint)) return *fault;
         return body(bench, *device);
     });
@@ -114,12 +170,13 @@ BOOL UnsupportedW32(FT_HANDLE handle, const char* entryPoint) {
 template <typename Matches>
 FT_STATUS OpenFirst(const char* entryPoint, FT_HANDLE* handle, Matches matches) {
     if (handle == nullptr) return FT_INVALID_PARAMETER;
-    AttachedBench attached = ReadAttachedBench();
+    AttachedBench attached = ReadListedBench();
     return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
         for (std::size_t index = 0; index < attached.devices.size(); ++index) {
             const Device& device = attached.devices[index];
             if (!matches(*attached.bench, device, index)) continue;
             Bench& bench = *attached.bench;
+            StallIfAsked(bench, device, entryPoint);
             if (const std::optional<FT_STATUS> fault = bench.TakeDeviceFault(device, entryPoint))
                 return *fault;
             const FT_HANDLE opened = Handles().NewHandle();
@@ -171,7 +228,7 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_OpenEx(void* arg1, DWORD flags, FT_HAND
 KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ListDevices(void* arg1, void* /*arg2*/, DWORD flags) {
     if ((flags & FT_LIST_NUMBER_ONLY) == 0) return FT_NOT_SUPPORTED;
     if (arg1 == nullptr) return FT_INVALID_PARAMETER;
-    AttachedBench attached = ReadAttachedBench();
+    AttachedBench attached = ReadListedBench();
     return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
         if (attached.bench) {
             if (const std::optional<FT_STATUS> fault = attached.bench->TakeBenchFault("FT_ListDevices"))
@@ -185,7 +242,7 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ListDevices(void* arg1, void* /*arg2*/,
 #ifndef KALVANE_BENCH_WITHOUT_DEVICE_INFO_LIST
 KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_CreateDeviceInfoList(DWORD* numDevs) {
     if (numDevs == nullptr) return FT_INVALID_PARAMETER;
-    AttachedBench attached = ReadAttachedBench();
+    AttachedBench attached = ReadListedBench();
     return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
         if (attached.bench) {
             if (const std::optional<FT_STATUS> fault =
@@ -248,6 +305,7 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Close(FT_HANDLE handle) {
         Guarded(std::optional<FT_STATUS>{}, [&]() -> std::optional<FT_STATUS> {
             const std::optional<Device> device = bench.FindDevice(open->deviceId);
             if (!device) return std::nullopt;
+            StallIfAsked(bench, *device, "FT_Close");
             return bench.TakeDeviceFault(*device, "FT_Close");
         });
     if (fault) return *fault;
@@ -260,16 +318,24 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM
     return OnDevice(handle, "FT_EE_Program", [&](Bench& bench, const Device& device) -> FT_STATUS {
         if (data == nullptr) return FT_INVALID_PARAMETER;
         bench.StoreRecord(device, CaptureRecord(*data));
-        const EepromContents contents = ContentsFromProgramData(device.type, *data);
+        EepromContents contents = ContentsFromProgramData(device.type, *data);
+        if (contents.serialNumber.empty()) {
+            const char* manufacturerId = data->ManufacturerId != nullptr ? data->ManufacturerId : "";
+            contents.serialNumber = GeneratedSerialNumber(manufacturerId, std::time(nullptr));
+        }
         if (!StringsFit(contents)) return FT_OTHER_ERROR;
         bench.WriteImage(device, EncodeImage(contents));
+        AppendHistory(bench, device, contents.serialNumber);
         return FT_OK;
     });
 }
 
 KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data) {
     return OnDevice(handle, "FT_EE_Read", [&](Bench& bench, const Device& device) -> FT_STATUS {
-        if (data == nullptr) return FT_INVALID_PARAMETER;
+        if (data == nullptr || data->Manufacturer == nullptr || data->ManufacturerId == nullptr ||
+            data->Description == nullptr || data->SerialNumber == nullptr) {
+            return FT_INVALID_PARAMETER;
+        }
         const DecodedImage decoded = DecodeImage(bench.ReadImage(device));
         if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
         if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
@@ -301,6 +367,30 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetDeviceInfo(FT_HANDLE handle, FT_DEVI
         return FT_OK;
     });
 }
+
+#ifndef KALVANE_BENCH_WITH_WINDOWS_IDS
+// Adds one pair to FTDI's standard ones; a later call replaces it.
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetVIDPID(DWORD vendorId, DWORD productId) {
+    std::lock_guard<std::mutex> guard(Added().mutex);
+    Added().id = UsbId(vendorId, productId);
+    return FT_OK;
+}
+
+// The pair FT_SetVIDPID added; 0 and 0 while none has been added.
+KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetVIDPID(DWORD* vendorId, DWORD* productId) {
+    if (vendorId == nullptr || productId == nullptr) return FT_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(Added().mutex);
+    const DWORD id = Added().id.value_or(0);
+    *vendorId = id >> 16;
+    *productId = id & 0xFFFF;
+    return FT_OK;
+}
+
+#define KALVANE_BENCH_CHECK_SIGNATURE(name, result, params) \
+    static_assert(std::is_same_v<decltype(&::name), PFN_##name>, #name " has the wrong signature");
+KALVANE_D2XX_UNIX_ENTRY_POINTS(KALVANE_BENCH_CHECK_SIGNATURE)
+#undef KALVANE_BENCH_CHECK_SIGNATURE
+#endif
 
 // Entry points the tool never calls.
 

@@ -126,4 +126,15 @@ void FillProgramData(ChipType type, const EepromContents& c, FT_PROGRAM_DATA& da
     }
 }
 
+std::string GeneratedSerialNumber(const std::string& manufacturerId, std::time_t time) {
+    static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto seconds = static_cast<std::uint64_t>(time);
+    std::string suffix(6, '0');
+    for (auto digit = suffix.rbegin(); digit != suffix.rend(); ++digit) {
+        *digit = kDigits[seconds % 36];
+        seconds /= 36;
+    }
+    return manufacturerId + suffix;
+}
+
 }  // namespace ftdi_bench

@@ -13,6 +13,9 @@
 // RIsD2XX and the blocks of later chips have no place in the image.
 #pragma once
 
+#include <ctime>
+#include <string>
+
 #include "chip_type.h"
 #include "eeprom_image.h"
 #include "ftdi/d2xx.h"
@@ -36,5 +39,10 @@ EepromContents ContentsFromProgramData(ChipType type, const FT_PROGRAM_DATA& dat
 // sizes above; ManufacturerId gets the empty text, as the image holds no
 // manufacturer ID. Every other field keeps the caller's value.
 void FillProgramData(ChipType type, const EepromContents& contents, FT_PROGRAM_DATA& data);
+
+// The serial number FTDI's library makes up when FT_EE_Program gets a null
+// or empty one: the manufacturer ID followed by six characters (0-9, A-Z)
+// from `time`, the last six base-36 digits of its seconds since 1970.
+std::string GeneratedSerialNumber(const std::string& manufacturerId, std::time_t time);
 
 }  // namespace ftdi_bench

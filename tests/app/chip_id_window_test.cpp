@@ -16,14 +16,13 @@ protected:
         WindowTest::SetUp();
         UnloadChipIdLibrary();
     }
-    void StartStoringChipIds(ftdi_bench::ChipType type) {
+    void StartStoringChipIds(ftdi_bench::ChipType type, const std::string& usbIds = "") {
         ftdi_bench::DeviceSpec spec;
         spec.type = type;
         if (type == ftdi_bench::ChipType::FT232R) spec.chipId = 0xC0FFEE42;
         bench->Attach(spec);
-        WriteSettings(
-            "[Serial]\nSN=J2000042\nLogFile=prod.log\n[USB]\nDescription=Widget\nSpecialOptions="
-            "STORECHIPID\n");
+        WriteSettings("[Serial]\nSN=J2000042\nLogFile=prod.log\n[USB]\n" + usbIds +
+                      "Description=Widget\nSpecialOptions=STORECHIPID\n");
         Start();
         form->SetClock(
             [] { return std::chrono::system_clock::from_time_t(1797330030); });  // 2026-12-15 10:20:30
@@ -48,6 +47,19 @@ TEST_F(ChipIdWindowTest, Ft232rLineCarriesItsFactoryChipId) {
     EXPECT_EQ(bench->OpenHandleCount(), 0u);
 }
 
+// Programmed with the product's own IDs, the device leaves FTDI's standard
+// pairs within the click; the device-info list still finds it by the pair
+// the tool added, so its chip ID is read.
+TEST_F(ChipIdWindowTest, Ft232rProgrammedWithTheProductsOwnIdsStillGivesItsChipId) {
+    PutChipIdLibrary();
+    StartStoringChipIds(ftdi_bench::ChipType::FT232R, "VID=0x10C4\nPID=0xEA60\n");
+    form->Button2->click();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(bench->ReadContents(Device()).vendorId, 0x10C4);
+    EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\tC0FFEE42\r\n");
+    EXPECT_EQ(bench->OpenHandleCount(), 0u);
+}
+
 TEST_F(ChipIdWindowTest, OtherChipsCarryThePlaceholder) {
     StartStoringChipIds(ftdi_bench::ChipType::FT232B);
     form->Button2->click();
@@ -60,12 +72,22 @@ TEST_F(ChipIdWindowTest, OtherChipsCarryThePlaceholder) {
 // on, so that no other device gets its serial number.
 TEST_F(ChipIdWindowTest, MissingChipIdFileIsReportedAndTheDeviceStillCounted) {
     StartStoringChipIds(ftdi_bench::ChipType::FT232R);
+    // The report waits until the device is logged and counted.
+    std::string logAtReport;
+    std::string storedAtReport;
+    boxes.onShow = [&](const std::string&) {
+        if (!logAtReport.empty()) return;
+        logAtReport = Log();
+        storedAtReport = StoredSerial();
+    };
     form->Button2->click();
+    EXPECT_EQ(logAtReport, "J2000042\t12/15/26 10:20:30\t00000000\r\n");
+    EXPECT_EQ(storedAtReport, "J2000043");
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].text, "Programování OK");
-    EXPECT_EQ(boxes.boxes[1].kind, BoxKind::Error);
-    EXPECT_EQ(boxes.boxes[1].title, "kalvane");
-    EXPECT_EQ(boxes.boxes[1].text, "File not found.");
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].title, "kalvane");
+    EXPECT_EQ(boxes.boxes[0].text, "File not found.");
+    EXPECT_EQ(boxes.boxes[1].text, "Programování OK");
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\t00000000\r\n");
     EXPECT_EQ(SerNumText(), "000043");
     EXPECT_EQ(StoredSerial(), "J2000043");

@@ -2,6 +2,7 @@
 // bench, with the production log.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/system_error_text.h"
 #include "tests/app/window_fixture.h"
 
 namespace {
@@ -20,6 +22,11 @@ using std::chrono::system_clock;
 
 const std::string kNotOneDevice = "Není připojeno právě jedno FTDI.";
 const std::string kTooLong = "Sériové číslo je moc dlouhé. Bude zkráceno.";
+const std::string kNothingProgrammed =
+    "Nic nebylo naprogramováno.\r\nZměňte prefix nebo počítadlo sériových čísel.";
+const std::string kControlCharacter =
+    "Sériové číslo obsahuje řídicí znak (například konec řádku nebo tabulátor).\r\n"
+    "Nic nebylo naprogramováno ani uloženo.";
 
 // 2026-12-15 10:20:30 UTC plus `milliseconds`; the tests run with TZ=UTC
 // and the C locale (date "12/15/26", time "10:20:30").
@@ -190,6 +197,11 @@ TEST_F(DeviceOperationsTest, RefusedProgrammingNamesTheStatusAndChangesNothing) 
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                                  "Programování EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."});
     EXPECT_EQ(form->Label4->text().toStdString(), label4);
+    // The next serial was reserved before the attempt and stays reserved:
+    // a refused write may still have reached part of the EEPROM. Closing
+    // stores the counter of the window again.
+    EXPECT_EQ(StoredSerial(), "J2000044");
+    EXPECT_TRUE(Close());
     EXPECT_EQ(ReadFile(settingsPath), settings);
     EXPECT_EQ(Log(), log);
     EXPECT_EQ(SerNumText(), "000043");
@@ -231,7 +243,8 @@ TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
         SaveInfo();
         EXPECT_EQ(boxes.Texts(), c.boxes) << c.entryPoint;
         EXPECT_EQ(Exists(folder + "/prod.log"), c.programmed) << c.entryPoint;
-        EXPECT_EQ(StoredSerial(), c.programmed ? "J2000043" : "J2000042") << c.entryPoint;
+        EXPECT_EQ(StoredSerial(), "J2000043") << c.entryPoint;  // reserved before programming
+        EXPECT_EQ(SerNumText(), c.programmed ? "000043" : "000042") << c.entryPoint;
         EXPECT_EQ(form->Label4->text().toStdString(), c.label4) << c.entryPoint;
     }
 }
@@ -246,38 +259,140 @@ TEST_F(DeviceOperationsTest, FailingDeviceCountIsNoDevice) {
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
 }
 
-TEST_F(DeviceOperationsTest, TooLongSerialIsCutWithAWarningEachTimeItIsFormed) {
+// After J2999999 the counter runs out: the cut serial J2100000 (device
+// number 100000 long ago) is never programmed, logged or stored, also not
+// after a restart.
+TEST_F(DeviceOperationsTest, ExhaustedCounterIsRefusedAlsoAfterARestart) {
+    Attach();
+    StartWith("J2999999");
+    SaveInfo();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(SerNumText(), "1000000");
+    EXPECT_EQ(StoredSerial(), "J21000000");  // uncut
+
+    for (int run = 0; run < 2; ++run) {
+        boxes.Clear();
+        SaveInfo();
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kTooLong, kNothingProgrammed})) << run;
+        EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2999999") << run;
+        EXPECT_EQ(Log(), "J2999999\t12/15/26 10:20:30\r\n") << run;
+        EXPECT_EQ(StoredSerial(), "J21000000") << run;
+        EXPECT_EQ(OpenHandles(), 0u);
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(StoredSerial(), "J21000000") << run;
+        Start();
+        EXPECT_EQ(SerNumText(), "1000000") << run;
+    }
+}
+
+// A counter the operator typed too long is refused the same way, and the
+// close stores it uncut.
+TEST_F(DeviceOperationsTest, TypedTooLongCounterIsRefused) {
     Attach();
     StartWith("J2000042");
     form->SerNum->setText("1234567");
     SaveInfo();
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kTooLong, "Programování OK", kTooLong, kTooLong}));
-    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2123456");
-    EXPECT_EQ(Log(), "J2123456\t12/15/26 10:20:30\r\n");
-    EXPECT_EQ(SerNumText(), "123457");
-    EXPECT_EQ(StoredSerial(), "J2123457");
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kTooLong, kNothingProgrammed}));
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    EXPECT_FALSE(Exists(folder + "/prod.log"));
+    EXPECT_EQ(StoredSerial(), "J2000042");
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(StoredSerial(), "J21234567");
 }
 
-TEST_F(DeviceOperationsTest, LastSerialOfTheRangeOverflowsIntoTheCut) {
-    Attach();
-    StartWith("J2999999");
-    SaveInfo();
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Programování OK", kTooLong}));
-    EXPECT_EQ(SerNumText(), "1000000");
-    EXPECT_EQ(StoredSerial(), "J2100000");
-}
-
-TEST_F(DeviceOperationsTest, UnreadableCounterStoresTheSerialJustProgrammed) {
+// A counter that cannot be advanced would be stored as the serial just
+// programmed: it is refused before anything is written.
+TEST_F(DeviceOperationsTest, CounterThatCannotBeAdvancedIsRefused) {
     Attach();
     StartWith("J2000042");
     form->SerNum->setText("000x1");
     SaveInfo();
-    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J20000x1");
-    EXPECT_EQ(boxes.Texts(),
-              (std::vector<std::string>{"Programování OK",
-                                        "Sériové číslo \"0000x1\" nedodrželo správný prefix J2"}));
-    EXPECT_EQ(SerNumText(), "000x1");
-    EXPECT_EQ(StoredSerial(), "J20000x1");
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNothingProgrammed});
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    EXPECT_FALSE(Exists(folder + "/prod.log"));
+    EXPECT_EQ(StoredSerial(), "J2000042");
+}
+
+// A pasted line break, TAB or other control character never reaches the
+// device, the log or the settings file.
+TEST_F(DeviceOperationsTest, ControlCharactersInTheSerialAreRefused) {
+    Attach();
+    StartWith("J2000042");
+    const std::string settings = ReadFile(settingsPath);
+    for (const char* counter : {"43\n", "43\r\n", "4\t3", "43\x7f", "\00143"}) {
+        boxes.Clear();
+        form->SerNum->setText(QString::fromLatin1(counter));  // as ReadInfo() may bring it
+        SaveInfo();
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kControlCharacter}) << counter;
+        EXPECT_FALSE(bench->LastRecord(Device()).has_value()) << counter;
+        EXPECT_FALSE(Exists(folder + "/prod.log")) << counter;
+        EXPECT_EQ(ReadFile(settingsPath), settings) << counter;
+        EXPECT_EQ(OpenHandles(), 0u) << counter;
+        boxes.Clear();
+        EXPECT_FALSE(Close()) << counter;
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kControlCharacter}) << counter;
+        EXPECT_EQ(ReadFile(settingsPath), settings) << counter;
+    }
+    // Typed or pasted, they do not get into the edit box at all.
+    form->SerNum->clear();
+    form->SerNum->insert(QStringLiteral("43\n"));
+    form->SerNum->insert(QStringLiteral("\t"));
+    EXPECT_EQ(SerNumText(), "");
+    form->SerNum->insert(QStringLiteral("43"));
+    EXPECT_EQ(SerNumText(), "43");
+}
+
+// When "Programování OK" comes up, the device's log line and the next serial
+// are on the disk already: a box left up while the program dies costs
+// nothing.
+TEST_F(DeviceOperationsTest, TheSuccessBoxComesAfterTheLogLineAndTheStore) {
+    Attach();
+    StartWith("J2000042");
+    std::string logAtBox;
+    std::string storedAtBox;
+    boxes.onShow = [&](const std::string& text) {
+        if (text != "Programování OK") return;
+        logAtBox = Log();
+        storedAtBox = StoredSerial();
+    };
+    SaveInfo();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(logAtBox, "J2000042\t12/15/26 10:20:30\r\n");
+    EXPECT_EQ(storedAtBox, "J2000043");
+}
+
+// A settings file that cannot be written ends the click before the device is
+// programmed; one that fails after programming leaves the next serial
+// stored all the same, so neither the next click nor the next start reuses
+// the serial.
+TEST_F(DeviceOperationsTest, AFailedStoreNeverLeadsToReuse) {
+    Attach();
+    StartWith("J2000042");
+    std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_read);
+    SaveInfo();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to write to " + settingsPath + "."});
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    EXPECT_FALSE(Exists(folder + "/prod.log"));
+    EXPECT_EQ(OpenHandles(), 0u);
+
+    // Writable again until the log line is written, read-only from then on.
+    std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    form->SetClock([this] {
+        std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_read);
+        return At(10, 20, 30);
+    });
+    boxes.Clear();
+    SaveInfo();
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000042");
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to write to " + settingsPath + "."});
+    EXPECT_EQ(StoredSerial(), "J2000043");
+    EXPECT_EQ(SerNumText(), "000043");
+    form.reset();
+    std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    Start();
+    EXPECT_EQ(SerNumText(), "000043");
 }
 
 TEST_F(DeviceOperationsTest, SettingsEditedWhileRunningApplyAfterTheNextProgramming) {
@@ -365,6 +480,7 @@ TEST_F(DeviceOperationsTest, LogThatCannotBeWrittenIsReportedAndTheCounterStillA
     std::filesystem::create_directory(folder + "/readonly");
     { std::ofstream(folder + "/readonly/prod.log") << "old\r\n"; }
     std::filesystem::permissions(folder + "/readonly/prod.log", std::filesystem::perms::owner_read);
+    ASSERT_EQ(mkfifo((folder + "/fifo.log").c_str(), 0644), 0);  // no reader: an open that waited would hang
     struct Case {
         std::string log;
         std::string box;
@@ -375,14 +491,16 @@ TEST_F(DeviceOperationsTest, LogThatCannotBeWrittenIsReportedAndTheCounterStillA
          "Nelze otevřít logfile " + folder + "/missing/prod.log\r\nNo such file or directory", false},
         {folder + "/readonly/prod.log",
          "Nelze otevřít logfile " + folder + "/readonly/prod.log\r\nPermission denied", true},
-        {"/dev/full", "Chyba při zápisu do logifle /dev/full\r\nNo space left on device", true},
+        {"/dev/full", "Nelze otevřít logfile /dev/full\r\nInvalid argument", true},
+        {folder + "/fifo.log", "Nelze otevřít logfile " + folder + "/fifo.log\r\nNo such device or address",
+         true},
     };
     Attach();
     std::string next = "J2000042";
     for (const Case& c : cases) {
         StartWith(next, "", c.log);
         SaveInfo();
-        EXPECT_EQ(boxes.events, (std::vector<std::string>{"box:Programování OK", "beep", "box:" + c.box}))
+        EXPECT_EQ(boxes.events, (std::vector<std::string>{"beep", "box:" + c.box, "box:Programování OK"}))
             << c.log;
         EXPECT_EQ(Exists(c.log), c.created) << c.log;
         EXPECT_NE(StoredSerial(), next) << c.log;
@@ -401,8 +519,10 @@ TEST_F(DeviceOperationsTest, LogHeldByAnotherWriterIsBusy) {
     SaveInfo();
     close(holder);
     ASSERT_EQ(boxes.events.size(), 3u);
-    EXPECT_EQ(boxes.events[1], "beep");
-    EXPECT_EQ(boxes.events[2].rfind("box:Nelze otevřít logfile " + folder + "/prod.log\r\n", 0), 0u);
+    EXPECT_EQ(boxes.events[0], "beep");
+    EXPECT_EQ(boxes.events[1], "box:Nelze otevřít logfile " + folder + "/prod.log\r\n" +
+                                   platform::SystemErrorText(EWOULDBLOCK));
+    EXPECT_EQ(boxes.events[2], "box:Programování OK");
     EXPECT_EQ(Log(), "");
     EXPECT_EQ(StoredSerial(), "J2000043");
 }

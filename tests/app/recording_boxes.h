@@ -2,6 +2,7 @@
 // them, for the window tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ public:
     void Show(BoxKind kind, const std::string& title, const std::string& text) override {
         boxes.push_back({kind, title, text});
         events.push_back("box:" + text);
+        if (onShow) onShow(text);
     }
     void Beep() override { events.emplace_back("beep"); }
 
@@ -31,6 +33,7 @@ public:
         events.clear();
     }
 
+    std::function<void(const std::string& text)> onShow;  // called as a box comes up
     std::vector<RecordedBox> boxes;
     std::vector<std::string> events;  // "beep" and "box:<text>" in order
 };

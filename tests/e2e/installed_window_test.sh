@@ -4,7 +4,9 @@
 # Installs the build into a temporary prefix (the program, then the bench
 # component), starts its own Xvfb, makes a bench with one FT232R with the
 # installed ftdi-bench, and runs the installed kalvane on it with the bench
-# folder on LD_LIBRARY_PATH. Then, with xdotool as the operator:
+# folder on LD_LIBRARY_PATH. With --installed PREFIX it runs the program
+# already installed there (a package's, /usr) and installs only the bench
+# from the build. Then, with xdotool as the operator:
 #   Enter            SaveInfo() programs J2000001: box "Information", Return
 #   ReadInfo()       after the device's serial became X9000777: box "Error"
 #                    (wrong prefix), Return
@@ -17,15 +19,19 @@
 # are stopped on every way out. Needs Xvfb, xdotool and ImageMagick's import.
 #
 # usage: installed_window_test.sh --build DIR --bin-dir REL --share-dir REL
-#          --bench-dir REL --close-window PROGRAM --artifacts DIR
+#          --udev-dir REL --bench-dir REL --close-window PROGRAM --artifacts DIR
+#          [--installed PREFIX]
 # (REL: folders relative to the install prefix)
 set -euo pipefail
 
+installed=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2 ;;
     --bin-dir) bin_rel=$2 ;;
     --share-dir) share_rel=$2 ;;
+    --udev-dir) udev_rel=$2 ;;
+    --installed) installed=$2 ;;
     --bench-dir) bench_rel=$2 ;;
     --close-window) close_window=$2 ;;
     --artifacts) artifacts=$2 ;;
@@ -101,21 +107,28 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-e2e.XXXXXX")
 mkdir -p "$artifacts"
 prefix="$work/prefix"
 bench_tool="$prefix/$bench_rel/ftdi-bench"
+program="${installed:-$prefix}/$bin_rel/kalvane"
 
 # ---- The install layout ---------------------------------------------------------
 
-begin "install the default components"
-cmake --install "$build" --prefix "$work/default" >/dev/null || fail "cmake --install failed"
-[ -x "$work/default/$bin_rel/kalvane" ] || fail "no $bin_rel/kalvane"
-[ ! -e "$work/default/$bench_rel" ] || fail "the bench is installed by default"
+if [ -z "$installed" ]; then
+  begin "install the default components"
+  cmake --install "$build" --prefix "$work/default" >/dev/null || fail "cmake --install failed"
+  [ -x "$work/default/$bin_rel/kalvane" ] || fail "no $bin_rel/kalvane"
+  [ ! -e "$work/default/$bench_rel" ] || fail "the bench is installed by default"
 
-begin "install the kalvane and bench components"
-cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fail "cmake --install kalvane failed"
-for file in "$bin_rel/kalvane" "$(dirname "$share_rel")/applications/kalvane.desktop" "$share_rel/kalvane.ini.example" \
-  "$share_rel/99-kalvane-ftdi.rules"; do
-  [ -f "$prefix/$file" ] || fail "component kalvane lacks $file"
-done
-[ ! -e "$prefix/$bench_rel" ] || fail "component kalvane brings the bench"
+  begin "install the kalvane component"
+  cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fail "cmake --install kalvane failed"
+  data_rel=$(dirname "$share_rel")
+  for file in "$bin_rel/kalvane" "$data_rel/applications/kalvane.desktop" "$data_rel/icons/hicolor/scalable/apps/kalvane.svg" \
+    "$share_rel/kalvane.ini.example" "$udev_rel/99-kalvane-ftdi.rules"; do
+    [ -f "$prefix/$file" ] || fail "component kalvane lacks $file"
+  done
+  [ ! -e "$prefix/$bench_rel" ] || fail "component kalvane brings the bench"
+fi
+[ -x "$program" ] || fail "no program $program"
+
+begin "install the bench component"
 cmake --install "$build" --prefix "$prefix" --component bench >/dev/null || fail "cmake --install bench failed"
 for file in libftd2xx.so libftchipid.so ftdi-bench; do
   [ -f "$prefix/$bench_rel/$file" ] || fail "component bench lacks $bench_rel/$file"
@@ -158,7 +171,7 @@ mkdir -m 0700 "$work/runtime"
 (cd "$line" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/x11_asan.supp" \
-  LD_LIBRARY_PATH="$prefix/$bench_rel" "$prefix/$bin_rel/kalvane" -I kalvane.ini >"$work/kalvane.stdout" 2>"$work/kalvane.stderr") &
+  LD_LIBRARY_PATH="$prefix/$bench_rel" "$program" -I kalvane.ini >"$work/kalvane.stdout" 2>"$work/kalvane.stderr") &
 app_pid=$!
 main_window_found() { window=$(xdotool search --onlyvisible --name '^Kalvane$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
 wait_until 'the window "Kalvane"' main_window_found

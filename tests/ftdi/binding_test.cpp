@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ftdi/ftd2xxEx.h"
@@ -62,6 +63,50 @@ TEST(DriverBinding, CompleteLibraryBindsOnceAndCountsDevices) {
     EXPECT_EQ(AttachedDeviceCount(), 0u);
     EXPECT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
     EXPECT_EQ(AttachedDeviceCount(), 2u);
+}
+
+// With the bench's library, which lists devices as FTDI's Linux one: the
+// tool adds the settings' pair unless it is one of FTDI's standard pairs.
+TEST(DriverBinding, ProductsOwnIdsAreAddedToTheLibrarysList) {
+    test_support::BenchFolder folder;
+    ASSERT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
+    ASSERT_NE(FT_SetVIDPID, nullptr);
+    const auto getVidPid =
+        reinterpret_cast<PFN_FT_GetVIDPID>(platform::ResolveSymbol(Ftd2xxHandle(), "FT_GetVIDPID"));
+    const auto added = [&] {
+        DWORD vendorId = 0;
+        DWORD productId = 0;
+        getVidPid(&vendorId, &productId);
+        return vendorId << 16 | productId;
+    };
+    for (const std::uint16_t product : {0x6001, 0x6010, 0x6011, 0x6014, 0x6015}) {
+        EXPECT_TRUE(IsFtdiStandardVidPid(0x0403, product)) << product;
+        IncludeVidPid(0x0403, product);
+        EXPECT_EQ(added(), 0u) << product;
+    }
+    for (const auto& [vendor, product] :
+         {std::pair<std::uint16_t, std::uint16_t>{0x0403, 0x6006}, {0x10C4, 0x6001}, {0x10C4, 0xEA60}}) {
+        EXPECT_FALSE(IsFtdiStandardVidPid(vendor, product));
+        IncludeVidPid(vendor, product);
+        EXPECT_EQ(added(), DWORD{vendor} << 16 | product);
+    }
+    // Not bound: nothing is called.
+    UnloadFtd2xx();
+    IncludeVidPid(0x1234, 0x5678);
+}
+
+// With the variant that lists devices as FTDI's Windows library and lacks
+// FT_SetVIDPID: it binds, and adding a pair does nothing.
+TEST(DriverBinding, SetVidPidMayBeMissing) {
+    test_support::BenchFolder folder;
+    ftdi_bench::Bench& bench = folder.Bench();
+    ftdi_bench::EepromContents contents = bench.ReadContents(bench.DeviceAt(bench.Attach({})));
+    contents.vendorId = 0x10C4;
+    bench.WriteContents(bench.DeviceAt(0), contents);
+    EXPECT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
+    EXPECT_EQ(FT_SetVIDPID, nullptr);
+    IncludeVidPid(0x10C4, 0x6001);
+    EXPECT_EQ(AttachedDeviceCount(), 1u);
 }
 
 // With the variant that lacks the two device-info names.

@@ -2,6 +2,8 @@
 // ReadChipId, and the check of the chip-ID library file.
 #include "ftdi/chip_id.h"
 
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,6 +81,36 @@ TEST_F(ChipIdTest, ReadsTheChipIdOfAnFt232rAndReopensItByLocation) {
     EXPECT_TRUE(IsOpen(device));
     EXPECT_EQ(bench->OpenHandleCount(), 1u);
     EXPECT_NE(ChipIdModule, NOT_LOADED);
+}
+
+// A library with FTDI's Linux set-up and clean-up (as the bench's) has
+// FTID_Constructor called once after loading and FTID_Destructor before it
+// is freed; the bench notes both.
+TEST_F(ChipIdTest, SetsUpTheLibraryOnceAfterLoadingAndCleansUpBeforeFreeing) {
+    const std::string calls = bench->Folder() + "/chipid-calls";
+    AttachAndOpen(kFt232r);
+    DWORD chipId = kUnset;
+    ASSERT_TRUE(ReadChipId(handle, chipId));
+    ASSERT_TRUE(ReadChipId(handle, chipId));
+    EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\n");
+    UnloadChipIdLibrary();
+    EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\nFTID_Destructor\n");
+    UnloadChipIdLibrary();
+    EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\nFTID_Destructor\n");
+}
+
+// The start-up line names the very file this build accepts: the bench's
+// library, by its size and its MD5 as md5sum gives it.
+TEST_F(ChipIdTest, TheAcceptedFileIsNamedBySizeAndDigest) {
+    std::string digest(32, '?');
+    FILE* md5sum = popen(("md5sum " + LibraryFile()).c_str(), "r");
+    ASSERT_NE(md5sum, nullptr);
+    ASSERT_EQ(std::fread(digest.data(), 1, digest.size(), md5sum), digest.size());
+    pclose(md5sum);
+    EXPECT_EQ(AcceptedChipIdFileText(),
+              "kalvane: STORECHIPID accepts only the chip-ID library libftchipid.so of " +
+                  std::to_string(fs::file_size(LibraryFile())) + " bytes with MD5 " + digest +
+                  " (the simulated bench's library: a test build)");
 }
 
 TEST_F(ChipIdTest, FindsTheOpenDeviceAmongSeveral) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "platform/platform_error.h"
+#include "platform/system_error_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -44,15 +46,14 @@ TEST(CheckedLibraryFile, SizeAndContentsComeFromTheOpenFile) {
     EXPECT_EQ(std::string(contents.begin(), contents.end()), bytes);
 }
 
-TEST(CheckedLibraryFile, AFolderCannotBeRead) {
+// Nothing but a regular file is opened, and a FIFO without a writer does not
+// block the open (the test would hang).
+TEST(CheckedLibraryFile, AnythingButARegularFileIsRefusedWithoutBlocking) {
     TempDir dir;
-    const CheckedLibraryFile folder(dir.path());
-    try {
-        folder.ReadAll();
-        ADD_FAILURE() << "a folder was read";
-    } catch (const PlatformError& error) {
-        EXPECT_EQ(std::string(error.what()), dir.path() + ": Is a directory");
-    }
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    EXPECT_EQ(OpenError(dir.path()), dir.path() + ": Is a directory");
+    EXPECT_EQ(OpenError(dir.File("fifo")), dir.File("fifo") + ": " + SystemErrorText(EINVAL));
+    EXPECT_EQ(OpenError("/dev/null"), "/dev/null: " + SystemErrorText(EINVAL));
 }
 
 TEST(CheckedLibraryFile, LoadsTheCheckedBytesEvenWhenTheFileChangesAfterwards) {

@@ -5,9 +5,12 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
+#include <sstream>
 
 #include "platform/system_error_text.h"
 #include "tests/support/temp_dir.h"
@@ -69,10 +72,63 @@ TEST(AppendWriteThrough, OpenFailuresCarryTheSystemText) {
     EXPECT_EQ(ReadFile(busy), "old\r\n");
 }
 
-TEST(AppendWriteThrough, AFullDeviceIsAWriteFailure) {
-    const AppendResult result = AppendWriteThrough("/dev/full", "line\r\n");
-    EXPECT_EQ(result.outcome, Outcome::WriteFailed);
-    EXPECT_EQ(result.systemText, "No space left on device");
+// A FIFO (with or without a reader), a device or a folder at the log's path
+// is refused at once; none of them blocks the open (the test would hang).
+TEST(AppendWriteThrough, AnythingButARegularFileIsRefusedWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo.log");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const AppendResult withoutReader = AppendWriteThrough(fifo, "line\r\n");
+    EXPECT_EQ(withoutReader.outcome, Outcome::OpenFailed);
+    EXPECT_EQ(withoutReader.systemText, SystemErrorText(ENXIO));
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {{fifo, EINVAL}, {"/dev/full", EINVAL}, {dir.path(), EISDIR}};
+    for (const auto& c : cases) {
+        const AppendResult result = AppendWriteThrough(c.path, "line\r\n");
+        EXPECT_EQ(result.outcome, Outcome::OpenFailed) << c.path;
+        EXPECT_EQ(result.systemText, SystemErrorText(c.error)) << c.path;
+    }
+    char byte = 0;
+    EXPECT_LE(read(reader, &byte, 1), 0);  // nothing reached the FIFO
+    close(reader);
+}
+
+// Two writers append to one log in a loop, each waiting for the other's
+// lock: every line arrives, whole.
+TEST(AppendWriteThrough, WritersOfOneLogWaitForEachOther) {
+    TempDir dir;
+    const std::string log = dir.File("prod.log");
+    constexpr int kLines = 300;
+    const auto lineOf = [](char writer, int number) {
+        return std::string(1, writer) + std::to_string(number) + std::string(40, writer) + "\r\n";
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const char writer = child == 0 ? 'B' : 'A';
+    int failures = 0;
+    for (int number = 0; number < kLines; ++number)
+        if (AppendWriteThrough(log, lineOf(writer, number)).outcome != Outcome::Written) ++failures;
+    if (child == 0) _exit(failures == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other writer lost lines";
+
+    std::istringstream lines(ReadFile(log));
+    std::set<std::string> seen;
+    for (std::string line; std::getline(lines, line);) seen.insert(line + "\n");
+    std::set<std::string> expected;
+    for (const char w : {'A', 'B'})
+        for (int number = 0; number < kLines; ++number) expected.insert(lineOf(w, number));
+    EXPECT_EQ(seen, expected);
+    // Nothing else either: the lines account for every byte.
+    std::size_t bytes = 0;
+    for (const std::string& line : expected) bytes += line.size();
+    EXPECT_EQ(ReadFile(log).size(), bytes);
 }
 
 // Lets a file grow only to `limit` bytes, so that a write is cut short.

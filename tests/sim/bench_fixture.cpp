@@ -44,6 +44,8 @@ const ChipIdLibrary& LoadChipId(const std::string& path) {
     library.name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(library.module, #name));
         KALVANE_FTID_ENTRY_POINTS(KALVANE_BENCH_TEST_RESOLVE)
 #undef KALVANE_BENCH_TEST_RESOLVE
+        // The library answers only after its set-up, as FTDI's Linux one.
+        reinterpret_cast<PFN_FTID_Constructor>(dlsym(library.module, "FTID_Constructor"))();
     }
     return entry->second;
 }

@@ -39,6 +39,26 @@ const ChipIdLibrary& LoadChipId(const std::string& path);
 const D2xxLibrary& D2xx();
 const ChipIdLibrary& ChipId();
 
+// Buffers for the four texts FT_EE_Read writes, and a record pointing at
+// them, as FTDI's examples read the EEPROM.
+struct ReadRecord {
+    char manufacturer[32] = {};
+    char manufacturerId[16] = {};
+    char description[64] = {};
+    char serialNumber[256] = {};
+    FT_PROGRAM_DATA data{};
+
+    ReadRecord() {
+        data.Signature2 = 0xFFFFFFFF;
+        data.Manufacturer = manufacturer;
+        data.ManufacturerId = manufacturerId;
+        data.Description = description;
+        data.SerialNumber = serialNumber;
+    }
+    ReadRecord(const ReadRecord&) = delete;
+    ReadRecord& operator=(const ReadRecord&) = delete;
+};
+
 class BenchTest : public ::testing::Test {
 protected:
     void SetUp() override;

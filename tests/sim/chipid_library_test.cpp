@@ -1,6 +1,9 @@
 // The simulated chip-ID library: the bench's FT232R devices with their
 // locations and chip IDs.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "tests/sim/bench_fixture.h"
 
@@ -68,6 +71,28 @@ TEST_F(ChipIdTest, Faults) {
     EXPECT_EQ(ChipId().FTID_GetNumDevices(&value), 0u);
     EXPECT_EQ(ChipId().FTID_GetDeviceChipID(0, &value), 4u);
     EXPECT_EQ(ChipId().FTID_GetDeviceLocationID(0, &value), 0u);
+}
+
+// As FTDI's Linux library: nothing answers outside the span between
+// FTID_Constructor and FTID_Destructor, and the bench notes both calls.
+TEST_F(ChipIdTest, AnswersOnlyBetweenConstructorAndDestructor) {
+    AttachFt232r(0x11, 0x1234);
+    const auto call = [](const char* name) {
+        reinterpret_cast<PFN_FTID_Constructor>(dlsym(ChipId().module, name))();
+    };
+    ChipId();  // loaded and set up by now
+    std::remove((bench->Folder() + "/chipid-calls").c_str());
+    DWORD value = 0;
+    call("FTID_Destructor");
+    EXPECT_EQ(ChipId().FTID_GetNumDevices(&value), FT_INVALID_HANDLE);
+    EXPECT_EQ(ChipId().FTID_GetDeviceLocationID(0, &value), FT_INVALID_HANDLE);
+    EXPECT_EQ(ChipId().FTID_GetDeviceChipID(0, &value), FT_INVALID_HANDLE);
+    EXPECT_EQ(value, 0u);
+    call("FTID_Constructor");
+    EXPECT_EQ(ChipId().FTID_GetDeviceChipID(0, &value), 0u);
+    EXPECT_EQ(value, 0x1234u);
+    EXPECT_EQ(test_support::ReadFile(bench->Folder() + "/chipid-calls"),
+              "FTID_Destructor\nFTID_Constructor\n");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 
+#include "sim/program_data.h"
 #include "tests/sim/bench_fixture.h"
 
 namespace bench_test {
@@ -28,15 +30,13 @@ TEST_F(EepromTest, ProgrammingWritesTheImageAndReadingGivesTheSerialBack) {
     EXPECT_TRUE(c.serialNumberEnabled);
     EXPECT_TRUE(ftdi_bench::DecodeImage(bench->ReadImage(bench->DeviceAt(0))).checksumOk);
 
-    char serial[256];
-    std::memset(serial, 0, sizeof serial);
-    FT_PROGRAM_DATA read{};
-    read.Signature2 = 0xFFFFFFFF;
-    read.SerialNumber = serial;  // the other texts stay null
-    ASSERT_EQ(D2xx().FT_EE_Read(handle, &read), FT_OK);
-    EXPECT_STREQ(serial, "AB000001");
-    EXPECT_EQ(read.VendorId, 0x0403);
-    EXPECT_EQ(read.Manufacturer, nullptr);
+    ReadRecord read;
+    ASSERT_EQ(D2xx().FT_EE_Read(handle, &read.data), FT_OK);
+    EXPECT_STREQ(read.serialNumber, "AB000001");
+    EXPECT_STREQ(read.manufacturer, "VORT");
+    EXPECT_STREQ(read.manufacturerId, "");
+    EXPECT_STREQ(read.description, "Tester");
+    EXPECT_EQ(read.data.VendorId, 0x0403);
 
     DWORD size = 0;
     ASSERT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_OK);
@@ -105,16 +105,16 @@ INSTANTIATE_TEST_SUITE_P(Budget, ProgramStringBudgetTest,
 TEST_F(EepromTest, ABlankEepromIsNotProgrammed) {
     Attach(ChipType::FT232B);
     FT_HANDLE handle = Open(0);
-    FT_PROGRAM_DATA read{};
+    ReadRecord read;
     DWORD size = 0;
-    EXPECT_EQ(D2xx().FT_EE_Read(handle, &read), FT_EEPROM_NOT_PROGRAMMED);
+    EXPECT_EQ(D2xx().FT_EE_Read(handle, &read.data), FT_EEPROM_NOT_PROGRAMMED);
     EXPECT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_EEPROM_NOT_PROGRAMMED);
     FT_PROGRAM_DATA data = Record("VORT", "Tester", "AB000001");
     data.PullDownEnable = 0xFF;
     ASSERT_EQ(D2xx().FT_EE_Program(handle, &data), FT_OK);
     EXPECT_TRUE(bench->ReadContents(bench->DeviceAt(0)).pullDownsInSuspend);
-    EXPECT_EQ(D2xx().FT_EE_Read(handle, &read), FT_OK);
-    EXPECT_EQ(read.PullDownEnable, 1);
+    EXPECT_EQ(D2xx().FT_EE_Read(handle, &read.data), FT_OK);
+    EXPECT_EQ(read.data.PullDownEnable, 1);
     D2xx().FT_Close(handle);
 }
 
@@ -153,12 +153,55 @@ TEST_F(EepromTest, TheSerialNumberCanBeChangedBetweenTwoReads) {
     Attach();
     FT_HANDLE handle = Open(0);
     bench->SetSerialNumber(bench->DeviceAt(0), "ZZ000042");
-    char serial[256] = {};
-    FT_PROGRAM_DATA read{};
-    read.SerialNumber = serial;
-    ASSERT_EQ(D2xx().FT_EE_Read(handle, &read), FT_OK);
-    EXPECT_STREQ(serial, "ZZ000042");
+    ReadRecord read;
+    ASSERT_EQ(D2xx().FT_EE_Read(handle, &read.data), FT_OK);
+    EXPECT_STREQ(read.serialNumber, "ZZ000042");
     D2xx().FT_Close(handle);
+}
+
+// FTDI's Linux library does not promise to take a null text buffer; the
+// bench refuses each one, so that a caller relying on it shows.
+TEST_F(EepromTest, ReadingRefusesANullTextBuffer) {
+    Attach();
+    FT_HANDLE handle = Open(0);
+    for (char* FT_PROGRAM_DATA::*text : {&FT_PROGRAM_DATA::Manufacturer, &FT_PROGRAM_DATA::ManufacturerId,
+                                         &FT_PROGRAM_DATA::Description, &FT_PROGRAM_DATA::SerialNumber}) {
+        ReadRecord read;
+        read.data.*text = nullptr;
+        EXPECT_EQ(D2xx().FT_EE_Read(handle, &read.data), FT_INVALID_PARAMETER);
+        EXPECT_STREQ(read.serialNumber, "");
+    }
+    D2xx().FT_Close(handle);
+}
+
+// An empty or null serial number gets one made up from the manufacturer ID
+// and the time; the serial-number flag stays as sent, the record as it came.
+TEST_F(EepromTest, ProgrammingWithoutSerialNumberMakesOneUp) {
+    Attach();
+    FT_HANDLE handle = Open(0);
+    for (const char* serial : {"", static_cast<const char*>(nullptr)}) {
+        FT_PROGRAM_DATA data = Record("VORT", "Tester", serial);
+        data.SerNumEnableR = 0;
+        const std::time_t before = std::time(nullptr);
+        ASSERT_EQ(D2xx().FT_EE_Program(handle, &data), FT_OK);
+        const std::time_t after = std::time(nullptr);
+        const ftdi_bench::EepromContents c = bench->ReadContents(bench->DeviceAt(0));
+        EXPECT_TRUE(c.serialNumber == ftdi_bench::GeneratedSerialNumber("J2", before) ||
+                    c.serialNumber == ftdi_bench::GeneratedSerialNumber("J2", after))
+            << c.serialNumber;
+        EXPECT_FALSE(c.serialNumberEnabled);
+        EXPECT_EQ(bench->LastRecord(bench->DeviceAt(0))->serialNumber,
+                  serial == nullptr ? std::nullopt : std::optional<std::string>(""));
+    }
+    D2xx().FT_Close(handle);
+}
+
+TEST(GeneratedSerialNumber, IsTheManufacturerIdAndSixBase36DigitsOfTheTime) {
+    EXPECT_EQ(ftdi_bench::GeneratedSerialNumber("J2", 0), "J2000000");
+    EXPECT_EQ(ftdi_bench::GeneratedSerialNumber("J2", 36 * 36 + 35), "J200010Z");
+    EXPECT_EQ(ftdi_bench::GeneratedSerialNumber("FT", 1800000000), "FTTRO8W0");
+    // From 36^6 s on (in 2038) a seventh digit would come: it falls away.
+    EXPECT_EQ(ftdi_bench::GeneratedSerialNumber("J2", std::time_t{2176782336} + 35), "J200000Z");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 struct LibraryCase {
     const char* path;
     std::set<std::string> missing;
+    bool hasVidPid;  // FT_SetVIDPID and FT_GetVIDPID, beside the 63
 };
 
 class D2xxExportsTest : public ::testing::TestWithParam<LibraryCase> {};
@@ -24,23 +25,30 @@ TEST_P(D2xxExportsTest, ExportsEveryNameButTheLeftOutOnes) {
         const bool exported = platform::ResolveSymbol(library.module, name.c_str()) != nullptr;
         EXPECT_EQ(exported, GetParam().missing.count(name) == 0) << name;
     }
+    for (const char* name : {"FT_SetVIDPID", "FT_GetVIDPID"})
+        EXPECT_EQ(platform::ResolveSymbol(library.module, name) != nullptr, GetParam().hasVidPid) << name;
     // The bench model inside stays hidden.
     EXPECT_EQ(platform::ResolveSymbol(library.module, "_ZNK10ftdi_bench5Bench7DevicesEv"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libraries, D2xxExportsTest,
-    ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}},
-                      LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
-                                  {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}},
-                      LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
-                                  {"FT_W32_WaitCommEvent"}}));
+INSTANTIATE_TEST_SUITE_P(Libraries, D2xxExportsTest,
+                         ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}, true},
+                                           LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
+                                                       {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"},
+                                                       true},
+                                           LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
+                                                       {"FT_W32_WaitCommEvent"},
+                                                       true},
+                                           LibraryCase{
+                                               KALVANE_TEST_WINDOWS_IDS_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}, false}));
 
-TEST(ChipIdExportsTest, ExportsTheThreeNames) {
+TEST(ChipIdExportsTest, ExportsTheThreeNamesAndTheLinuxSetUpAndCleanUp) {
     const ChipIdLibrary& library = ChipId();
     for (const std::string& name : ftdi_bench::ChipIdEntryPointNames()) {
         EXPECT_NE(platform::ResolveSymbol(library.module, name.c_str()), nullptr) << name;
     }
+    for (const char* name : {"FTID_Constructor", "FTID_Destructor"})
+        EXPECT_NE(platform::ResolveSymbol(library.module, name), nullptr) << name;
     EXPECT_EQ(platform::ResolveSymbol(library.module, "FT_Open"), nullptr);
 }
 

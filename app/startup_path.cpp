@@ -1,0 +1,16 @@
+#include "app/startup_path.h"
+
+#include <exception>
+
+#include "app/program_identity.h"
+
+std::optional<std::string> ProgramPathOrReport(const std::function<std::string()>& programPath,
+                                               const std::string& commandName, MessageBoxes& boxes) {
+    try {
+        return programPath();
+    } catch (const std::exception& error) {
+        boxes.Show(BoxKind::Error, ApplicationTitle(commandName, kPathSeparators),
+                   EscapedErrorText(error.what()));
+    }
+    return std::nullopt;
+}

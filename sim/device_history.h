@@ -1,0 +1,44 @@
+// What the bench remembers beyond the devices' present state, for tests that
+// kill the tool and start it again:
+//  - the history: every serial number ever programmed into each device, in
+//    order, kept in the bench folder (file "history", one line
+//    "<device id> <serial>" per successful programming) across processes and
+//    across a detach;
+//  - stalls: an entry point of one device that, when called next, blocks the
+//    calling process until it is killed (file "stalls", one line
+//    "<device id> <entry point>" each). A stall is used up when it is hit,
+//    so that the restarted tool runs on; the hit is written to the file
+//    "stalled" ("<device id> <entry point> <pid>") before the call blocks,
+//    so that a test knows when to kill.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench.h"
+
+namespace ftdi_bench {
+
+struct HistoryEntry {
+    unsigned deviceId = 0;
+    std::string serialNumber;
+};
+
+// Adds one programmed serial number to the history. Throws BenchError when
+// the history cannot be written.
+void AppendHistory(const Bench& bench, const Device& device, const std::string& serialNumber);
+
+// The whole history in the order of programming; empty when nothing was
+// programmed. Throws BenchError when the file is malformed.
+std::vector<HistoryEntry> ReadHistory(const Bench& bench);
+
+// Makes the next call of `entryPoint` on `device` block until the process is
+// killed. Throws BenchError for an unknown entry point.
+void SetStall(const Bench& bench, const Device& device, const std::string& entryPoint);
+
+// For the libraries: blocks for ever when a stall is set for this call,
+// after using it up and writing the file "stalled"; returns at once
+// otherwise.
+void StallIfAsked(const Bench& bench, const Device& device, const std::string& entryPoint);
+
+}  // namespace ftdi_bench

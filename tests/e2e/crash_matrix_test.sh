@@ -1,0 +1,457 @@
+#!/usr/bin/env bash
+# Crash and fault matrix of the installed program on Xvfb: no serial number
+# may end up on two devices, whatever step a kill -9 hits and whatever fault
+# the line has.
+#
+# Each row uses a fresh line folder (settings file, production log, bench)
+# and the installed kalvane and bench. The line programs its devices one at
+# a time (attach, "SaveInfo()", box, detach). In each row one device meets
+# the row's step or fault; the program is killed with SIGKILL there (at a
+# bench stall of that entry point, or while a box is up), started again, and
+# programs the following devices. Then:
+#   - no serial number is on two devices (the bench's history of every
+#     serial ever programmed into each device);
+#   - every programmed device has its log line, except the device being
+#     programmed at the kill;
+#   - the settings file is whole: every line but SN as it was, SN once, and
+#     SN names no serial that a device carries;
+# and the row's own expectation holds. The matrix is printed at the end.
+#
+# usage: crash_matrix_test.sh --build DIR --bin-dir REL --bench-dir REL
+#          --close-window PROGRAM --chipid-lacking-name FILE
+set -euo pipefail
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2 ;;
+    --bin-dir) bin_rel=$2 ;;
+    --bench-dir) bench_rel=$2 ;;
+    --close-window) close_window=$2 ;;
+    --chipid-lacking-name) chipid_lacking_name=$2 ;;
+    *) echo "crash_matrix_test: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+
+readonly wait_seconds=15 operator_uid=1234 line_group=5000 owner_uid=4321
+work=""
+xvfb_pid=""
+app_pid=""
+row=""
+matrix=()
+failures=0
+
+say() { printf 'matrix: %s\n' "$*"; }
+
+stop() {
+  local pid=$1
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+  if [ -n "$app_pid" ]; then stop "$app_pid"; fi
+  if [ -n "$xvfb_pid" ]; then stop "$xvfb_pid"; fi
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# Ends the whole test: set-up failed.
+fatal() {
+  printf 'matrix: FAILED: %s\n' "$*" >&2
+  exit 1
+}
+
+# Ends the current row as failed (a subshell runs each row, so the program
+# of the row is stopped here).
+fail() {
+  if [ -n "$app_pid" ]; then stop "$app_pid"; fi
+  printf 'matrix: row "%s" FAILED: %s\n' "$row" "$*" >&2
+  if [ -s "$line/kalvane.stderr" ]; then
+    echo "--- kalvane's stderr:" >&2
+    tail -20 "$line/kalvane.stderr" >&2
+  fi
+  exit 1
+}
+
+wait_until() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + wait_seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out after ${wait_seconds}s waiting for $what"
+    sleep 0.05
+  done
+}
+
+xdo() { timeout "$wait_seconds" xdotool "$@"; }
+
+for tool in Xvfb xdotool timeout; do
+  command -v "$tool" >/dev/null || fatal "$tool is not installed (scripts/install-deps installs it)"
+done
+[ -x "$close_window" ] || fatal "the close-window helper is not built ($close_window)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-matrix.XXXXXX")
+chmod 0755 "$work"
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fatal "cmake --install kalvane failed"
+cmake --install "$build" --prefix "$prefix" --component bench >/dev/null || fatal "cmake --install bench failed"
+bench_tool="$prefix/$bench_rel/ftdi-bench"
+kalvane="$prefix/$bin_rel/kalvane"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.stderr" &
+xvfb_pid=$!
+display_written() { [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
+wait_until "Xvfb's display number" display_written
+[ -s "$work/display" ] || fatal "Xvfb ended: $(cat "$work/xvfb.stderr")"
+export DISPLAY=":$(head -n1 "$work/display")"
+# -noreset: the program is restarted many times, and a server that resets
+# when its last client goes refuses connections meanwhile.
+
+# ---- One line ------------------------------------------------------------------------
+
+# new_line SN [OPTIONS]: a fresh line folder with its settings file, log and
+# an empty bench.
+new_line() {
+  line="$work/rows/$1"
+  mkdir -p "$line"
+  chmod 0755 "$work/rows"
+  settings="$line/kalvane.ini"
+  log="$line/production.log"
+  printf '[Serial]\nPrefix=J2\nSN=%s\nLogFile=production.log\n[USB]\nDescription=Matrix\nMaxPower=100\nSpecialOptions=%s\n' \
+    "$2" "${3:-}" >"$settings"
+  export FTDI_BENCH="$line/bench"
+  "$bench_tool" init "$FTDI_BENCH" || fail "ftdi-bench init failed"
+  run_as=()
+  killed_id=""
+  next_id=1
+}
+
+# The installed ftdi-bench; when the program runs as the operator, the bench
+# stays open to it.
+bench() {
+  "$bench_tool" "$@" || return 1
+  [ ${#run_as[@]} -eq 0 ] || chmod -R a+rwX "$FTDI_BENCH"
+}
+
+# Starts the installed program in the line folder (as `run_as` says).
+start_app() {
+  mkdir -p "$line/runtime"
+  chmod 0700 "$line/runtime"
+  [ ${#run_as[@]} -eq 0 ] || chown "$operator_uid" "$line/runtime"
+  (cd "$line" && exec "${run_as[@]}" env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$line/runtime" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" FTDI_BENCH="$FTDI_BENCH" \
+    LD_LIBRARY_PATH="$prefix/$bench_rel" "$kalvane" -I kalvane.ini >>"$line/kalvane.stdout" 2>>"$line/kalvane.stderr") &
+  app_pid=$!
+  wait_until 'the window "Kalvane"' main_window_found
+}
+main_window_found() {
+  kill -0 "$app_pid" 2>/dev/null || fail "kalvane ended at start"
+  window=$(xdotool search --onlyvisible --name '^Kalvane$' 2>/dev/null | head -n1) && [ -n "$window" ]
+}
+
+kill_app() {
+  stop "$app_pid"
+  app_pid=""
+}
+
+close_app() {
+  "$close_window" "$window" || fail "cannot send WM_DELETE_WINDOW"
+  local deadline=$((SECONDS + wait_seconds))
+  while kill -0 "$app_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "kalvane did not end after WM_DELETE_WINDOW"
+    sleep 0.05
+  done
+  wait "$app_pid" || fail "kalvane ended with status $?"
+  app_pid=""
+}
+
+box=""
+box_title=""
+box_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --maxdepth 1 --name . 2>/dev/null); do
+    if [ "$id" != "$window" ]; then
+      box=$id
+      box_title=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+      return 0
+    fi
+  done
+  return 1
+}
+no_box_shown() { ! box_shown; }
+
+wait_for_box() {
+  wait_until "a box titled \"$1\"" box_shown
+  [ "$box_title" = "$1" ] || fail "expected a box titled \"$1\", got \"$box_title\""
+}
+
+# Presses Return on the box; another box may come up right after it.
+acknowledge_box() {
+  wait_for_box "$1"
+  local acknowledged=$box
+  xdo windowfocus --sync "$box" || fail "cannot focus the box"
+  xdo key Return || fail "cannot press Return"
+  box_closed() { ! box_shown || [ "$box" != "$acknowledged" ]; }
+  wait_until "the box \"$1\" to close" box_closed
+}
+
+# The buttons: "ReadInfo()" at 24..99 x 13..38, "SaveInfo()" at 24..99 x 45..70.
+click_save_info() { xdo mousemove --window "$window" 60 57 click 1 || fail "cannot click SaveInfo()"; }
+click_read_info() { xdo mousemove --window "$window" 60 25 click 1 || fail "cannot click ReadInfo()"; }
+
+# Attaches the line's next device (the only one on the bench).
+attach_device() {
+  bench attach "$FTDI_BENCH" >/dev/null || fail "ftdi-bench attach failed"
+  device_id=$next_id
+  next_id=$((next_id + 1))
+}
+detach_device() { bench detach "$FTDI_BENCH" 0 || fail "ftdi-bench detach failed"; }
+
+# Programs the next device as the operator does.
+program_next_device() {
+  attach_device
+  click_save_info
+  acknowledge_box "Information"
+  detach_device
+}
+
+# Clicks "SaveInfo()" on a new device whose entry point $1 stalls, and kills
+# the program once the call blocks.
+kill_at_entry_point() {
+  attach_device
+  bench stall "$FTDI_BENCH" 0 "$1" || fail "ftdi-bench stall failed"
+  rm -f "$FTDI_BENCH/stalled"
+  click_save_info
+  stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
+  wait_until "the stall in $1" stalled
+  kill_app
+  killed_id=$device_id
+  detach_device
+}
+
+# ---- The checks after each row --------------------------------------------------------
+
+check_line() {
+  local history
+  history=$("$bench_tool" history "$FTDI_BENCH") || fail "ftdi-bench history failed"
+  local duplicated
+  duplicated=$(awk '{ if (!($2 in first)) first[$2] = $1; else if (first[$2] != $1) print $2 }' <<<"$history" | sort -u)
+  [ -z "$duplicated" ] || fail "serial on two devices: $duplicated (history: $(tr '\n' ' ' <<<"$history"))"
+
+  local id serial unlogged=""
+  while read -r id serial; do
+    [ -n "$id" ] || continue
+    [ "$id" = "$killed_id" ] && continue
+    grep -q "^$serial"$'\t' "$log" 2>/dev/null || unlogged+=" $serial"
+  done <<<"$history"
+  [ -z "$unlogged" ] || fail "programmed without a log line:$unlogged"
+
+  [ "$(grep -c '^SN=' "$settings")" -eq 1 ] || fail "the settings file holds SN $(grep -c '^SN=' "$settings") times"
+  diff <(grep -v '^SN=' "$settings") <(grep -v '^SN=' "$expected_settings") >/dev/null ||
+    fail "the settings file changed beyond SN: $(cat "$settings")"
+  stored=$(sed -n 's/^SN=//p' "$settings")
+  ! awk '{print $2}' <<<"$history" | grep -qxF "$stored" || fail "SN=$stored is already on a device"
+  ls -A "$line" | grep -q '^\.kalvane\.ini\..*\.tmp$' && fail "a temporary settings file is left"
+  serials=$(awk '{print $2}' <<<"$history" | tr '\n' ' ')
+  logged=$(grep -c . "$log" 2>/dev/null || true)
+  return 0
+}
+
+# run_row NAME FUNCTION: runs one row in a subshell and records its outcome.
+run_row() {
+  row=$1
+  say "$row"
+  local outcome
+  if outcome=$(
+    set -e
+    "$2"
+    check_line
+    printf 'ok: %s; log lines %s; SN=%s' "${serials:-none}" "$logged" "$stored"
+  ); then
+    matrix+=("$row|${outcome##*$'\n'}")
+  else
+    matrix+=("$row|FAILED")
+    failures=$((failures + 1))
+  fi
+  if [ -n "$app_pid" ]; then stop "$app_pid"; fi
+  app_pid=""
+}
+
+# ---- The rows ---------------------------------------------------------------------------
+
+# Kill at a step of "SaveInfo()": program one device, kill at the step on the
+# second, restart and program two more.
+kill_at_step() {
+  local entry_point=$1 options=${2:-}
+  new_line "kill-$entry_point" J2000001 "$options"
+  [ -z "$options" ] || cp "$prefix/$bench_rel/libftchipid.so" "$line/libftchipid.so"
+  expected_settings="$line/expected.ini"
+  cp "$settings" "$expected_settings"
+  start_app
+  program_next_device
+  kill_at_entry_point "$entry_point"
+  start_app
+  program_next_device
+  program_next_device
+  close_app
+}
+row_open() { kill_at_step FT_Open; }
+row_program() { kill_at_step FT_EE_Program; }
+row_user_area() { kill_at_step FT_EE_UASize; }
+row_chip_id() { kill_at_step FT_GetDeviceInfo STORECHIPID; }
+row_close() { kill_at_step FT_Close; }
+
+row_success_box() {
+  new_line box-up J2000001
+  expected_settings="$line/expected.ini"
+  cp "$settings" "$expected_settings"
+  start_app
+  program_next_device
+  attach_device
+  click_save_info
+  wait_for_box "Information"
+  kill_app
+  killed_id=$device_id
+  detach_device
+  start_app
+  program_next_device
+  close_app
+}
+
+row_exhaustion() {
+  new_line exhaustion J2999998
+  expected_settings="$line/expected.ini"
+  cp "$settings" "$expected_settings"
+  start_app
+  program_next_device
+  program_next_device
+  # The counter has run out: the warning, then the refusal; killed while
+  # the refusal is up, and refused again after the restart.
+  attach_device
+  click_save_info
+  acknowledge_box "Error"
+  wait_for_box "Error"
+  kill_app
+  start_app
+  click_save_info
+  acknowledge_box "Error"
+  acknowledge_box "Error"
+  detach_device
+  close_app
+  "$bench_tool" history "$FTDI_BENCH" | grep -q ' J2100000$' && fail "the cut serial J2100000 was programmed"
+  grep -qx 'SN=J21000000' "$settings" || fail "the exhausted counter was not stored uncut: $(grep '^SN=' "$settings")"
+}
+
+row_control_character() {
+  new_line control-character J2000001
+  expected_settings="$line/expected.ini"
+  cp "$settings" "$expected_settings"
+  start_app
+  program_next_device
+  # ReadInfo() brings a serial with a TAB into the edit box (8 bytes, so
+  # nothing is cut).
+  attach_device
+  bench set-serial "$FTDI_BENCH" 0 $'J200\t050' || fail "ftdi-bench set-serial failed"
+  click_read_info
+  click_save_info
+  wait_for_box "Error"
+  kill_app
+  killed_id=$device_id
+  detach_device
+  start_app
+  program_next_device
+  program_next_device
+  close_app
+  "$bench_tool" history "$FTDI_BENCH" | grep -q $'\t' && fail "a serial with a TAB was programmed"
+  grep -q $'\t' "$settings" && fail "a serial with a TAB was stored"
+  return 0
+}
+
+row_shared_group() {
+  new_line shared-group J2000001
+  expected_settings="$line/expected.ini"
+  cp "$settings" "$expected_settings"
+  chown "$owner_uid:$line_group" "$settings"
+  chmod 0664 "$settings"
+  chgrp "$line_group" "$line"
+  chmod 0775 "$line"
+  touch "$log"
+  chown "$owner_uid:$line_group" "$log"
+  chmod 0664 "$log"
+  chmod -R a+rwX "$FTDI_BENCH"
+  run_as=(setpriv --reuid="$operator_uid" --regid="$operator_uid" --groups="$line_group")
+  start_app
+  program_next_device
+  kill_at_entry_point FT_EE_UASize
+  start_app
+  program_next_device
+  close_app
+  [ "$(stat -c %g:%a "$settings")" = "$line_group:664" ] ||
+    fail "the settings file lost its group or mode: $(stat -c %u:%g:%a "$settings")"
+}
+
+row_chip_id_library_lacking_a_name() {
+  new_line chip-id-lacking-a-name J2000001 STORECHIPID
+  expected_settings="$line/expected.ini"
+  cp "$settings" "$expected_settings"
+  cp "$chipid_lacking_name" "$line/libftchipid.so"
+  start_app
+  program_next_device
+  kill_at_entry_point FT_Close
+  start_app
+  program_next_device
+  close_app
+  grep -q $'\t00000000\r$' "$log" || fail "the log does not record the chip ID as unread"
+}
+
+row_fifo_log() {
+  new_line fifo-log J2000001
+  expected_settings="$line/expected.ini"
+  cp "$settings" "$expected_settings"
+  mkfifo "$log"
+  start_app
+  attach_device
+  click_save_info
+  # The open does not block: the log error comes up, and the kill hits it.
+  wait_for_box "Error"
+  kill_app
+  killed_id=$device_id
+  detach_device
+  rm "$log"
+  start_app
+  program_next_device
+  program_next_device
+  close_app
+}
+
+rows=(
+  "kill in FT_Open (before the reservation)|row_open"
+  "kill in FT_EE_Program (reserved, not programmed)|row_program"
+  "kill in FT_EE_UASize (programmed, not logged)|row_user_area"
+  "kill in the chip-ID step (FT_GetDeviceInfo)|row_chip_id"
+  "kill in FT_Close (before the log line)|row_close"
+  "kill while the success box is up|row_success_box"
+  "counter exhausted after J2999999|row_exhaustion"
+  "pasted control character (TAB)|row_control_character"
+  "chip-ID library lacking a name|row_chip_id_library_lacking_a_name"
+  "FIFO at the log path|row_fifo_log"
+)
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  rows+=("shared-group settings file (operator $operator_uid)|row_shared_group")
+else
+  matrix+=("shared-group settings file|skipped: needs root and setpriv")
+fi
+
+for entry in "${rows[@]}"; do
+  run_row "${entry%%|*}" "${entry##*|}"
+done
+
+printf '\n%-50s %s\n' "step or fault" "outcome"
+printf '%-50s %s\n' "-------------" "-------"
+for entry in "${matrix[@]}"; do
+  printf '%-50s %s\n' "${entry%%|*}" "${entry#*|}"
+done
+[ "$failures" -eq 0 ] || fatal "$failures row(s) failed"
+say "passed: no serial on two devices"
