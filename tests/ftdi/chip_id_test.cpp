@@ -2,7 +2,6 @@
 // ReadChipId, and the check of the chip-ID library file.
 #include "ftdi/chip_id.h"
 
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -45,7 +45,7 @@ const ChipIdLibrary& LoadChipId(const std::string& path) {
         KALVANE_FTID_ENTRY_POINTS(KALVANE_BENCH_TEST_RESOLVE)
 #undef KALVANE_BENCH_TEST_RESOLVE
         // The library answers only after its set-up, as FTDI's Linux one.
-        reinterpret_cast<PFN_FTID_Constructor>(dlsym(library.module, "FTID_Constructor"))();
+        reinterpret_cast<PFN_FTID_Constructor>(platform::ResolveSymbol(library.module, "FTID_Constructor"))();
     }
     return entry->second;
 }
