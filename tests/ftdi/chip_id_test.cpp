@@ -101,6 +101,7 @@ TEST_F(ChipIdTest, SetsUpTheLibraryOnceAfterLoadingAndCleansUpBeforeFreeing) {
 // The start-up line names the very file this build accepts: the bench's
 // library, by its size and its MD5 as md5sum gives it.
 TEST_F(ChipIdTest, TheAcceptedFileIsNamedBySizeAndDigest) {
+    if (!KALVANE_TEST_HAS_MD5SUM) GTEST_SKIP() << "no md5sum command on this system";
     std::string digest(32, '?');
     FILE* md5sum = popen(("md5sum " + LibraryFile()).c_str(), "r");
     ASSERT_NE(md5sum, nullptr);
