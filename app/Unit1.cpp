@@ -177,7 +177,8 @@ void TMainForm::FormCreate() {
         FDriverMissing = true;
         return;
     }
-    FIniFileName = platform::FullPath(SettingsPathForProgram(FStartup.programPath, kPathSeparators));
+    FIniFileName =
+        platform::FullPath(SettingsPathForProgram(FStartup.programPath, platform::kPathSeparators));
     FLogFileName.clear();
     if (const auto settingsPath = SettingsSwitchValue(FStartup.parameters)) {
         FIniFileName = platform::FullPath(*settingsPath);
@@ -244,7 +245,7 @@ bool TMainForm::RunHandler(const std::function<void()>& handler) {
 void TMainForm::ReportEscapedError(const std::string& message) {
     // The title is formed in code page 1250, from the file system's bytes.
     const std::string title = platform::Cp1250ToUtf8(
-        ApplicationTitle(platform::Utf8ToCp1250(FStartup.programPath), kPathSeparators));
+        ApplicationTitle(platform::Utf8ToCp1250(FStartup.programPath), platform::kPathSeparators));
     FBoxes.Show(BoxKind::Error, title, EscapedErrorText(message));
 }
 

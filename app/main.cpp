@@ -26,14 +26,15 @@ int main(int argc, char** argv) {
         ProgramPathOrReport(platform::ProgramPath, argc > 0 ? argv[0] : "", boxes);
     if (!programPath) return 1;
     startup.programPath = *programPath;
-#if defined(_WIN32)
-    // Windows hands over one command line: split it by the program's rule.
-    const std::vector<std::string> commandLine = SplitCommandLine(platform::CommandLineText());
-    if (!commandLine.empty()) startup.parameters.assign(commandLine.begin() + 1, commandLine.end());
-#else
-    // The shell has already split the parameters; all of them are the tool's.
-    startup.parameters.assign(argv + 1, argv + argc);
-#endif
+    if (const std::optional<std::string> commandLine = platform::UnsplitCommandLine()) {
+        // Windows hands over one command line: split it by the program's rule.
+        const std::vector<std::string> words = SplitCommandLine(*commandLine);
+        if (!words.empty()) startup.parameters.assign(words.begin() + 1, words.end());
+    } else {
+        // The shell has already split the parameters; all of them are
+        // the tool's.
+        startup.parameters.assign(argv + 1, argv + argc);
+    }
 
     TMainForm MainForm(boxes, startup);
     if (!MainForm.DriverMissing() && MainForm.StoreChipId())

@@ -4,16 +4,9 @@
 
 #include <string>
 
-// Folder separators of program paths on the platform: "/" on POSIX, "\\:"
-// (backslash and drive colon) on Windows.
-#ifdef _WIN32
-inline constexpr char kPathSeparators[] = "\\:";
-#else
-inline constexpr char kPathSeparators[] = "/";
-#endif
-
 // The default settings path for `programPath`: the part from the last "."
-// that stands after the last of `separators` is replaced by ".ini"; a file
+// that stands after the last of `separators` (platform::kPathSeparators for
+// the running platform) is replaced by ".ini"; a file
 // name without such a "." gets ".ini" appended.
 std::string SettingsPathForProgram(const std::string& programPath, const std::string& separators);
 

@@ -3,13 +3,14 @@
 #include <exception>
 
 #include "app/program_identity.h"
+#include "platform/paths.h"
 
 std::optional<std::string> ProgramPathOrReport(const std::function<std::string()>& programPath,
                                                const std::string& commandName, MessageBoxes& boxes) {
     try {
         return programPath();
     } catch (const std::exception& error) {
-        boxes.Show(BoxKind::Error, ApplicationTitle(commandName, kPathSeparators),
+        boxes.Show(BoxKind::Error, ApplicationTitle(commandName, platform::kPathSeparators),
                    EscapedErrorText(error.what()));
     }
     return std::nullopt;

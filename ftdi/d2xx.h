@@ -13,8 +13,16 @@
 #define WINAPI
 #endif
 
+#if defined(_WIN32)
+// Windows' own spelling of the 32-bit types (unsigned long is 32 bits
+// there), so that this header and windows.h can meet in one file.
+using DWORD = unsigned long;
+using ULONG = unsigned long;
+#else
 using DWORD = std::uint32_t;
 using ULONG = std::uint32_t;
+#endif
+static_assert(sizeof(DWORD) == 4 && sizeof(ULONG) == 4, "D2XX's DWORD and ULONG are 32 bits");
 using WORD = std::uint16_t;
 using USHORT = std::uint16_t;
 using UCHAR = std::uint8_t;

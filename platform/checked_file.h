@@ -13,20 +13,24 @@ namespace platform {
 class CheckedLibraryFile {
 public:
     // Opens `path` for reading without ever blocking in the open (a FIFO
-    // at the path does not hang the caller). Throws PlatformError with the
-    // system's text when it cannot be opened ("File not found" for a missing
-    // file) or is no regular file: the text for EISDIR for a folder, for
-    // EINVAL for anything else (a FIFO, a device, a socket).
+    // at the path does not hang the caller). Throws PlatformError("File not
+    // found") for a missing file, and PlatformError("<path>: <system text>")
+    // when it cannot be opened otherwise or is no regular file: the text for
+    // EISDIR for a folder, for EINVAL for anything else (a FIFO, a device, a
+    // socket). On Windows nobody may write, rename or delete the file while
+    // this object holds it.
     explicit CheckedLibraryFile(const std::string& path);
     ~CheckedLibraryFile();
     CheckedLibraryFile(const CheckedLibraryFile&) = delete;
     CheckedLibraryFile& operator=(const CheckedLibraryFile&) = delete;
 
-    // The file's size in bytes. Throws PlatformError on failure.
+    // The file's size in bytes. Throws PlatformError("<path>: <system text>")
+    // on failure.
     std::uint64_t Size() const;
 
-    // The whole contents, read through the open file. Throws PlatformError
-    // on failure or when fewer bytes than Size() could be read.
+    // The whole contents, read through the open file. Throws
+    // PlatformError("<path>: <system text>") on failure or when fewer bytes
+    // than Size() could be read.
     std::vector<unsigned char> ReadAll() const;
 
     // Loads `checkedContents` — what ReadAll() gave and the caller checked —
@@ -40,7 +44,8 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    // The open file: a file descriptor on POSIX, a HANDLE on Windows.
+    std::intptr_t file_ = -1;
 };
 
 }  // namespace platform

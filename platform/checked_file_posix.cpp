@@ -13,30 +13,39 @@
 
 namespace platform {
 
+namespace {
+
+PlatformError FileError(const std::string& path, int errorCode) {
+    return PlatformError(path + ": " + SystemErrorText(errorCode));
+}
+
+}  // namespace
+
 CheckedLibraryFile::CheckedLibraryFile(const std::string& path) : path_(path) {
     // O_NONBLOCK: a FIFO at the path must not hang the open; a regular file
     // ignores the flag.
-    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) throw PlatformError(errno == ENOENT ? "File not found" : SystemErrorText(errno));
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw errno == ENOENT ? PlatformError("File not found") : FileError(path, errno);
     struct stat status {};
     int error = 0;
-    if (fstat(fd_, &status) != 0)
+    if (fstat(fd, &status) != 0)
         error = errno;
     else if (!S_ISREG(status.st_mode))
         error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     if (error != 0) {
-        close(fd_);
-        throw PlatformError(SystemErrorText(error));
+        close(fd);
+        throw FileError(path, error);
     }
+    file_ = fd;
 }
 
 CheckedLibraryFile::~CheckedLibraryFile() {
-    close(fd_);
+    close(static_cast<int>(file_));
 }
 
 std::uint64_t CheckedLibraryFile::Size() const {
     struct stat status {};
-    if (fstat(fd_, &status) != 0) throw PlatformError(SystemErrorText(errno));
+    if (fstat(static_cast<int>(file_), &status) != 0) throw FileError(path_, errno);
     return static_cast<std::uint64_t>(status.st_size);
 }
 
@@ -44,11 +53,12 @@ std::vector<unsigned char> CheckedLibraryFile::ReadAll() const {
     std::vector<unsigned char> contents(Size());
     std::size_t done = 0;
     while (done < contents.size()) {
-        const ssize_t count =
-            pread(fd_, contents.data() + done, contents.size() - done, static_cast<off_t>(done));
+        const ssize_t count = pread(static_cast<int>(file_), contents.data() + done, contents.size() - done,
+                                    static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw PlatformError(SystemErrorText(errno));
-        if (count == 0) throw PlatformError("Read beyond end of file");  // the file shrank meanwhile
+        if (count < 0) throw FileError(path_, errno);
+        if (count == 0)
+            throw PlatformError(path_ + ": Read beyond end of file");  // the file shrank meanwhile
         done += static_cast<std::size_t>(count);
     }
     return contents;

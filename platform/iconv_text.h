@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/utf8_character.h"
+
 namespace platform {
 
 // How many bytes at `bytes` (of which `available` remain) make up the one
@@ -14,9 +16,7 @@ using UnconvertibleLength = std::size_t (*)(const char* bytes, std::size_t avail
 // For single-byte character sets: one byte.
 std::size_t OneByte(const char* bytes, std::size_t available);
 
-// For UTF-8: the character's bytes, or for malformed UTF-8 the bytes up to
-// the first one that cannot continue it.
-std::size_t Utf8CharacterLength(const char* bytes, std::size_t available);
+// For UTF-8: Utf8CharacterLength (utf8_character.h).
 
 // `text` converted from `fromCode` to `toCode` (iconv names). Each character
 // that cannot be converted becomes `replacement`, given in `toCode`, and is

@@ -9,12 +9,16 @@
 #include "platform/system_error_text.h"
 
 namespace platform {
+
+const char kPathSeparators[] = "/";
+
 namespace {
 
-std::string CurrentDirectory() {
+// The current directory, to make `path` full against it.
+std::string CurrentDirectoryFor(const std::string& path) {
     std::vector<char> buffer(256);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) throw PlatformError("Current directory: " + SystemErrorText(errno));
+        if (errno != ERANGE) throw PlatformError(path + ": " + SystemErrorText(errno));
         buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
@@ -24,7 +28,7 @@ std::string CurrentDirectory() {
 
 std::string FullPath(const std::string& path) {
     if (path.empty() || path.front() == '/') return LexicalFullPath(path, "/");
-    return LexicalFullPath(path, CurrentDirectory());
+    return LexicalFullPath(path, CurrentDirectoryFor(path));
 }
 
 std::string ProgramPath() {
@@ -35,6 +39,10 @@ std::string ProgramPath() {
         if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::optional<std::string> UnsplitCommandLine() {
+    return std::nullopt;
 }
 
 }  // namespace platform

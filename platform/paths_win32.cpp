@@ -1,37 +1,49 @@
-#include <windows.h>
-
 #include <string>
 
 #include "platform/paths.h"
 #include "platform/platform_error.h"
+#include "platform/system_error_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace platform {
 
+const char kPathSeparators[] = "\\:";
+
 std::string FullPath(const std::string& path) {
     if (path.empty()) return path;
-    const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) throw PlatformError("Cannot make a full path of " + path);
-    std::string full(needed, '\0');
-    const DWORD length = GetFullPathNameA(path.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) throw PlatformError("Cannot make a full path of " + path);
-    full.resize(length);
-    return full;
+    const std::wstring wide = WidePath(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) throw PlatformError(path + ": " + SystemErrorText(static_cast<int>(GetLastError())));
+        // Too small a buffer: the length needed, counting the NUL.
+        if (length < full.size()) {
+            full.resize(length);
+            return Utf8Path(full);
+        }
+        full.resize(length);
+    }
 }
 
 std::string ProgramPath() {
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) throw PlatformError("Cannot find the program's own path");
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            throw PlatformError("GetModuleFileName: " + SystemErrorText(static_cast<int>(GetLastError())));
+        }
         // A full buffer means the path was cut short.
         if (length < path.size()) {
             path.resize(length);
-            return path;
+            return Utf8Path(path);
         }
         path.resize(path.size() * 2);
     }
 }
 
-std::string CommandLineText() { return GetCommandLineA(); }
+std::optional<std::string> UnsplitCommandLine() {
+    return Utf8Path(GetCommandLineW());
+}
 
 }  // namespace platform

@@ -1,7 +1,16 @@
-// The one exception type of the platform layer. It is raised only for the
-// failures the system lets escape an event handler: the settings file that
-// cannot be written and the chip-ID library file that cannot be read. Its
-// message is the text the operator sees.
+// The one exception type of the platform layer. Its message is the text the
+// operator sees, in one shape on every platform: "<file>: <system text>",
+// except where the system fixes the text itself. Raised by:
+// - WriteProfileString: "Unable to write to <file>" (fixed text);
+// - CheckedLibraryFile (opening, Size, ReadAll): "File not found" (fixed
+//   text) for a missing file, else "<file>: <system text>";
+// - FullPath: "<path>: <system text>" when the current directory is gone
+//   (POSIX) or the system cannot make the path full (Windows);
+// - ProgramPath: "<what was asked>: <system text>";
+// - Cp1250ToUtf8 and Utf8ToCp1250 on POSIX: "No conversion from <code> to
+//   <code>" when the C library lacks a converter (a broken installation).
+// The system lets the first two escape an event handler; the others occur
+// at start-up or not at all on a sound installation.
 #pragma once
 
 #include <stdexcept>

@@ -8,12 +8,16 @@
 
 namespace platform {
 
-// A snapshot of one settings file, read once when the object is made and
-// released at once: every group of reads opens the file afresh. A file that
-// is missing or cannot be read reads as empty, so every key gives its
-// default. A file that begins with a UTF-8 byte-order mark is taken for
-// UTF-8, as the platform's profile functions take it: its texts are read in
-// code page 1250 (characters the code page lacks become "?").
+// One settings file to read. On POSIX the object is a snapshot, read once
+// when it is made and released at once: every group of reads opens the file
+// afresh. On Windows each ReadString asks the system's own
+// GetPrivateProfileStringA, which opens the file at every call, so a group
+// of reads sees a change made between two of them; a path the system's ANSI
+// code page cannot spell reads as a missing file there. A file that is
+// missing or cannot be read reads as empty, so every key gives its default.
+// A file that begins with a UTF-8 byte-order mark is taken for UTF-8, as the
+// platform's profile functions take it: its texts are read in code page 1250
+// (characters the code page lacks become "?").
 class ProfileReader {
 public:
     explicit ProfileReader(const std::string& path);
@@ -27,7 +31,8 @@ public:
                            const std::string& defaultValue) const;
 
 private:
-    std::string text_;
+    // The file's text on POSIX; its path on Windows.
+    std::string source_;
 };
 
 // Writes `value` as `key` of `section` in the file `path`: the value is
@@ -37,8 +42,8 @@ private:
 // In a file that begins with a UTF-8 byte-order mark the entry is written in
 // UTF-8 (the texts are given in code page 1250).
 // The file is replaced atomically (a temporary file in the same folder,
-// flushed, renamed over it, the folder flushed), so a crash leaves either
-// the old or the new file. The replacement keeps the file's mode always,
+// flushed, renamed over it, the folder flushed; on Windows MoveFileExW with
+// MOVEFILE_WRITE_THROUGH), so a crash leaves either the old or the new file. The replacement keeps the file's mode always,
 // its group (a writer that is not root may keep a group it belongs to) and
 // its owner where the system allows it (root only).
 // When the folder does not let the writer create the temporary file, or the
@@ -51,6 +56,10 @@ private:
 // that is a symbolic link is written through to the link's final target,
 // which is created when missing; the link stays.
 // A file without any write permission bit counts as read-only, for root too.
+// On Windows the read-only attribute refuses the write, the new file takes
+// the folder's inherited permissions, and there is no in-place rewrite: a
+// folder that does not let the writer create the temporary file makes the
+// store fail.
 // Throws PlatformError("Unable to write to " + path) on any failure: an empty
 // path, a missing folder, a read-only or unreadable file, a path that is no
 // regular file, an entry that ProfileWithValue refuses, or an I/O error. No

@@ -230,16 +230,16 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
 }  // namespace
 
 ProfileReader::ProfileReader(const std::string& path) {
-    if (!ReadFileText(path, text_)) text_.clear();
+    if (!ReadFileText(path, source_)) source_.clear();
     // A file marked as UTF-8 is read in the system's code page, as the
     // platform's profile functions read it.
-    if (HasUtf8ByteOrderMark(text_))
-        text_ = text_.substr(0, kUtf8MarkLength) + Utf8ToCp1250(text_.substr(kUtf8MarkLength));
+    if (HasUtf8ByteOrderMark(source_))
+        source_ = source_.substr(0, kUtf8MarkLength) + Utf8ToCp1250(source_.substr(kUtf8MarkLength));
 }
 
 std::string ProfileReader::ReadString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue) const {
-    return ProfileLookup(text_, section, key, defaultValue);
+    return ProfileLookup(source_, section, key, defaultValue);
 }
 
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,

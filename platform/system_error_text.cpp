@@ -1,7 +1,5 @@
 #include "platform/system_error_text.h"
 
-#include <cstring>
-
 namespace platform {
 
 std::string WithoutTrailingNoise(std::string text) {
@@ -11,10 +9,6 @@ std::string WithoutTrailingNoise(std::string text) {
         text.pop_back();
     }
     return text;
-}
-
-std::string SystemErrorText(int errorCode) {
-    return WithoutTrailingNoise(std::strerror(errorCode));
 }
 
 }  // namespace platform

@@ -10,9 +10,8 @@ namespace platform {
 struct AppendResult {
     enum class Outcome { Written, OpenFailed, WriteFailed };
     Outcome outcome = Outcome::Written;
-    // The system's text for the failure (the C library's strerror), with
-    // trailing blanks, control characters and periods removed; empty when
-    // written.
+    // The system's text for the failure (SystemErrorText of errno or of
+    // GetLastError()); empty when written.
     std::string systemText;
 };
 
@@ -31,6 +30,11 @@ inline constexpr std::chrono::milliseconds kLogLockWait{1500};
 // closes the file, which releases the lock. Every writer of the file takes
 // the same lock, so lines of several writers never mix. A file without any
 // write permission bit counts as read-only, for root too.
+// On Windows the file is opened with FILE_APPEND_DATA, FILE_SHARE_READ and
+// FILE_FLAG_WRITE_THROUGH: others may read it meanwhile but not write it.
+// Another writer that holds it makes the open wait up to kLogLockWait, then
+// fail with the sharing violation's text. The read-only attribute refuses
+// the append.
 AppendResult AppendWriteThrough(const std::string& path, const std::string& bytes);
 
 }  // namespace platform

@@ -1,7 +1,9 @@
-// The few file-system and process services the bench needs. This is the only
-// file of the bench that includes operating-system headers.
+// The few file-system and process services the bench needs. Its two twins,
+// bench_files_posix.cpp and bench_files_win32.cpp, are the only files of the
+// bench that include operating-system headers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,8 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
 private:
-    int fd_;
+    // The locked file: a file descriptor on POSIX, a HANDLE on Windows.
+    std::intptr_t lock_;
 };
 
 // The id of the calling process.

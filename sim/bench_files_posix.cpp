@@ -93,20 +93,22 @@ bool FolderExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-FileLock::FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ < 0) throw BenchError("cannot open lock file " + path + ": " + SystemText());
+FileLock::FileLock(const std::string& path)
+    : lock_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    const int fd = static_cast<int>(lock_);
+    if (fd < 0) throw BenchError("cannot open lock file " + path + ": " + SystemText());
     int result;
-    while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (result != 0) {
         const std::string text = SystemText();
-        ::close(fd_);
+        ::close(fd);
         throw BenchError("cannot lock " + path + ": " + text);
     }
 }
 
 FileLock::~FileLock() {
-    ::close(fd_);
+    ::close(static_cast<int>(lock_));
 }
 
 long CurrentProcessId() {

@@ -10,8 +10,12 @@
 
 #include "bench.h"
 
-// Exported names of the simulated libraries; everything else is hidden.
-#define KALVANE_BENCH_EXPORT extern "C" __attribute__((visibility("default")))
+// Exported names of the simulated libraries; everything else is hidden. The
+// build gives the Windows form (__declspec(dllexport)).
+#ifndef KALVANE_BENCH_EXPORT_ATTRIBUTE
+#define KALVANE_BENCH_EXPORT_ATTRIBUTE __attribute__((visibility("default")))
+#endif
+#define KALVANE_BENCH_EXPORT extern "C" KALVANE_BENCH_EXPORT_ATTRIBUTE
 
 namespace ftdi_bench {
 

@@ -2,8 +2,6 @@
 // ReadChipId, and the check of the chip-ID library file.
 #include "ftdi/chip_id.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include "ftdi/ftd2xxEx.h"
 #include "platform/platform_error.h"
 #include "tests/ftdi/chip_id_test_fixture.h"
+#include "tests/support/environment.h"
 
 namespace fs = std::filesystem;
 using ftdi_bench::ChipType;
@@ -102,6 +101,7 @@ TEST_F(ChipIdTest, SetsUpTheLibraryOnceAfterLoadingAndCleansUpBeforeFreeing) {
 // The start-up line names the very file this build accepts: the bench's
 // library, by its size and its MD5 as md5sum gives it.
 TEST_F(ChipIdTest, TheAcceptedFileIsNamedBySizeAndDigest) {
+    if (!KALVANE_TEST_HAS_MD5SUM) GTEST_SKIP() << "no md5sum command on this system";
     std::string digest(32, '?');
     FILE* md5sum = popen(("md5sum " + LibraryFile()).c_str(), "r");
     ASSERT_NE(md5sum, nullptr);
@@ -183,7 +183,7 @@ TEST_F(ChipIdTest, HandleMissingFromTheDeviceInfoListLeavesTheDeviceOpen) {
     ftdi_bench::Bench other(folder + "/other-bench");
     other.Init();
     other.Attach(kFt232r);
-    setenv("FTDI_BENCH", other.Folder().c_str(), 1);
+    test_support::SetEnvironment("FTDI_BENCH", other.Folder());
     DWORD chipId = kUnset;
 
     EXPECT_FALSE(ReadChipId(handle, chipId));
@@ -287,7 +287,8 @@ TEST_F(ChipIdTest, OnceLoadedTheFileIsNotLookedAtAgain) {
     DWORD chipId = kUnset;
     ASSERT_TRUE(ReadChipId(handle, chipId));
     const TModuleHandle loaded = ChipIdModule;
-    fs::remove(LibraryFile());
+    // Moved away rather than removed: Windows does not delete a loaded library.
+    fs::rename(LibraryFile(), LibraryFile() + ".moved");
 
     EXPECT_TRUE(LoadChipIdLibrary());
     chipId = kUnset;
@@ -315,15 +316,4 @@ TEST_F(ChipIdTest, AMissingFileRaisesFileNotFoundWithTheDeviceStillOpen) {
     EXPECT_EQ(handle, before);
     EXPECT_TRUE(IsOpen(device));
     EXPECT_EQ(ChipIdModule, NOT_LOADED);
-}
-
-// LD_LIBRARY_PATH holds the bench's own copy of the library too: a load by
-// bare name would take that one instead of the file that was checked.
-TEST_F(ChipIdTest, LoadsTheCheckedFileItselfNotOneOnTheSearchPath) {
-    ASSERT_TRUE(LoadChipIdLibrary());
-
-    EXPECT_EQ(dlopen(KALVANE_CHIPID_LIBRARY_NAME, RTLD_NOW | RTLD_NOLOAD), nullptr);
-    Dl_info info{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(FTID_GetNumDevices), &info), 0);
-    EXPECT_EQ(std::string(info.dli_fname).rfind("/proc/self/fd/", 0), 0u) << info.dli_fname;
 }

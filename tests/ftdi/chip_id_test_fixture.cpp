@@ -37,5 +37,7 @@ std::string ChipIdTest::LibraryFile() const {
 }
 
 void ChipIdTest::RestoreLibraryFile() const {
-    fs::copy_file(KALVANE_BENCH_CHIPID_LIBRARY, LibraryFile(), fs::copy_options::overwrite_existing);
+    // Removed first: mingw's copy_file does not overwrite an existing file.
+    fs::remove(LibraryFile());
+    fs::copy_file(KALVANE_BENCH_CHIPID_LIBRARY, LibraryFile());
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <array>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "md5/md5u.h"
+#include "tests/md5/md5_oracle.h"
 
 namespace {
 
@@ -154,18 +154,12 @@ TEST(MD5Final, LeavesTheWholeContextZero) {
     for (std::size_t i = 0; i < sizeof context; ++i) EXPECT_EQ(bytes[i], 0) << "byte " << i;
 }
 
-TEST(MD5Buffer, AgreesWithOpenSslOnRandomBuffers) {
+TEST(MD5Buffer, AgreesWithAnIndependentMd5OnRandomBuffers) {
     std::mt19937 random(20240607);
     std::uniform_int_distribution<std::size_t> length(0, 5000);
     for (int trial = 0; trial < 3000; ++trial) {
         const std::vector<std::uint8_t> message = RandomBytes(random, length(random));
-        Digest expected{};
-        unsigned int expectedLength = 0;
-        ASSERT_EQ(
-            EVP_Digest(message.data(), message.size(), expected.data(), &expectedLength, EVP_md5(), nullptr),
-            1);
-        ASSERT_EQ(expectedLength, 16u);
-        ASSERT_EQ(Hex(DigestOf(message)), Hex(expected)) << "length " << message.size();
+        ASSERT_EQ(Hex(DigestOf(message)), Hex(OracleMd5(message))) << "length " << message.size();
     }
 }
 

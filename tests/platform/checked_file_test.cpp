@@ -25,11 +25,12 @@ std::string OpenError(const std::string& path) {
     return "opened";
 }
 
-TEST(CheckedLibraryFile, OpenErrorsCarryTheSystemText) {
+TEST(CheckedLibraryFile, OpenErrorsCarryTheFileNameAndTheSystemText) {
     TempDir dir;
     WriteFile(dir.File("plain"), "x");
     EXPECT_EQ(OpenError(dir.File("libftchipid.so")), "File not found");
-    EXPECT_EQ(OpenError(dir.File("plain/libftchipid.so")), "Not a directory");
+    EXPECT_EQ(OpenError(dir.File("plain/libftchipid.so")),
+              dir.File("plain/libftchipid.so") + ": Not a directory");
 }
 
 TEST(CheckedLibraryFile, SizeAndContentsComeFromTheOpenFile) {
@@ -50,9 +51,9 @@ TEST(CheckedLibraryFile, SizeAndContentsComeFromTheOpenFile) {
 TEST(CheckedLibraryFile, AnythingButARegularFileIsRefusedWithoutBlocking) {
     TempDir dir;
     ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
-    EXPECT_EQ(OpenError(dir.path()), "Is a directory");
-    EXPECT_EQ(OpenError(dir.File("fifo")), SystemErrorText(EINVAL));
-    EXPECT_EQ(OpenError("/dev/null"), SystemErrorText(EINVAL));
+    EXPECT_EQ(OpenError(dir.path()), dir.path() + ": Is a directory");
+    EXPECT_EQ(OpenError(dir.File("fifo")), dir.File("fifo") + ": " + SystemErrorText(EINVAL));
+    EXPECT_EQ(OpenError("/dev/null"), "/dev/null: " + SystemErrorText(EINVAL));
 }
 
 TEST(CheckedLibraryFile, LoadsTheCheckedBytesEvenWhenTheFileChangesAfterwards) {

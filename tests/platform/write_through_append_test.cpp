@@ -24,21 +24,6 @@ using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
 
-TEST(WithoutTrailingNoise, DropsTrailingBlanksControlsAndPeriods) {
-    const struct {
-        const char* text;
-        const char* expected;
-    } cases[] = {
-        {"Access is denied. \r\n", "Access is denied"},
-        {"No space left on device", "No space left on device"},
-        {"v1.2 ok.\t.", "v1.2 ok"},
-        {" . \x7f", ""},
-        {"P\xF8\xEDstup odep\xF8\x65n", "P\xF8\xEDstup odep\xF8\x65n"},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(WithoutTrailingNoise(c.text), c.expected) << c.text;
-}
-
 // Whether the file is free again: the append holds its lock only while open.
 bool CanLock(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY);

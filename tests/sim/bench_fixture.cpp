@@ -1,7 +1,5 @@
 #include "tests/sim/bench_fixture.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +8,11 @@
 namespace bench_test {
 namespace {
 
-void* Load(const std::string& path) {
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+// Loaded by its full path through the platform's loader.
+platform::ModuleHandle Load(const std::string& path) {
+    platform::ModuleHandle module = platform::LoadLibraryByName(path.c_str());
     if (module == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+        std::fprintf(stderr, "cannot load %s\n", path.c_str());
         std::abort();
     }
     return module;
@@ -28,7 +27,7 @@ const D2xxLibrary& LoadD2xx(const std::string& path) {
         D2xxLibrary& library = entry->second;
         library.module = Load(path);
 #define KALVANE_BENCH_TEST_RESOLVE(name, result, params) \
-    library.name = reinterpret_cast<PFN_##name>(dlsym(library.module, #name));
+    library.name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(library.module, #name));
         KALVANE_D2XX_ENTRY_POINTS(KALVANE_BENCH_TEST_RESOLVE)
 #undef KALVANE_BENCH_TEST_RESOLVE
     }
@@ -42,20 +41,20 @@ const ChipIdLibrary& LoadChipId(const std::string& path) {
         ChipIdLibrary& library = entry->second;
         library.module = Load(path);
 #define KALVANE_BENCH_TEST_RESOLVE(name, result, params) \
-    library.name = reinterpret_cast<PFN_##name>(dlsym(library.module, #name));
+    library.name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(library.module, #name));
         KALVANE_FTID_ENTRY_POINTS(KALVANE_BENCH_TEST_RESOLVE)
 #undef KALVANE_BENCH_TEST_RESOLVE
         // The library answers only after its set-up, as FTDI's Linux one.
-        reinterpret_cast<PFN_FTID_Constructor>(dlsym(library.module, "FTID_Constructor"))();
+        reinterpret_cast<PFN_FTID_Constructor>(platform::ResolveSymbol(library.module, "FTID_Constructor"))();
     }
     return entry->second;
 }
 
 const D2xxLibrary& D2xx() {
-    return LoadD2xx(KALVANE_TEST_BENCH_DIR "/libftd2xx.so");
+    return LoadD2xx(KALVANE_TEST_BENCH_DIR "/" KALVANE_D2XX_LIBRARY_NAME);
 }
 const ChipIdLibrary& ChipId() {
-    return LoadChipId(KALVANE_TEST_BENCH_DIR "/libftchipid.so");
+    return LoadChipId(KALVANE_TEST_BENCH_DIR "/" KALVANE_CHIPID_LIBRARY_NAME);
 }
 
 void BenchTest::SetUp() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ftdi/d2xx.h"
+#include "platform/dynamic_library.h"
 #include "sim/bench.h"
 #include "tests/support/bench_folder.h"
 
@@ -16,14 +17,14 @@ namespace bench_test {
 
 // The entry points of one loaded D2XX library, each null when it lacks it.
 struct D2xxLibrary {
-    void* module = nullptr;
+    platform::ModuleHandle module = nullptr;
 #define KALVANE_BENCH_TEST_POINTER(name, result, params) PFN_##name name = nullptr;
     KALVANE_D2XX_ENTRY_POINTS(KALVANE_BENCH_TEST_POINTER)
 #undef KALVANE_BENCH_TEST_POINTER
 };
 
 struct ChipIdLibrary {
-    void* module = nullptr;
+    platform::ModuleHandle module = nullptr;
 #define KALVANE_BENCH_TEST_POINTER(name, result, params) PFN_##name name = nullptr;
     KALVANE_FTID_ENTRY_POINTS(KALVANE_BENCH_TEST_POINTER)
 #undef KALVANE_BENCH_TEST_POINTER

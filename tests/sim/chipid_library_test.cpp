@@ -46,7 +46,7 @@ TEST_F(ChipIdTest, ListsOnlyTheFt232rDevices) {
 
 TEST_F(ChipIdTest, NoBenchNoDevice) {
     AttachFt232r(0x11, 1);
-    unsetenv("FTDI_BENCH");
+    test_support::UnsetEnvironment("FTDI_BENCH");
     DWORD count = 9;
     ASSERT_EQ(ChipId().FTID_GetNumDevices(&count), 0u);
     EXPECT_EQ(count, 0u);

@@ -75,7 +75,7 @@ TEST_F(DeviceInfoListTest, FaultsOfTheListCalls) {
 
 TEST_F(DeviceInfoListTest, BeforeAnySnapshotTheListIsNotReady) {
     // A library loaded only here, so that no earlier test made a snapshot in it.
-    const D2xxLibrary& fresh = LoadD2xx(KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/libftd2xx.so");
+    const D2xxLibrary& fresh = LoadD2xx(KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/" KALVANE_D2XX_LIBRARY_NAME);
     Attach();
     FT_DEVICE_LIST_INFO_NODE node{};
     node.LocId = 0xFEEDu;

@@ -1,6 +1,5 @@
 // The simulated libraries export every vendor name and nothing of their
 // own; the variants lack exactly their names.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -23,34 +22,34 @@ TEST_P(D2xxExportsTest, ExportsEveryNameButTheLeftOutOnes) {
     const D2xxLibrary& library = LoadD2xx(GetParam().path);
     ASSERT_EQ(ftdi_bench::D2xxEntryPointNames().size(), 63u);
     for (const std::string& name : ftdi_bench::D2xxEntryPointNames()) {
-        const bool exported = dlsym(library.module, name.c_str()) != nullptr;
+        const bool exported = platform::ResolveSymbol(library.module, name.c_str()) != nullptr;
         EXPECT_EQ(exported, GetParam().missing.count(name) == 0) << name;
     }
     for (const char* name : {"FT_SetVIDPID", "FT_GetVIDPID"})
-        EXPECT_EQ(dlsym(library.module, name) != nullptr, GetParam().hasVidPid) << name;
+        EXPECT_EQ(platform::ResolveSymbol(library.module, name) != nullptr, GetParam().hasVidPid) << name;
     // The bench model inside stays hidden.
-    EXPECT_EQ(dlsym(library.module, "_ZNK10ftdi_bench5Bench7DevicesEv"), nullptr);
+    EXPECT_EQ(platform::ResolveSymbol(library.module, "_ZNK10ftdi_bench5Bench7DevicesEv"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, D2xxExportsTest,
-                         ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/libftd2xx.so", {}, true},
-                                           LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/libftd2xx.so",
+                         ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}, true},
+                                           LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
                                                        {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"},
                                                        true},
-                                           LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/libftd2xx.so",
+                                           LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
                                                        {"FT_W32_WaitCommEvent"},
                                                        true},
                                            LibraryCase{
-                                               KALVANE_TEST_WINDOWS_IDS_DIR "/libftd2xx.so", {}, false}));
+                                               KALVANE_TEST_WINDOWS_IDS_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}, false}));
 
 TEST(ChipIdExportsTest, ExportsTheThreeNamesAndTheLinuxSetUpAndCleanUp) {
     const ChipIdLibrary& library = ChipId();
     for (const std::string& name : ftdi_bench::ChipIdEntryPointNames()) {
-        EXPECT_NE(dlsym(library.module, name.c_str()), nullptr) << name;
+        EXPECT_NE(platform::ResolveSymbol(library.module, name.c_str()), nullptr) << name;
     }
     for (const char* name : {"FTID_Constructor", "FTID_Destructor"})
-        EXPECT_NE(dlsym(library.module, name), nullptr) << name;
-    EXPECT_EQ(dlsym(library.module, "FT_Open"), nullptr);
+        EXPECT_NE(platform::ResolveSymbol(library.module, name), nullptr) << name;
+    EXPECT_EQ(platform::ResolveSymbol(library.module, "FT_Open"), nullptr);
 }
 
 }  // namespace

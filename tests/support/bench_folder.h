@@ -2,10 +2,10 @@
 // names it while the object lives, and the folder goes with the object.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 
 #include "sim/bench.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -14,9 +14,9 @@ class BenchFolder {
 public:
     BenchFolder() : bench_(dir_.File("bench")) {
         bench_.Init();
-        setenv("FTDI_BENCH", bench_.Folder().c_str(), 1);
+        SetEnvironment("FTDI_BENCH", bench_.Folder());
     }
-    ~BenchFolder() { unsetenv("FTDI_BENCH"); }
+    ~BenchFolder() { UnsetEnvironment("FTDI_BENCH"); }
     BenchFolder(const BenchFolder&) = delete;
     BenchFolder& operator=(const BenchFolder&) = delete;
 

@@ -7,16 +7,26 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace test_support {
 
 class TempDir {
 public:
+    // A new folder of a random name, as mkdtemp makes it (which Windows
+    // lacks); its path uses "/" on every platform.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kalvane-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path candidate =
+                base / ("kalvane-test-" + std::to_string(random() % 1000000000));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) path_ = candidate.generic_string();
+        }
+        if (path_.empty()) std::abort();
     }
     ~TempDir() {
         std::error_code ignored;
@@ -44,8 +54,8 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 inline bool Exists(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0;
+    std::error_code ignored;
+    return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
 }
 
 inline mode_t ModeOf(const std::string& path) {

@@ -1,0 +1,9 @@
+// An independent MD5 to hold ours against: OpenSSL's on Linux, the system's
+// own (CNG, bcrypt.dll) on Windows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+std::array<std::uint8_t, 16> OracleMd5(const std::vector<std::uint8_t>& message);
