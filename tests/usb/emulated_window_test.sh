@@ -187,7 +187,7 @@ expect_image() {
   [ "$reply" = "$1" ] || fail "the chip holds '$reply', expected '$1'"
 }
 
-# ---- Failures: box "Error", nothing advanced ------------------------------------------
+# ---- Failures: box "Error", nothing programmed or logged ------------------------------------------
 
 for fault in "stall 17" "drop 9" "mismatch 4"; do
   begin "SaveInfo() with the fault '$fault'"
@@ -203,16 +203,17 @@ done
 # ---- SaveInfo() ---------------------------------------------------------------------------
 
 begin "SaveInfo() programs the chip"
-before=$(settings_serial)
-settings_serial_moved() { [ "$(settings_serial)" != "$before" ]; }
 emu factory
 emu reset-transfers
 save_info
+# The box comes only after the record is durable: the log line appended and
+# the next serial stored.
 acknowledge_box "Information"
-wait_until "SN to advance from $before" settings_serial_moved
 emu show
 serial=$(sed -n 's/.*SerialNumber=\([^ ]*\).*/\1/p' <<<"$reply")
 [[ $serial =~ ^J2[0-9]{6}$ ]] || fail "the chip holds no serial of the line: $reply"
+next=$(printf 'J2%06d' $((10#${serial#J2} + 1)))
+settings_serial_is "$next" || fail "SN is '$(settings_serial)' after programming $serial, not $next"
 emu transfers
 say "control transfers of the click: $reply"
 expect_image "VendorId=0x0403 ProductId=0x6001 Description=Demo board SerialNumber=$serial Checksum=ok"
