@@ -25,5 +25,8 @@ install(TARGETS ftdi-bench
 # Component "libftdi": the D2XX and chip-ID libraries over libftdi1 for real
 # FTDI chips on Linux, installed only on request
 # (cmake --install BUILD --component libftdi) into a folder of their own.
-install(TARGETS ftd2xx_libftdi ftchipid_libftdi
-        LIBRARY DESTINATION ${KALVANE_INSTALL_LIBFTDI_DIR} COMPONENT libftdi EXCLUDE_FROM_ALL)
+# Linux only, like libftdi1's build here.
+if(TARGET ftd2xx_libftdi)
+  install(TARGETS ftd2xx_libftdi ftchipid_libftdi
+          LIBRARY DESTINATION ${KALVANE_INSTALL_LIBFTDI_DIR} COMPONENT libftdi EXCLUDE_FROM_ALL)
+endif()
