@@ -7,7 +7,7 @@
 #
 # scripts/package builds them with Debian's compiler flags; the dependencies
 # come from dpkg-shlibdeps. A build that takes the chip-ID values of the
-# bench makes a test package: version suffix ~bench, and its description and
+# bench (KALVANE_CHIPID_ACCEPTS_BENCH) makes a test package: version suffix ~bench, and its description and
 # README.Debian say that it accepts no chip-ID library but the bench's.
 # Included last, so that every install component of the build is known.
 
@@ -20,27 +20,41 @@ if(libftdi IN_LIST _kalvane_install_components)
   set(KALVANE_PACKAGE_HAS_LIBFTDI ON)
 endif()
 
-if(KALVANE_CHIPID_FILE_SIZE STREQUAL "" AND KALVANE_CHIPID_FILE_DIGEST STREQUAL "")
+if(KALVANE_CHIPID_ACCEPTS_BENCH)
   set(KALVANE_PACKAGE_VERSION "${PROJECT_VERSION}~bench")
   set(_kalvane_synopsis_tail " (test package)")
   set(KALVANE_PACKAGE_CHIPID_TEXT
       "THIS IS A TEST PACKAGE. It was built with the chip-ID values of the
 simulated bench, so with STORECHIPID it accepts only the bench's chip-ID
-library, never FTDI's libftchipid.so. A line that logs chip IDs needs a
-package built with the values of FTDI's file:
+library. A line that logs chip IDs needs a package built for its chip-ID
+library: the libftdi1-based one of kalvane-libftdi
+  scripts/package -DKALVANE_CHIPID_LIBRARY=libftdi
+or another file, named by its size and MD5
   scripts/package -DKALVANE_CHIPID_FILE_SIZE=SIZE -DKALVANE_CHIPID_FILE_DIGEST=MD5")
   set(_kalvane_chipid_description
-      "TEST PACKAGE: built with the simulated bench's chip-ID values, it accepts\nno chip-ID library but the bench's, never FTDI's libftchipid.so. Do not\ninstall it on a line that logs chip IDs (STORECHIPID).")
+      "TEST PACKAGE: built with the simulated bench's chip-ID values, it accepts\nno chip-ID library but the bench's. Do not\ninstall it on a line that logs chip IDs (STORECHIPID).")
+elseif(KALVANE_CHIPID_FILE_SIZE STREQUAL "")
+  # The libftdi1-based chip-ID library of this very build.
+  set(KALVANE_PACKAGE_VERSION "${PROJECT_VERSION}")
+  set(_kalvane_synopsis_tail "")
+  set(KALVANE_PACKAGE_CHIPID_TEXT
+      "With STORECHIPID, Kalvane loads the chip-ID library libftchipid.so only
+from the line's working folder, and only the one file built with this
+package: /usr/lib/kalvane-libftdi/libftchipid.so of the package
+kalvane-libftdi of the same build. Copy that file into each working folder;
+any other file is refused.")
+  set(_kalvane_chipid_description
+      "With STORECHIPID it logs chip IDs through the libftchipid.so of the\nkalvane-libftdi package of the same build, and accepts no other file.")
 else()
   set(KALVANE_PACKAGE_VERSION "${PROJECT_VERSION}")
   set(_kalvane_synopsis_tail "")
   set(KALVANE_PACKAGE_CHIPID_TEXT
-      "With STORECHIPID, Kalvane loads FTDI's chip-ID library libftchipid.so
+      "With STORECHIPID, Kalvane loads the chip-ID library libftchipid.so
 only from the line's working folder, and only the one file this package
 was built for: ${KALVANE_CHIPID_FILE_SIZE} bytes, MD5 ${KALVANE_CHIPID_FILE_DIGEST}.
 Copy that file into each working folder; any other file is refused.")
   set(_kalvane_chipid_description
-      "With STORECHIPID it logs chip IDs through FTDI's libftchipid.so of\n${KALVANE_CHIPID_FILE_SIZE} bytes, MD5 ${KALVANE_CHIPID_FILE_DIGEST}, and accepts no other file.")
+      "With STORECHIPID it logs chip IDs through the libftchipid.so of\n${KALVANE_CHIPID_FILE_SIZE} bytes, MD5 ${KALVANE_CHIPID_FILE_DIGEST}, and accepts no other file.")
 endif()
 
 if(KALVANE_PACKAGE_HAS_LIBFTDI)
