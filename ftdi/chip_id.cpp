@@ -15,7 +15,7 @@ namespace {
 constexpr DWORD kPlaceholderChipId = 0x12345678;
 
 bool HasAcceptedDigest(const std::vector<unsigned char>& contents) {
-    std::uint8_t digest[16];
+    std::uint8_t digest[16]{};
     MD5Buffer(contents.data(), static_cast<std::uint32_t>(contents.size()), digest);
     return std::equal(std::begin(digest), std::end(digest), std::begin(ChipIdFileDigest));
 }

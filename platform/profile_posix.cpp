@@ -234,7 +234,7 @@ ProfileReader::ProfileReader(const std::string& path) {
     // A file marked as UTF-8 is read in the system's code page, as the
     // platform's profile functions read it.
     if (HasUtf8ByteOrderMark(source_))
-        source_ = source_.substr(0, kUtf8MarkLength) + Utf8ToCp1250(source_.substr(kUtf8MarkLength));
+        source_.replace(kUtf8MarkLength, std::string::npos, Utf8ToCp1250(source_.substr(kUtf8MarkLength)));
 }
 
 std::string ProfileReader::ReadString(const std::string& section, const std::string& key,
