@@ -103,6 +103,8 @@ install(FILES ${_kalvane_package_doc_dir}/kalvane.1.gz
 if(KALVANE_PACKAGE_HAS_LIBFTDI)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${_kalvane_package_doc_dir}/kalvane-libftdi/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvane-libftdi COMPONENT libftdi)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/kalvane-libftdi.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kalvane-libftdi COMPONENT libftdi)
 endif()
 
 # CPack's DEB generator, one package per component.

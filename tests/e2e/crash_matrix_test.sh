@@ -34,6 +34,7 @@ while [ $# -gt 0 ]; do
 done
 
 readonly wait_seconds=15 operator_uid=1234 line_group=5000 owner_uid=4321
+here=$(cd "$(dirname "$0")" && pwd)
 work=""
 xvfb_pid=""
 app_pid=""
@@ -142,6 +143,7 @@ start_app() {
   [ ${#run_as[@]} -eq 0 ] || chown "$operator_uid" "$line/runtime"
   (cd "$line" && exec "${run_as[@]}" env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$line/runtime" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" FTDI_BENCH="$FTDI_BENCH" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/x11_asan.supp" \
     LD_LIBRARY_PATH="$prefix/$bench_rel" "$kalvane" -I kalvane.ini >>"$line/kalvane.stdout" 2>>"$line/kalvane.stderr") &
   app_pid=$!
   wait_until 'the window "Kalvane"' main_window_found
