@@ -1,6 +1,7 @@
 // The few file-system and process services the bench needs. Its two twins,
 // bench_files_posix.cpp and bench_files_win32.cpp, are the only files of the
-// bench that include operating-system headers.
+// bench that include operating-system headers; bench_files.cpp holds what
+// both share.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,10 @@ bool ReadWholeFile(const std::string& path, std::string& contents);
 // folder is written and renamed over it, so a reader sees the old or the new
 // file, never a part. Throws BenchError on failure.
 void WriteFileAtomically(const std::string& path, const std::string& contents);
+
+// A name for a new temporary file beside `path`, unique between the
+// processes and threads that write `path`: "<path>.tmp.<pid>.<n>".
+std::string TemporaryPathFor(const std::string& path);
 
 // Removes `path`; a missing file is not an error.
 void RemoveFile(const std::string& path);

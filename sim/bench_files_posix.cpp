@@ -5,12 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "bench_error.h"
 #include "bench_files.h"
@@ -34,21 +30,8 @@ void WriteAll(int fd, const std::string& contents, const std::string& path) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    contents = buffer.str();
-    return true;
-}
-
 void WriteFileAtomically(const std::string& path, const std::string& contents) {
-    // Unique within the process (counter) and between processes (pid).
-    static std::atomic<unsigned long> counter{0};
-    const std::string temporary =
-        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+    const std::string temporary = TemporaryPathFor(path);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw BenchError("cannot create " + temporary + ": " + SystemText());
     try {
@@ -80,12 +63,6 @@ std::vector<std::string> FolderEntries(const std::string& path) {
     }
     ::closedir(folder);
     return names;
-}
-
-void CreateFolders(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) throw BenchError("cannot create folder " + path + ": " + error.message());
 }
 
 bool FolderExists(const std::string& path) {

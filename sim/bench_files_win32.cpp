@@ -1,10 +1,5 @@
 #include <windows.h>
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "bench_error.h"
 #include "bench_files.h"
 
@@ -40,21 +35,8 @@ bool MoveOver(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    contents = buffer.str();
-    return true;
-}
-
 void WriteFileAtomically(const std::string& path, const std::string& contents) {
-    // Unique within the process (counter) and between processes (pid).
-    static std::atomic<unsigned long> counter{0};
-    const std::string temporary =
-        path + ".tmp." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(++counter);
+    const std::string temporary = TemporaryPathFor(path);
     const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw BenchError("cannot create " + temporary + ": " + SystemText());
@@ -90,12 +72,6 @@ std::vector<std::string> FolderEntries(const std::string& path) {
     } while (FindNextFileA(search, &entry));
     FindClose(search);
     return names;
-}
-
-void CreateFolders(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) throw BenchError("cannot create folder " + path + ": " + error.message());
 }
 
 bool FolderExists(const std::string& path) {

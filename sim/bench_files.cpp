@@ -1,0 +1,36 @@
+// The parts of the bench's file services that need no operating-system
+// call of their own; the twins hold the rest.
+#include "bench_files.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bench_error.h"
+
+namespace ftdi_bench {
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return false;
+    contents = buffer.str();
+    return true;
+}
+
+std::string TemporaryPathFor(const std::string& path) {
+    // Unique within the process (counter) and between processes (pid).
+    static std::atomic<unsigned long> counter{0};
+    return path + ".tmp." + std::to_string(CurrentProcessId()) + "." + std::to_string(++counter);
+}
+
+void CreateFolders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) throw BenchError("cannot create folder " + path + ": " + error.message());
+}
+
+}  // namespace ftdi_bench
