@@ -1,13 +1,15 @@
-#include "platform/checked_file.h"
-
+// What only the POSIX checked file does: FIFOs and devices, paths through
+// a file, and a file that changes after its check.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "platform/platform_error.h"
+#include "platform/checked_file.h"
 #include "platform/system_error_text.h"
+#include "tests/platform/checked_file_open_error.h"
+#include "tests/platform/probe_library.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -16,34 +18,11 @@ namespace {
 using test_support::TempDir;
 using test_support::WriteFile;
 
-std::string OpenError(const std::string& path) {
-    try {
-        CheckedLibraryFile file(path);
-    } catch (const PlatformError& error) {
-        return error.what();
-    }
-    return "opened";
-}
-
-TEST(CheckedLibraryFile, OpenErrorsCarryTheFileNameAndTheSystemText) {
+TEST(CheckedLibraryFile, APathThroughAFileCarriesTheFileNameAndTheSystemText) {
     TempDir dir;
     WriteFile(dir.File("plain"), "x");
-    EXPECT_EQ(OpenError(dir.File("libftchipid.so")), "File not found");
     EXPECT_EQ(OpenError(dir.File("plain/libftchipid.so")),
               dir.File("plain/libftchipid.so") + ": Not a directory");
-}
-
-TEST(CheckedLibraryFile, SizeAndContentsComeFromTheOpenFile) {
-    TempDir dir;
-    const std::string bytes(
-        "\x7f"
-        "ELF\0\xff\x01",
-        7);
-    WriteFile(dir.File("lib.so"), bytes);
-    const CheckedLibraryFile file(dir.File("lib.so"));
-    EXPECT_EQ(file.Size(), 7u);
-    const std::vector<unsigned char> contents = file.ReadAll();
-    EXPECT_EQ(std::string(contents.begin(), contents.end()), bytes);
 }
 
 // Nothing but a regular file is opened, and a FIFO without a writer does not
@@ -69,9 +48,7 @@ TEST(CheckedLibraryFile, LoadsTheCheckedBytesEvenWhenTheFileChangesAfterwards) {
 
     ModuleHandle module = file.LoadAsLibrary(checked);
     ASSERT_NE(module, nullptr);
-    auto* answer = reinterpret_cast<int (*)()>(ResolveSymbol(module, "kalvane_probe_answer"));
-    ASSERT_NE(answer, nullptr);
-    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(ProbeAnswer(module), 42);
     FreeLibraryModule(module);
 
     const CheckedLibraryFile impostor(path);

@@ -1,11 +1,14 @@
+// What only the Windows checked file does: nobody may change the file
+// while it is held, and a missing folder is the system's error.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 
 #include "platform/checked_file.h"
-#include "platform/platform_error.h"
 #include "platform/system_error_text.h"
+#include "tests/platform/checked_file_open_error.h"
+#include "tests/platform/probe_library.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -14,34 +17,10 @@ namespace {
 using test_support::TempDir;
 using test_support::WriteFile;
 
-std::wstring Wide(const std::string& path) {
-    return std::filesystem::u8path(path).wstring();
-}
-
-std::string OpenError(const std::string& path) {
-    try {
-        CheckedLibraryFile file(path);
-    } catch (const PlatformError& error) {
-        return error.what();
-    }
-    return "opened";
-}
-
-TEST(CheckedLibraryFile, OpenErrorsCarryTheFileNameAndTheSystemText) {
+TEST(CheckedLibraryFile, AMissingFolderCarriesTheFileNameAndTheSystemText) {
     TempDir dir;
-    EXPECT_EQ(OpenError(dir.File("ftchipid.dll")), "File not found");
     const std::string missingFolder = dir.File("no-such-folder/ftchipid.dll");
     EXPECT_EQ(OpenError(missingFolder), missingFolder + ": " + SystemErrorText(ERROR_PATH_NOT_FOUND));
-}
-
-TEST(CheckedLibraryFile, SizeAndContentsComeFromTheOpenFile) {
-    TempDir dir;
-    const std::string bytes("MZ\0\xff\x01", 5);
-    WriteFile(dir.File("lib.dll"), bytes);
-    const CheckedLibraryFile file(dir.File("lib.dll"));
-    EXPECT_EQ(file.Size(), 5u);
-    const std::vector<unsigned char> contents = file.ReadAll();
-    EXPECT_EQ(std::string(contents.begin(), contents.end()), bytes);
 }
 
 // Between the check and the load nobody can write, rename or delete the
@@ -55,43 +34,25 @@ TEST(CheckedLibraryFile, TheFileCannotChangeBetweenCheckAndLoad) {
         const CheckedLibraryFile file(path);
         const std::vector<unsigned char> checked = file.ReadAll();
 
-        const HANDLE writer =
-            CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE writer = CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
         if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
-        EXPECT_FALSE(MoveFileExW(Wide(dir.File("impostor.dll")).c_str(), Wide(path).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING));
-        EXPECT_FALSE(DeleteFileW(Wide(path).c_str()));
+        EXPECT_FALSE(MoveFileExW(std::filesystem::u8path(dir.File("impostor.dll")).c_str(),
+                                 std::filesystem::u8path(path).c_str(), MOVEFILE_REPLACE_EXISTING));
+        EXPECT_FALSE(DeleteFileW(std::filesystem::u8path(path).c_str()));
 
         ModuleHandle module = file.LoadAsLibrary(checked);
         ASSERT_NE(module, nullptr);
-        auto* answer = reinterpret_cast<int (*)()>(ResolveSymbol(module, "kalvane_probe_answer"));
-        ASSERT_NE(answer, nullptr);
-        EXPECT_EQ(answer(), 42);
+        EXPECT_EQ(ProbeAnswer(module), 42);
         FreeLibraryModule(module);
     }
     // Released, the file can be replaced again.
-    EXPECT_TRUE(
-        MoveFileExW(Wide(dir.File("impostor.dll")).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(MoveFileExW(std::filesystem::u8path(dir.File("impostor.dll")).c_str(),
+                            std::filesystem::u8path(path).c_str(), MOVEFILE_REPLACE_EXISTING));
     const CheckedLibraryFile impostor(path);
     EXPECT_EQ(impostor.LoadAsLibrary(impostor.ReadAll()), nullptr);
-}
-
-TEST(CheckedLibraryFile, ARelativePathLoadsTheFileItNames) {
-    TempDir dir;
-    std::filesystem::copy_file(KALVANE_PROBE_LIBRARY_PATH, dir.File("ftchipid.dll"));
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::u8path(dir.path()));
-    ModuleHandle module = nullptr;
-    {
-        const CheckedLibraryFile file("ftchipid.dll");
-        module = file.LoadAsLibrary(file.ReadAll());
-    }
-    std::filesystem::current_path(previous);
-    ASSERT_NE(module, nullptr);
-    EXPECT_NE(ResolveSymbol(module, "kalvane_probe_answer"), nullptr);
-    FreeLibraryModule(module);
 }
 
 }  // namespace

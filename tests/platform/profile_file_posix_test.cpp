@@ -1,9 +1,9 @@
+// What only the POSIX settings files do: the reader's snapshot, files marked
+// as UTF-8, permission bits and symbolic links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,13 +24,6 @@ TEST(ProfileReader, ReadsTheFileOnceWhenMade) {
     WriteFile(ini, "[Serial]\r\nPrefix=CD\r\n");
     EXPECT_EQ(reader.ReadString("Serial", "Prefix", "J2"), "AB");
     EXPECT_EQ(ProfileReader(ini).ReadString("Serial", "Prefix", "J2"), "CD");
-}
-
-TEST(ProfileReader, MissingOrUnreadableFileGivesDefaults) {
-    TempDir dir;
-    for (const std::string& path : {dir.File("missing.ini"), dir.path(), std::string()}) {
-        EXPECT_EQ(ProfileReader(path).ReadString("Serial", "Prefix", "J2"), "J2") << path;
-    }
 }
 
 TEST(ProfileFile, MarkedAsUtf8IsReadAndWrittenInUtf8) {
@@ -57,21 +50,13 @@ TEST(ProfileFile, MarkedAsUtf8IsReadAndWrittenInUtf8) {
     EXPECT_EQ(ReadFile(ini), "[USB]\r\nDescription=\x8A\r\n");
 }
 
-TEST(WriteProfileString, CreatesAMissingFileWithCrLf) {
+TEST(WriteProfileString, KeepsThePermissionBits) {
     TempDir dir;
     const std::string ini = dir.File("k.ini");
-    WriteProfileString(ini, "Serial", "SN", "J2000001");
-    EXPECT_EQ(ReadFile(ini), "[Serial]\r\nSN=J2000001\r\n");
-    EXPECT_EQ(EntryCount(dir.path()), 1u);
-}
-
-TEST(WriteProfileString, KeepsOtherBytesAndPermissionBits) {
-    TempDir dir;
-    const std::string ini = dir.File("k.ini");
-    WriteFile(ini, "; line\n[Serial]\nSN=J2000001\n[USB]\nVID=$0403\n");
+    WriteFile(ini, "[Serial]\r\nSN=J2000001\r\n");
     chmod(ini.c_str(), 0640);
     WriteProfileString(ini, "Serial", "SN", "J2000002");
-    EXPECT_EQ(ReadFile(ini), "; line\n[Serial]\nSN=J2000002\n[USB]\nVID=$0403\n");
+    EXPECT_EQ(ReadFile(ini), "[Serial]\r\nSN=J2000002\r\n");
     EXPECT_EQ(ModeOf(ini), 0640u);
     EXPECT_EQ(EntryCount(dir.path()), 1u);
 }
@@ -92,46 +77,6 @@ TEST(WriteProfileString, WritesThroughSymbolicLinksToTheirTarget) {
     ASSERT_GT(readlink(dir.File("second.ini").c_str(), link, sizeof link - 1), 0);
     EXPECT_STREQ(link, "first.ini");
     EXPECT_EQ(EntryCount(dir.File("real")), 1u);
-}
-
-TEST(WriteProfileString, RemovesTemporaryFilesOfWritersThatDied) {
-    TempDir dir;
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    ASSERT_GT(child, 0);
-    waitpid(child, nullptr, 0);  // a process id that no longer runs
-    const std::string abandoned = dir.File(".k.ini." + std::to_string(child) + ".0.tmp");
-    const std::string ofALiveWriter = dir.File(".k.ini.1.0.tmp");
-    const std::string ofAnotherFile = dir.File(".other.ini." + std::to_string(child) + ".0.tmp");
-    for (const std::string& path : {abandoned, ofALiveWriter, ofAnotherFile}) WriteFile(path, "[Serial]\r\n");
-
-    WriteProfileString(dir.File("k.ini"), "Serial", "SN", "1");
-
-    EXPECT_FALSE(test_support::Exists(abandoned));
-    EXPECT_TRUE(test_support::Exists(ofALiveWriter));
-    EXPECT_TRUE(test_support::Exists(ofAnotherFile));
-}
-
-TEST(WriteProfileString, FailuresRaiseTheWriteErrorAndChangeNothing) {
-    TempDir dir;
-    const std::string readOnly = dir.File("read-only.ini");
-    WriteFile(readOnly, "[Serial]\r\nSN=1\r\n");
-    chmod(readOnly.c_str(), 0444);  // read-only for root too
-    mkdir(dir.File("folder.ini").c_str(), 0755);
-
-    for (const std::string& path :
-         {readOnly, dir.File("no-such-folder/k.ini"), std::string(), dir.File("folder.ini")}) {
-        const std::size_t entriesBefore = EntryCount(dir.path());
-        try {
-            WriteProfileString(path, "Serial", "SN", "2");
-            ADD_FAILURE() << "no error for " << path;
-        } catch (const PlatformError& error) {
-            EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
-        }
-        EXPECT_EQ(EntryCount(dir.path()), entriesBefore) << path;
-    }
-    EXPECT_EQ(ReadFile(readOnly), "[Serial]\r\nSN=1\r\n");
-    EXPECT_EQ(ModeOf(readOnly), 0444u);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "platform/regional_time.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/regional_time.h"
+#include "tests/platform/local_time_at.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -41,17 +41,6 @@ private:
     static constexpr const char* kVariables[] = {"LC_ALL", "LC_TIME", "LANG", "LOCPATH", "TZ"};
     std::vector<std::optional<std::string>> saved_;
 };
-
-std::tm At(int year, int month, int day, int hour, int minute, int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    return local;
-}
 
 TEST(RegionalTime, CConventionsWithoutOrWithAnUnknownLocale) {
     RegionalEnvironment environment;

@@ -4,20 +4,10 @@
 #include <string>
 
 #include "platform/regional_time.h"
+#include "tests/platform/local_time_at.h"
 
 namespace platform {
 namespace {
-
-std::tm At(int year, int month, int day, int hour, int minute, int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    return local;
-}
 
 std::string UserLocaleName() {
     wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};

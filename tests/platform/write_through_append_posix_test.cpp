@@ -1,8 +1,7 @@
-#include "platform/write_through_append.h"
-
+// What only the POSIX append does: FIFOs and devices at the log's path,
+// writers in other processes, and a write cut short.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,64 +12,17 @@
 #include <sstream>
 
 #include "platform/system_error_text.h"
+#include "platform/write_through_append.h"
+#include "tests/support/file_writers.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 using Outcome = AppendResult::Outcome;
-using test_support::Exists;
 using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
-
-// Whether the file is free again: the append holds its lock only while open.
-bool CanLock(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0) close(fd);
-    return locked;
-}
-
-TEST(AppendWriteThrough, CreatesAndAppendsWithoutTruncating) {
-    TempDir dir;
-    const std::string log = dir.File("prod.log");
-    const AppendResult first = AppendWriteThrough(log, "J2000001\t12/15/26 10:00:00\r\n");
-    EXPECT_EQ(first.outcome, Outcome::Written);
-    EXPECT_EQ(first.systemText, "");
-    EXPECT_EQ(AppendWriteThrough(log, "J2000002\t12/15/26 10:00:01\r\n").outcome, Outcome::Written);
-    EXPECT_EQ(ReadFile(log), "J2000001\t12/15/26 10:00:00\r\nJ2000002\t12/15/26 10:00:01\r\n");
-    EXPECT_TRUE(CanLock(log));
-}
-
-TEST(AppendWriteThrough, OpenFailuresCarryTheSystemText) {
-    TempDir dir;
-    const std::string readOnly = dir.File("read-only.log");
-    WriteFile(readOnly, "old\r\n");
-    chmod(readOnly.c_str(), 0444);  // read-only for root too
-    const std::string busy = dir.File("busy.log");
-    WriteFile(busy, "old\r\n");
-    const int holder = open(busy.c_str(), O_WRONLY);
-    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-
-    const struct {
-        std::string path;
-        int error;
-    } cases[] = {
-        {dir.File("no-such-folder/prod.log"), ENOENT},
-        {readOnly, EACCES},
-        {busy, EWOULDBLOCK},
-    };
-    for (const auto& c : cases) {
-        const AppendResult result = AppendWriteThrough(c.path, "new\r\n");
-        EXPECT_EQ(result.outcome, Outcome::OpenFailed) << c.path;
-        EXPECT_EQ(result.systemText, SystemErrorText(c.error)) << c.path;
-    }
-    close(holder);
-    EXPECT_FALSE(Exists(dir.File("no-such-folder")));
-    EXPECT_EQ(ReadFile(readOnly), "old\r\n");
-    EXPECT_EQ(ReadFile(busy), "old\r\n");
-}
 
 // A FIFO (with or without a reader), a device or a folder at the log's path
 // is refused at once; none of them blocks the open (the test would hang).
@@ -163,7 +115,7 @@ TEST(AppendWriteThrough, AShortWriteIsAWriteFailureAndKeepsWhatWasWritten) {
     EXPECT_EQ(result.outcome, Outcome::WriteFailed);
     EXPECT_EQ(result.systemText, "No space left on device");
     EXPECT_EQ(ReadFile(log), "first\r\nsec");
-    EXPECT_TRUE(CanLock(log));
+    EXPECT_TRUE(test_support::AnotherWriterMayTake(log));  // the lock went with the file
 }
 
 }  // namespace

@@ -28,10 +28,18 @@ public:
         }
         if (path_.empty()) std::abort();
     }
+    // Windows removes no file that has the read-only attribute, so every
+    // entry is made writable first.
     ~TempDir() {
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
+        for (std::filesystem::recursive_directory_iterator entry(path_, ignored), end; entry != end;
+             entry.increment(ignored)) {
+            std::filesystem::permissions(
+                entry->path(), std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
+        }
         std::filesystem::remove_all(path_, ignored);
     }
     TempDir(const TempDir&) = delete;
@@ -56,6 +64,20 @@ inline std::string ReadFile(const std::string& path) {
 inline bool Exists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+}
+
+// Takes every write permission bit away: on Windows that sets the file's
+// read-only attribute.
+inline void MakeReadOnly(const std::string& path) {
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+}
+
+// The permission bits; on Windows they show the read-only attribute.
+inline std::filesystem::perms PermissionsOf(const std::string& path) {
+    return std::filesystem::status(path).permissions();
 }
 
 inline mode_t ModeOf(const std::string& path) {
