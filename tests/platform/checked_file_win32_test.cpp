@@ -30,18 +30,18 @@ TEST(CheckedLibraryFile, TheFileCannotChangeBetweenCheckAndLoad) {
     const std::string path = dir.File("ftchipid.dll");
     std::filesystem::copy_file(KALVANE_PROBE_LIBRARY_PATH, path);
     WriteFile(dir.File("impostor.dll"), "not a library");
+    const std::filesystem::path library = std::filesystem::u8path(path);
+    const std::filesystem::path impostorFile = std::filesystem::u8path(dir.File("impostor.dll"));
     {
         const CheckedLibraryFile file(path);
         const std::vector<unsigned char> checked = file.ReadAll();
 
-        const HANDLE writer = CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE writer = CreateFileW(library.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
         if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
-        EXPECT_FALSE(MoveFileExW(std::filesystem::u8path(dir.File("impostor.dll")).c_str(),
-                                 std::filesystem::u8path(path).c_str(), MOVEFILE_REPLACE_EXISTING));
-        EXPECT_FALSE(DeleteFileW(std::filesystem::u8path(path).c_str()));
+        EXPECT_FALSE(MoveFileExW(impostorFile.c_str(), library.c_str(), MOVEFILE_REPLACE_EXISTING));
+        EXPECT_FALSE(DeleteFileW(library.c_str()));
 
         ModuleHandle module = file.LoadAsLibrary(checked);
         ASSERT_NE(module, nullptr);
@@ -49,8 +49,7 @@ TEST(CheckedLibraryFile, TheFileCannotChangeBetweenCheckAndLoad) {
         FreeLibraryModule(module);
     }
     // Released, the file can be replaced again.
-    EXPECT_TRUE(MoveFileExW(std::filesystem::u8path(dir.File("impostor.dll")).c_str(),
-                            std::filesystem::u8path(path).c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(MoveFileExW(impostorFile.c_str(), library.c_str(), MOVEFILE_REPLACE_EXISTING));
     const CheckedLibraryFile impostor(path);
     EXPECT_EQ(impostor.LoadAsLibrary(impostor.ReadAll()), nullptr);
 }
