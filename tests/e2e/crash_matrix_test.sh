@@ -20,23 +20,18 @@
 # usage: crash_matrix_test.sh --build DIR --bin-dir REL --bench-dir REL
 #          --close-window PROGRAM --chipid-lacking-name FILE --artifacts DIR
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=x11_driver.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_driver.sh"
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build=$2 ;;
-    --bin-dir) bin_rel=$2 ;;
     --bench-dir) bench_rel=$2 ;;
-    --close-window) close_window=$2 ;;
     --chipid-lacking-name) chipid_lacking_name=$2 ;;
-    --artifacts) artifacts=$2 ;;
-    *) echo "crash_matrix_test: unknown argument $1" >&2; exit 2 ;;
+    *) take_common_argument "$1" "$2" || { echo "crash_matrix_test: unknown argument $1" >&2; exit 2; } ;;
   esac
   shift 2
 done
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source-path=SCRIPTDIR source=x11_driver.sh
-source "$here/x11_driver.sh"
 readonly wait_seconds=15 operator_uid=1234 line_group=5000 owner_uid=4321
 work=""
 line=""

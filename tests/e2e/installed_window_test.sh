@@ -27,26 +27,21 @@
 #          [--installed PREFIX]
 # (REL: folders relative to the install prefix)
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=x11_driver.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_driver.sh"
 
 installed=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build=$2 ;;
-    --bin-dir) bin_rel=$2 ;;
     --share-dir) share_rel=$2 ;;
     --udev-dir) udev_rel=$2 ;;
     --installed) installed=$2 ;;
     --bench-dir) bench_rel=$2 ;;
-    --close-window) close_window=$2 ;;
-    --artifacts) artifacts=$2 ;;
-    *) echo "installed_window_test: unknown argument $1" >&2; exit 2 ;;
+    *) take_common_argument "$1" "$2" || { echo "installed_window_test: unknown argument $1" >&2; exit 2; } ;;
   esac
   shift 2
 done
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source-path=SCRIPTDIR source=x11_driver.sh
-source "$here/x11_driver.sh"
 readonly wait_seconds=15
 readonly first_serial=J2000001 next_serial=J2000002 read_back_serial=J2000456 foreign_serial=X9000777
 step="start"

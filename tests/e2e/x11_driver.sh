@@ -1,18 +1,20 @@
-# shellcheck shell=bash disable=SC2154 # the sourcing script sets its variables (below)
+# shellcheck shell=bash disable=SC2154,SC2034 # variables shared with the sourcing script (below)
 # Drives the installed program as a real X11 window for the end-to-end test
 # scripts: their own Xvfb, the program's launch environment, its window and
 # message boxes, keys, clicks and pictures, and the cleanup. Source it from
 # bash; sourcing only defines functions.
 #
-# The sourcing script provides:
+# The sourcing script provides (take_common_argument sets the first four
+# from its arguments):
+#   build             the build folder (for install_build)
+#   bin_rel           the program's folder relative to an install prefix
+#   close_window      the close-window helper (sends WM_DELETE_WINDOW)
+#   artifacts         the folder for pictures (empty: no picture of an
+#                     unexpected box)
 #   fail MESSAGE      reports a failure and exits (never returns); every
 #                     helper here that cannot do its job calls it
 #   wait_seconds      the deadline of every wait here, in seconds
 #   work              the test's private temporary folder
-#   build             the build folder (for install_build)
-#   close_window      the close-window helper (sends WM_DELETE_WINDOW)
-#   artifacts         the folder for pictures (empty: no picture of an
-#                     unexpected box)
 #   app_dir           the folder for the program's runtime folder and its
 #                     output, kalvane.stdout and kalvane.stderr (appended)
 #   settings          the line's settings file (for settings_serial)
@@ -21,6 +23,21 @@
 #   app_pid, window     launch_program (app_pid is empty while none runs)
 #   box, box_title      box_shown: the box found last
 #   acknowledged_box    acknowledge_box: the box it pressed Return on
+
+# take_common_argument OPTION VALUE: takes one of the arguments that every
+# window test gets (kalvane_add_window_test in tests/e2e/CMakeLists.txt):
+# --build DIR, --bin-dir REL, --close-window PROGRAM or --artifacts DIR, and
+# sets build, bin_rel, close_window or artifacts. Returns 1 for any other
+# OPTION.
+take_common_argument() {
+  case "$1" in
+    --build) build=$2 ;;
+    --bin-dir) bin_rel=$2 ;;
+    --close-window) close_window=$2 ;;
+    --artifacts) artifacts=$2 ;;
+    *) return 1 ;;
+  esac
+}
 
 # ---- Processes and waits ----------------------------------------------------------------
 

@@ -22,23 +22,19 @@
 # usage: emulated_window_test.sh --build DIR --bin-dir REL --libftdi-dir REL
 #          --line-program FILE --emulator FILE --close-window PROGRAM --artifacts DIR
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../e2e/x11_driver.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../e2e/x11_driver.sh"
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build=$2 ;;
-    --bin-dir) bin_rel=$2 ;;
     --libftdi-dir) libftdi_rel=$2 ;;
     --line-program) line_program=$2 ;;
     --emulator) emulator=$2 ;;
-    --close-window) close_window=$2 ;;
-    --artifacts) artifacts=$2 ;;
-    *) echo "emulated_window_test: unknown argument $1" >&2; exit 2 ;;
+    *) take_common_argument "$1" "$2" || { echo "emulated_window_test: unknown argument $1" >&2; exit 2; } ;;
   esac
   shift 2
 done
 
-# shellcheck source-path=SCRIPTDIR source=../e2e/x11_driver.sh
-source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../e2e/x11_driver.sh"
 readonly wait_seconds=20 chip_id=C0FFEE42
 step="start"
 work=""
