@@ -7,7 +7,8 @@
 # The sourcing script provides (take_common_argument sets the first four
 # from its arguments):
 #   build             the build folder (for install_build)
-#   bin_rel           the program's folder relative to an install prefix
+#   bin_rel           the program's folder relative to an install prefix (for
+#                     the script)
 #   close_window      the close-window helper (sends WM_DELETE_WINDOW)
 #   artifacts         the folder for pictures (empty: no picture of an
 #                     unexpected box)
