@@ -72,8 +72,8 @@ start_xvfb
 
 # ---- One line ------------------------------------------------------------------------
 
-# new_line SN [OPTIONS]: a fresh line folder with its settings file, log and
-# an empty bench.
+# new_line SN [OPTIONS]: a fresh line folder with its settings file (and a
+# copy of it as the row starts, expected_settings), log and an empty bench.
 new_line() {
   line="$work/rows/$1"
   mkdir -p "$line"
@@ -83,6 +83,8 @@ new_line() {
   log="$line/production.log"
   printf '[Serial]\nPrefix=J2\nSN=%s\nLogFile=production.log\n[USB]\nDescription=Matrix\nMaxPower=100\nSpecialOptions=%s\n' \
     "$2" "${3:-}" >"$settings"
+  expected_settings="$line/expected.ini"
+  cp "$settings" "$expected_settings"
   export FTDI_BENCH="$line/bench"
   "$bench_tool" init "$FTDI_BENCH" || fail "ftdi-bench init failed"
   run_as=()
@@ -199,8 +201,6 @@ kill_at_step() {
   local entry_point=$1 options=${2:-}
   new_line "kill-$entry_point" J2000001 "$options"
   [ -z "$options" ] || cp "$prefix/$bench_rel/libftchipid.so" "$line/libftchipid.so"
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   start_app
   program_next_device
   kill_at_entry_point "$entry_point"
@@ -217,8 +217,6 @@ row_close() { kill_at_step FT_Close; }
 
 row_success_box() {
   new_line box-up J2000001
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   start_app
   program_next_device
   attach_device
@@ -234,8 +232,6 @@ row_success_box() {
 
 row_exhaustion() {
   new_line exhaustion J2999998
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   start_app
   program_next_device
   program_next_device
@@ -258,8 +254,6 @@ row_exhaustion() {
 
 row_control_character() {
   new_line control-character J2000001
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   start_app
   program_next_device
   # ReadInfo() brings a serial with a TAB into the edit box (8 bytes, so
@@ -283,8 +277,6 @@ row_control_character() {
 
 row_shared_group() {
   new_line shared-group J2000001
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   chown "$owner_uid:$line_group" "$settings"
   chmod 0664 "$settings"
   chgrp "$line_group" "$line"
@@ -306,8 +298,6 @@ row_shared_group() {
 
 row_chip_id_library_lacking_a_name() {
   new_line chip-id-lacking-a-name J2000001 STORECHIPID
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   cp "$chipid_lacking_name" "$line/libftchipid.so"
   start_app
   program_next_device
@@ -320,8 +310,6 @@ row_chip_id_library_lacking_a_name() {
 
 row_fifo_log() {
   new_line fifo-log J2000001
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   mkfifo "$log"
   start_app
   attach_device

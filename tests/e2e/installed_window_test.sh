@@ -121,11 +121,15 @@ launch() {
   say "window $window"
 }
 
-# The number of clearly red pixels (red at least 0xE0, green and blue below
-# 0x40) in the artefact picture $1.
-red_pixels() {
-  timeout "$wait_seconds" convert "$artifacts/$1" -depth 8 txt:- |
-    grep -ciE '#[EF][0-9A-F][0-3][0-9A-F][0-3][0-9A-F]' || true
+# Saves the window's picture as $1 in the artefact folder, once it has had a
+# moment to paint, and sets red to its number of clearly red pixels (red at
+# least 0xE0, green and blue below 0x40).
+count_red_in_picture() {
+  sleep 0.5 # only for the picture
+  picture "$window" "$1" || fail "cannot take the window's picture"
+  red=$(timeout "$wait_seconds" convert "$artifacts/$1" -depth 8 txt:- |
+    grep -ciE '#[EF][0-9A-F][0-3][0-9A-F][0-3][0-9A-F]' || true)
+  say "picture $artifacts/$1: $red red pixels"
 }
 
 expect_device() {
@@ -145,19 +149,13 @@ no_description="$work/no-description"
 mkdir -p "$no_description"
 printf '[Serial]\nSN=J2000001\n' >"$no_description/kalvane.ini"
 launch "$no_description" -I kalvane.ini
-sleep 0.5 # only for the picture
-picture "$window" kalvane-warning-shown.png || fail "cannot take the window's picture"
-red=$(red_pixels kalvane-warning-shown.png)
-say "picture $artifacts/kalvane-warning-shown.png: $red red pixels"
+count_red_in_picture kalvane-warning-shown.png
 [ "$red" -gt 40 ] || fail "the missing description's warning is not painted red ($red red pixels)"
 close_program
 
 begin "start with Qt's options among the parameters"
 launch "$line" -reverse -style fusion -title X -I kalvane.ini
-sleep 0.5 # only for the picture
-picture "$window" kalvane-warning-absent.png || fail "cannot take the window's picture"
-red=$(red_pixels kalvane-warning-absent.png)
-say "picture $artifacts/kalvane-warning-absent.png: $red red pixels"
+count_red_in_picture kalvane-warning-absent.png
 [ "$red" -eq 0 ] || fail "red is painted although the description is set ($red red pixels)"
 
 # ---- SaveInfo() by Enter --------------------------------------------------------------
