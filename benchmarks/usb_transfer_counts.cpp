@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "chip_type.h"
-#include "ft232r_emulator.h"
+#include "sim/chip_type.h"
+#include "usb/emulation/ft232r_emulator.h"
 #include "ftdi/d2xx.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 extern "C" {
 #define KALVANE_DECLARE_EXPORT(name, result, params) result WINAPI name params;

@@ -25,13 +25,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "eeprom_image.h"
+#include "sim/eeprom_image.h"
 #include "eeprom_words.h"
 #include "export.h"
 #include "ftdi/d2xx.h"
 #include "ftdi_chip.h"
 #include "ftdi_device_list.h"
-#include "program_data.h"
+#include "sim/program_data.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "eeprom_image.h"
+#include "sim/eeprom_image.h"
 #include "ftdi/d2xx.h"
 
 // The words 0x00-0x3F of the user EEPROM (the 128-byte image).

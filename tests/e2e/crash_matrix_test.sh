@@ -18,45 +18,28 @@
 # and the row's own expectation holds. The matrix is printed at the end.
 #
 # usage: crash_matrix_test.sh --build DIR --bin-dir REL --bench-dir REL
-#          --close-window PROGRAM --chipid-lacking-name FILE
+#          --close-window PROGRAM --chipid-lacking-name FILE --artifacts DIR
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=x11_driver.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_driver.sh"
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build=$2 ;;
-    --bin-dir) bin_rel=$2 ;;
     --bench-dir) bench_rel=$2 ;;
-    --close-window) close_window=$2 ;;
     --chipid-lacking-name) chipid_lacking_name=$2 ;;
-    *) echo "crash_matrix_test: unknown argument $1" >&2; exit 2 ;;
+    *) take_common_argument "$1" "$2" || { echo "crash_matrix_test: unknown argument $1" >&2; exit 2; } ;;
   esac
   shift 2
 done
 
 readonly wait_seconds=15 operator_uid=1234 line_group=5000 owner_uid=4321
-here=$(cd "$(dirname "$0")" && pwd)
 work=""
-xvfb_pid=""
-app_pid=""
+line=""
 row=""
 matrix=()
 failures=0
 
 say() { printf 'matrix: %s\n' "$*"; }
-
-stop() {
-  local pid=$1
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
-cleanup() {
-  if [ -n "$app_pid" ]; then stop "$app_pid"; fi
-  if [ -n "$xvfb_pid" ]; then stop "$xvfb_pid"; fi
-  if [ -n "$work" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
 
 # Ends the whole test: set-up failed.
 fatal() {
@@ -65,63 +48,43 @@ fatal() {
 }
 
 # Ends the current row as failed (a subshell runs each row, so the program
-# of the row is stopped here).
+# of the row is stopped here); before the first row, the whole test.
 fail() {
-  if [ -n "$app_pid" ]; then stop "$app_pid"; fi
+  [ -n "$row" ] || fatal "$@"
+  end_program
   printf 'matrix: row "%s" FAILED: %s\n' "$row" "$*" >&2
-  if [ -s "$line/kalvane.stderr" ]; then
-    echo "--- kalvane's stderr:" >&2
-    tail -20 "$line/kalvane.stderr" >&2
-  fi
+  show_program_stderr
   exit 1
 }
+on_exit end_session
 
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + wait_seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out after ${wait_seconds}s waiting for $what"
-    sleep 0.05
-  done
-}
-
-xdo() { timeout "$wait_seconds" xdotool "$@"; }
-
-for tool in Xvfb xdotool timeout; do
-  command -v "$tool" >/dev/null || fatal "$tool is not installed (scripts/install-deps installs it)"
-done
-[ -x "$close_window" ] || fatal "the close-window helper is not built ($close_window)"
+require_tools Xvfb xdotool timeout
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-matrix.XXXXXX")
 chmod 0755 "$work"
+mkdir -p "$artifacts"
 prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fatal "cmake --install kalvane failed"
-cmake --install "$build" --prefix "$prefix" --component bench >/dev/null || fatal "cmake --install bench failed"
+install_build "$prefix" kalvane
+install_build "$prefix" bench
 bench_tool="$prefix/$bench_rel/ftdi-bench"
 kalvane="$prefix/$bin_rel/kalvane"
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.stderr" &
-xvfb_pid=$!
-display_written() { [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
-wait_until "Xvfb's display number" display_written
-[ -s "$work/display" ] || fatal "Xvfb ended: $(cat "$work/xvfb.stderr")"
-export DISPLAY=":$(head -n1 "$work/display")"
-# -noreset: the program is restarted many times, and a server that resets
-# when its last client goes refuses connections meanwhile.
+start_xvfb
 
 # ---- One line ------------------------------------------------------------------------
 
-# new_line SN [OPTIONS]: a fresh line folder with its settings file, log and
-# an empty bench.
+# new_line SN [OPTIONS]: a fresh line folder with its settings file (and a
+# copy of it as the row starts, expected_settings), log and an empty bench.
 new_line() {
   line="$work/rows/$1"
   mkdir -p "$line"
   chmod 0755 "$work/rows"
+  app_dir=$line
   settings="$line/kalvane.ini"
   log="$line/production.log"
   printf '[Serial]\nPrefix=J2\nSN=%s\nLogFile=production.log\n[USB]\nDescription=Matrix\nMaxPower=100\nSpecialOptions=%s\n' \
     "$2" "${3:-}" >"$settings"
+  expected_settings="$line/expected.ini"
+  cp "$settings" "$expected_settings"
   export FTDI_BENCH="$line/bench"
   "$bench_tool" init "$FTDI_BENCH" || fail "ftdi-bench init failed"
   run_as=()
@@ -136,72 +99,22 @@ bench() {
   [ ${#run_as[@]} -eq 0 ] || chmod -R a+rwX "$FTDI_BENCH"
 }
 
-# Starts the installed program in the line folder (as `run_as` says).
+# Starts the installed program in the line folder (as `run_as` says), with
+# the bench folder on LD_LIBRARY_PATH, and waits for its window.
 start_app() {
-  mkdir -p "$line/runtime"
-  chmod 0700 "$line/runtime"
-  [ ${#run_as[@]} -eq 0 ] || chown "$operator_uid" "$line/runtime"
-  (cd "$line" && exec "${run_as[@]}" env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$line/runtime" \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" FTDI_BENCH="$FTDI_BENCH" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/x11_asan.supp" \
-    LD_LIBRARY_PATH="$prefix/$bench_rel" "$kalvane" -I kalvane.ini >>"$line/kalvane.stdout" 2>>"$line/kalvane.stderr") &
-  app_pid=$!
-  wait_until 'the window "Kalvane"' main_window_found
-}
-main_window_found() {
-  kill -0 "$app_pid" 2>/dev/null || fail "kalvane ended at start"
-  window=$(xdotool search --onlyvisible --name '^Kalvane$' 2>/dev/null | head -n1) && [ -n "$window" ]
+  if [ ${#run_as[@]} -gt 0 ]; then
+    mkdir -p "$line/runtime"
+    chown "$operator_uid" "$line/runtime"
+  fi
+  launch_program "$line" LD_LIBRARY_PATH="$prefix/$bench_rel" "${run_as[@]}" "$kalvane" -I kalvane.ini
 }
 
+# Kills the program with SIGKILL, as a crash or a pulled plug does.
 kill_app() {
-  stop "$app_pid"
+  kill -KILL "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
   app_pid=""
 }
-
-close_app() {
-  "$close_window" "$window" || fail "cannot send WM_DELETE_WINDOW"
-  local deadline=$((SECONDS + wait_seconds))
-  while kill -0 "$app_pid" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "kalvane did not end after WM_DELETE_WINDOW"
-    sleep 0.05
-  done
-  wait "$app_pid" || fail "kalvane ended with status $?"
-  app_pid=""
-}
-
-box=""
-box_title=""
-box_shown() {
-  local id
-  for id in $(xdotool search --onlyvisible --maxdepth 1 --name . 2>/dev/null); do
-    if [ "$id" != "$window" ]; then
-      box=$id
-      box_title=$(xdotool getwindowname "$id" 2>/dev/null) || continue
-      return 0
-    fi
-  done
-  return 1
-}
-no_box_shown() { ! box_shown; }
-
-wait_for_box() {
-  wait_until "a box titled \"$1\"" box_shown
-  [ "$box_title" = "$1" ] || fail "expected a box titled \"$1\", got \"$box_title\""
-}
-
-# Presses Return on the box; another box may come up right after it.
-acknowledge_box() {
-  wait_for_box "$1"
-  local acknowledged=$box
-  xdo windowfocus --sync "$box" || fail "cannot focus the box"
-  xdo key Return || fail "cannot press Return"
-  box_closed() { ! box_shown || [ "$box" != "$acknowledged" ]; }
-  wait_until "the box \"$1\" to close" box_closed
-}
-
-# The buttons: "ReadInfo()" at 24..99 x 13..38, "SaveInfo()" at 24..99 x 45..70.
-click_save_info() { xdo mousemove --window "$window" 60 57 click 1 || fail "cannot click SaveInfo()"; }
-click_read_info() { xdo mousemove --window "$window" 60 25 click 1 || fail "cannot click ReadInfo()"; }
 
 # Attaches the line's next device (the only one on the bench).
 attach_device() {
@@ -253,7 +166,7 @@ check_line() {
   [ "$(grep -c '^SN=' "$settings")" -eq 1 ] || fail "the settings file holds SN $(grep -c '^SN=' "$settings") times"
   diff <(grep -v '^SN=' "$settings") <(grep -v '^SN=' "$expected_settings") >/dev/null ||
     fail "the settings file changed beyond SN: $(cat "$settings")"
-  stored=$(sed -n 's/^SN=//p' "$settings")
+  stored=$(settings_serial)
   ! awk '{print $2}' <<<"$history" | grep -qxF "$stored" || fail "SN=$stored is already on a device"
   ls -A "$line" | grep -q '^\.kalvane\.ini\..*\.tmp$' && fail "a temporary settings file is left"
   serials=$(awk '{print $2}' <<<"$history" | tr '\n' ' ')
@@ -277,8 +190,7 @@ run_row() {
     matrix+=("$row|FAILED")
     failures=$((failures + 1))
   fi
-  if [ -n "$app_pid" ]; then stop "$app_pid"; fi
-  app_pid=""
+  end_program
 }
 
 # ---- The rows ---------------------------------------------------------------------------
@@ -289,15 +201,13 @@ kill_at_step() {
   local entry_point=$1 options=${2:-}
   new_line "kill-$entry_point" J2000001 "$options"
   [ -z "$options" ] || cp "$prefix/$bench_rel/libftchipid.so" "$line/libftchipid.so"
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   start_app
   program_next_device
   kill_at_entry_point "$entry_point"
   start_app
   program_next_device
   program_next_device
-  close_app
+  close_program
 }
 row_open() { kill_at_step FT_Open; }
 row_program() { kill_at_step FT_EE_Program; }
@@ -307,8 +217,6 @@ row_close() { kill_at_step FT_Close; }
 
 row_success_box() {
   new_line box-up J2000001
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   start_app
   program_next_device
   attach_device
@@ -319,13 +227,11 @@ row_success_box() {
   detach_device
   start_app
   program_next_device
-  close_app
+  close_program
 }
 
 row_exhaustion() {
   new_line exhaustion J2999998
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   start_app
   program_next_device
   program_next_device
@@ -333,23 +239,21 @@ row_exhaustion() {
   # the refusal is up, and refused again after the restart.
   attach_device
   click_save_info
-  acknowledge_box "Error"
+  acknowledge_box --another-follows "Error"
   wait_for_box "Error"
   kill_app
   start_app
   click_save_info
-  acknowledge_box "Error"
+  acknowledge_box --another-follows "Error"
   acknowledge_box "Error"
   detach_device
-  close_app
+  close_program
   "$bench_tool" history "$FTDI_BENCH" | grep -q ' J2100000$' && fail "the cut serial J2100000 was programmed"
   grep -qx 'SN=J21000000' "$settings" || fail "the exhausted counter was not stored uncut: $(grep '^SN=' "$settings")"
 }
 
 row_control_character() {
   new_line control-character J2000001
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   start_app
   program_next_device
   # ReadInfo() brings a serial with a TAB into the edit box (8 bytes, so
@@ -365,7 +269,7 @@ row_control_character() {
   start_app
   program_next_device
   program_next_device
-  close_app
+  close_program
   "$bench_tool" history "$FTDI_BENCH" | grep -q $'\t' && fail "a serial with a TAB was programmed"
   grep -q $'\t' "$settings" && fail "a serial with a TAB was stored"
   return 0
@@ -373,8 +277,6 @@ row_control_character() {
 
 row_shared_group() {
   new_line shared-group J2000001
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   chown "$owner_uid:$line_group" "$settings"
   chmod 0664 "$settings"
   chgrp "$line_group" "$line"
@@ -389,29 +291,25 @@ row_shared_group() {
   kill_at_entry_point FT_EE_UASize
   start_app
   program_next_device
-  close_app
+  close_program
   [ "$(stat -c %g:%a "$settings")" = "$line_group:664" ] ||
     fail "the settings file lost its group or mode: $(stat -c %u:%g:%a "$settings")"
 }
 
 row_chip_id_library_lacking_a_name() {
   new_line chip-id-lacking-a-name J2000001 STORECHIPID
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   cp "$chipid_lacking_name" "$line/libftchipid.so"
   start_app
   program_next_device
   kill_at_entry_point FT_Close
   start_app
   program_next_device
-  close_app
+  close_program
   grep -q $'\t00000000\r$' "$log" || fail "the log does not record the chip ID as unread"
 }
 
 row_fifo_log() {
   new_line fifo-log J2000001
-  expected_settings="$line/expected.ini"
-  cp "$settings" "$expected_settings"
   mkfifo "$log"
   start_app
   attach_device
@@ -425,7 +323,7 @@ row_fifo_log() {
   start_app
   program_next_device
   program_next_device
-  close_app
+  close_program
 }
 
 rows=(

@@ -27,30 +27,25 @@
 #          [--installed PREFIX]
 # (REL: folders relative to the install prefix)
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=x11_driver.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_driver.sh"
 
 installed=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build=$2 ;;
-    --bin-dir) bin_rel=$2 ;;
     --share-dir) share_rel=$2 ;;
     --udev-dir) udev_rel=$2 ;;
     --installed) installed=$2 ;;
     --bench-dir) bench_rel=$2 ;;
-    --close-window) close_window=$2 ;;
-    --artifacts) artifacts=$2 ;;
-    *) echo "installed_window_test: unknown argument $1" >&2; exit 2 ;;
+    *) take_common_argument "$1" "$2" || { echo "installed_window_test: unknown argument $1" >&2; exit 2; } ;;
   esac
   shift 2
 done
 
-here=$(cd "$(dirname "$0")" && pwd)
-readonly here wait_seconds=15
+readonly wait_seconds=15
 readonly first_serial=J2000001 next_serial=J2000002 read_back_serial=J2000456 foreign_serial=X9000777
 step="start"
 work=""
-xvfb_pid=""
-app_pid=""
 
 say() { printf 'e2e: %s\n' "$*"; }
 
@@ -59,55 +54,17 @@ begin() {
   say "$step"
 }
 
-# Ends a process of ours: TERM, then KILL after a few seconds.
-stop() {
-  local pid=$1 tries=30
-  kill "$pid" 2>/dev/null || return 0
-  while kill -0 "$pid" 2>/dev/null && [ $((tries -= 1)) -gt 0 ]; do sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
-cleanup() {
-  if [ -n "$app_pid" ]; then stop "$app_pid"; fi
-  if [ -n "$xvfb_pid" ]; then stop "$xvfb_pid"; fi
-  if [ -n "$work" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
 fail() {
   printf 'e2e: FAILED at step "%s": %s\n' "$step" "$*" >&2
-  if [ -n "$work" ] && [ -s "$work/kalvane.stderr" ]; then
-    echo "--- kalvane's stderr:" >&2
-    cat "$work/kalvane.stderr" >&2
-  fi
+  show_program_stderr
   exit 1
 }
+on_exit end_session
 
-# Runs "$@" until it succeeds, at most wait_seconds; fails with `what`.
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + wait_seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out after ${wait_seconds}s waiting for $what"
-    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
-      fail "kalvane ended while waiting for $what"
-    fi
-    sleep 0.1
-  done
-}
-
-# xdotool with a deadline of its own, so that no --sync can hang the test.
-xdo() { timeout "$wait_seconds" xdotool "$@"; }
-
-for tool in Xvfb xdotool import convert timeout; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
-done
-[ -x "$close_window" ] || fail "the close-window helper is not built ($close_window); it needs libx11-dev"
+require_tools Xvfb xdotool timeout import convert
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-e2e.XXXXXX")
+app_dir=$work
 mkdir -p "$artifacts"
 prefix="$work/prefix"
 bench_tool="$prefix/$bench_rel/ftdi-bench"
@@ -117,12 +74,12 @@ program="${installed:-$prefix}/$bin_rel/kalvane"
 
 if [ -z "$installed" ]; then
   begin "install the default components"
-  cmake --install "$build" --prefix "$work/default" >/dev/null || fail "cmake --install failed"
+  install_build "$work/default"
   [ -x "$work/default/$bin_rel/kalvane" ] || fail "no $bin_rel/kalvane"
   [ ! -e "$work/default/$bench_rel" ] || fail "the bench is installed by default"
 
   begin "install the kalvane component"
-  cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fail "cmake --install kalvane failed"
+  install_build "$prefix" kalvane
   data_rel=$(dirname "$share_rel")
   for file in "$bin_rel/kalvane" "$data_rel/applications/kalvane.desktop" "$data_rel/icons/hicolor/scalable/apps/kalvane.svg" \
     "$share_rel/kalvane.ini.example" "$udev_rel/99-kalvane-ftdi.rules"; do
@@ -133,7 +90,7 @@ fi
 [ -x "$program" ] || fail "no program $program"
 
 begin "install the bench component"
-cmake --install "$build" --prefix "$prefix" --component bench >/dev/null || fail "cmake --install bench failed"
+install_build "$prefix" bench
 for file in libftd2xx.so libftchipid.so ftdi-bench; do
   [ -f "$prefix/$bench_rel/$file" ] || fail "component bench lacks $bench_rel/$file"
 done
@@ -141,17 +98,7 @@ done
 # ---- The X server, the bench, the settings and the program ----------------------------
 
 begin "start Xvfb"
-# Xvfb picks a free display number itself and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.stderr" &
-xvfb_pid=$!
-display_written() {
-  [ -s "$work/display" ] && return 0
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.stderr")"
-  return 1
-}
-wait_until "Xvfb's display number" display_written
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb
 say "display $DISPLAY"
 
 begin "make a bench with one FT232R"
@@ -165,97 +112,25 @@ settings="$line/kalvane.ini"
 log="$line/production.log"
 printf '[Serial]\nPrefix=J2\nSN=%s\nLogFile=production.log\n[USB]\nDescription=Demo\nMaxPower=150\n' "$first_serial" >"$settings"
 
-mkdir -m 0700 "$work/runtime"
-# Starts the installed kalvane in folder $1 with the parameters after it and
-# waits for its window; sets app_pid and window.
-# LC_ALL: the C locale's short date and long time, "%m/%d/%y %H:%M:%S".
-# DBUS_SESSION_BUS_ADDRESS: no session bus, so that nothing is shared with the
-# machine or started on the X display for the program's run.
-# ASAN_OPTIONS (sanitizer builds only): findings of system libraries on a real
-# X server are suppressed; this file takes the place of any the caller named.
-# QT_QPA_PLATFORM chooses the platform: Qt's own options on the command line
-# are the operator's parameters and change nothing.
+# Starts the installed kalvane in folder $1 with the parameters after it,
+# with the bench folder on LD_LIBRARY_PATH, and waits for its window.
 launch() {
   local folder=$1
   shift
-  (cd "$folder" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/x11_asan.supp" \
-    LD_LIBRARY_PATH="$prefix/$bench_rel" "$program" "$@" >"$work/kalvane.stdout" 2>"$work/kalvane.stderr") &
-  app_pid=$!
-  wait_until 'the window "Kalvane"' main_window_found
+  launch_program "$folder" LD_LIBRARY_PATH="$prefix/$bench_rel" "$program" "$@"
   say "window $window"
 }
-main_window_found() { window=$(xdotool search --onlyvisible --name '^Kalvane$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
 
-# ---- Helpers over the running program --------------------------------------------------
-
-# A box is any other visible top-level window with a title: without a window
-# manager the program's windows are the root's children (the root itself has
-# no name).
-box=""
-box_title=""
-box_shown() {
-  local id
-  for id in $(xdotool search --onlyvisible --maxdepth 1 --name . 2>/dev/null); do
-    if [ "$id" != "$window" ]; then
-      box=$id
-      box_title=$(xdotool getwindowname "$id")
-      return 0
-    fi
-  done
-  return 1
+# Saves the window's picture as $1 in the artefact folder, once it has had a
+# moment to paint, and sets red to its number of clearly red pixels (red at
+# least 0xE0, green and blue below 0x40).
+count_red_in_picture() {
+  sleep 0.5 # only for the picture
+  picture "$window" "$1" || fail "cannot take the window's picture"
+  red=$(timeout "$wait_seconds" convert "$artifacts/$1" -depth 8 txt:- |
+    grep -ciE '#[EF][0-9A-F][0-3][0-9A-F][0-3][0-9A-F]' || true)
+  say "picture $artifacts/$1: $red red pixels"
 }
-no_box_shown() { ! box_shown; }
-
-# Waits for a box, checks its title, and presses Return on it.
-acknowledge_box() {
-  local expected=$1
-  wait_until "a box titled \"$expected\"" box_shown
-  if [ "$box_title" != "$expected" ]; then
-    picture "$box" kalvane-unexpected-box.png || true
-    fail "expected a box titled \"$expected\", got \"$box_title\" (picture: $artifacts/kalvane-unexpected-box.png)"
-  fi
-  xdo windowfocus --sync "$box" || fail "cannot focus the box \"$expected\""
-  xdo key Return || fail "cannot press Return"
-  wait_until "the box \"$expected\" to close" no_box_shown
-}
-
-click_read_info() {
-  # The ReadInfo() button spans 24..99 x 13..38 of the client area. The
-  # server takes the move before the click; --sync would wait for ever when
-  # the pointer is there already.
-  xdo mousemove --window "$window" 60 25 click 1 || fail "cannot click ReadInfo()"
-}
-
-# Saves a PNG of window $1 as $2 in the artefact folder.
-picture() { timeout "$wait_seconds" import -window "$1" "$artifacts/$2"; }
-
-# The number of clearly red pixels (red at least 0xE0, green and blue below
-# 0x40) in the artefact picture $1.
-red_pixels() {
-  timeout "$wait_seconds" convert "$artifacts/$1" -depth 8 txt:- |
-    grep -ciE '#[EF][0-9A-F][0-3][0-9A-F][0-3][0-9A-F]' || true
-}
-
-# Closes the window as a window manager's close button does and waits for
-# the program to end with status 0.
-close_and_wait() {
-  "$close_window" "$window" || fail "cannot send WM_DELETE_WINDOW"
-  app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-  local deadline=$((SECONDS + wait_seconds))
-  while ! app_ended; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "kalvane did not end after WM_DELETE_WINDOW"
-    sleep 0.1
-  done
-  local status=0
-  wait "$app_pid" || status=$?
-  app_pid=""
-  [ "$status" -eq 0 ] || fail "kalvane ended with status $status"
-}
-
-settings_serial() { sed -n 's/^SN=//p' "$settings"; }
-settings_serial_is() { [ "$(settings_serial)" = "$1" ]; }
 
 expect_device() {
   local shown
@@ -274,19 +149,13 @@ no_description="$work/no-description"
 mkdir -p "$no_description"
 printf '[Serial]\nSN=J2000001\n' >"$no_description/kalvane.ini"
 launch "$no_description" -I kalvane.ini
-sleep 0.5 # only for the picture
-picture "$window" kalvane-warning-shown.png || fail "cannot take the window's picture"
-red=$(red_pixels kalvane-warning-shown.png)
-say "picture $artifacts/kalvane-warning-shown.png: $red red pixels"
+count_red_in_picture kalvane-warning-shown.png
 [ "$red" -gt 40 ] || fail "the missing description's warning is not painted red ($red red pixels)"
-close_and_wait
+close_program
 
 begin "start with Qt's options among the parameters"
 launch "$line" -reverse -style fusion -title X -I kalvane.ini
-sleep 0.5 # only for the picture
-picture "$window" kalvane-warning-absent.png || fail "cannot take the window's picture"
-red=$(red_pixels kalvane-warning-absent.png)
-say "picture $artifacts/kalvane-warning-absent.png: $red red pixels"
+count_red_in_picture kalvane-warning-absent.png
 [ "$red" -eq 0 ] || fail "red is painted although the description is set ($red red pixels)"
 
 # ---- SaveInfo() by Enter --------------------------------------------------------------
@@ -334,7 +203,7 @@ box_shown && fail "an unexpected box \"$box_title\" is shown"
 # ---- Close ---------------------------------------------------------------------------------
 
 begin "close the window"
-close_and_wait
+close_program
 
 begin "check the device, the log and the settings after closing"
 expect_device "SerialNumber: \"$read_back_serial\"" 'Description: "Demo"' 'Checksum: ok'

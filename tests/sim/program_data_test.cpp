@@ -23,7 +23,7 @@ FT_PROGRAM_DATA RecordWithEveryBlockSet(DWORD version) {
     data.USBVersion = 0x0110;
     data.USBVersion5 = 0x0200;
     data.InvertRTS = 1;
-    data.Cbus4 = 5;
+    data.Cbus4 = FT_232R_CBUS_SLEEP;
     data.HighDriveIOs = 1;
     return data;
 }
@@ -45,7 +45,7 @@ TEST_P(ProgramBlockTest, TakesOnlyTheChipsBlockWithinTheRecordsVersion) {
     EXPECT_EQ(c.serialNumberEnabled, test.optionsTaken);
     EXPECT_EQ(c.usbVersion, test.usbVersion);
     EXPECT_EQ(c.invertedLines, test.ft232rBlockTaken ? 0x04 : 0x00);
-    EXPECT_EQ(c.cbus[4], test.ft232rBlockTaken ? 5 : 0);
+    EXPECT_EQ(c.cbus[4], test.ft232rBlockTaken ? FT_232R_CBUS_SLEEP : 0);
     EXPECT_EQ(c.highDriveIOs, test.ft232rBlockTaken);
     EXPECT_EQ(c.release, ftdi_bench::ChipRelease(test.type));
 }
@@ -102,20 +102,21 @@ TEST(ProgramDataTest, ReadingFillsOnlyTheBuffersGivenAndKeepsTheirSizes) {
 TEST(ProgramDataTest, ReadingKeepsFieldsOutsideTheRecordsVersion) {
     EepromContents c;
     c.serialNumberEnabled = true;
-    c.cbus = {1, 2, 3, 4, 5};
+    c.cbus = {FT_232R_CBUS_PWRON, FT_232R_CBUS_RXLED, FT_232R_CBUS_TXLED, FT_232R_CBUS_TXRXLED,
+              FT_232R_CBUS_SLEEP};
     c.endpointSize = 0x40;
     FT_PROGRAM_DATA data{};
     data.Version = 0;
     data.PnP = 7;
-    data.Cbus0 = 9;
+    data.Cbus0 = FT_232R_CBUS_CLK6;
     ftdi_bench::FillProgramData(ChipType::FT232R, c, data);
-    EXPECT_EQ(data.Cbus0, 9);
+    EXPECT_EQ(data.Cbus0, FT_232R_CBUS_CLK6);
     EXPECT_EQ(data.EndPointSize, 0);
     EXPECT_EQ(data.SerNumEnableR, 0);
     EXPECT_EQ(data.PnP, 7);
     data.Version = 2;
     ftdi_bench::FillProgramData(ChipType::FT232R, c, data);
-    EXPECT_EQ(data.Cbus0, 1);
+    EXPECT_EQ(data.Cbus0, FT_232R_CBUS_PWRON);
     EXPECT_EQ(data.EndPointSize, 0x40);
     EXPECT_EQ(data.SerNumEnableR, 1);
 }

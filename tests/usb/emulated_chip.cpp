@@ -3,8 +3,8 @@
 #include <fstream>
 #include <memory>
 
-#include "chip_type.h"
-#include "support/temp_dir.h"
+#include "sim/chip_type.h"
+#include "tests/support/temp_dir.h"
 
 namespace test_support {
 namespace {

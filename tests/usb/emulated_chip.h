@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "eeprom_image.h"
-#include "ft232r_emulator.h"
+#include "sim/eeprom_image.h"
+#include "usb/emulation/ft232r_emulator.h"
 #include "ftdi/d2xx.h"
 
 namespace test_support {

@@ -22,17 +22,15 @@
 # usage: emulated_window_test.sh --build DIR --bin-dir REL --libftdi-dir REL
 #          --line-program FILE --emulator FILE --close-window PROGRAM --artifacts DIR
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../e2e/x11_driver.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../e2e/x11_driver.sh"
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build=$2 ;;
-    --bin-dir) bin_rel=$2 ;;
     --libftdi-dir) libftdi_rel=$2 ;;
     --line-program) line_program=$2 ;;
     --emulator) emulator=$2 ;;
-    --close-window) close_window=$2 ;;
-    --artifacts) artifacts=$2 ;;
-    *) echo "emulated_window_test: unknown argument $1" >&2; exit 2 ;;
+    *) take_common_argument "$1" "$2" || { echo "emulated_window_test: unknown argument $1" >&2; exit 2; } ;;
   esac
   shift 2
 done
@@ -40,88 +38,50 @@ done
 readonly wait_seconds=20 chip_id=C0FFEE42
 step="start"
 work=""
-xvfb_pid=""
-app_pid=""
 emulator_pid=""
 
 say() { printf 'e2e-usb: %s\n' "$*"; }
 begin() { step=$1; say "$step"; }
 
-stop() {
-  local pid=$1 tries=30
-  kill "$pid" 2>/dev/null || return 0
-  while kill -0 "$pid" 2>/dev/null && [ $((tries -= 1)) -gt 0 ]; do sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
 cleanup() {
-  if [ -n "$app_pid" ]; then stop "$app_pid"; fi
+  end_program
   if [ -n "$emulator_pid" ]; then
-    echo quit >&"${EMU[1]}" 2>/dev/null || true
+    echo quit 1>&"${EMU[1]}" 2>/dev/null || true
     local tries=50
     while kill -0 "$emulator_pid" 2>/dev/null && [ $((tries -= 1)) -gt 0 ]; do sleep 0.1; done
-    stop "$emulator_pid"
+    end_process "$emulator_pid"
   fi
-  if [ -n "$xvfb_pid" ]; then stop "$xvfb_pid"; fi
-  if [ -n "$work" ]; then rm -rf "$work"; fi
+  end_session
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+on_exit cleanup
 
 fail() {
   printf 'e2e-usb: FAILED at step "%s": %s\n' "$step" "$*" >&2
-  local file
-  for file in kalvane.stderr emulator.stderr; do
-    if [ -n "$work" ] && [ -s "$work/$file" ]; then
-      echo "--- $file:" >&2
-      cat "$work/$file" >&2
-    fi
-  done
+  show_program_stderr
+  if [ -n "$work" ] && [ -s "$work/emulator.stderr" ]; then
+    echo "--- the emulator's stderr:" >&2
+    cat "$work/emulator.stderr" >&2
+  fi
   exit 1
 }
 
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + wait_seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out after ${wait_seconds}s waiting for $what"
-    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then fail "kalvane ended while waiting for $what"; fi
-    sleep 0.1
-  done
-}
-
-xdo() { timeout "$wait_seconds" xdotool "$@"; }
-
-for tool in Xvfb xdotool timeout; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
-done
-[ -x "$close_window" ] || fail "the close-window helper is not built ($close_window); it needs libx11-dev"
+require_tools Xvfb xdotool timeout
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-e2e-usb.XXXXXX")
+app_dir=$work
 mkdir -p "$artifacts"
 prefix="$work/prefix"
 
 begin "install the kalvane and libftdi components"
-cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fail "cmake --install kalvane failed"
-cmake --install "$build" --prefix "$prefix" --component libftdi >/dev/null || fail "cmake --install libftdi failed"
+install_build "$prefix" kalvane
+install_build "$prefix" libftdi
 for file in libftd2xx.so libftchipid.so; do
   [ -f "$prefix/$libftdi_rel/$file" ] || fail "component libftdi lacks $libftdi_rel/$file"
 done
 cp "$line_program" "$prefix/$bin_rel/kalvane"
 
 begin "start Xvfb"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.stderr" &
-xvfb_pid=$!
-display_written() {
-  [ -s "$work/display" ] && return 0
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.stderr")"
-  return 1
-}
-wait_until "Xvfb's display number" display_written
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb
 
 begin "start the emulated FT232R"
 coproc EMU { exec "$emulator" "$work/eeprom.bin" "0x$chip_id" 2>"$work/emulator.stderr"; }
@@ -144,44 +104,14 @@ printf '[Serial]\nPrefix=J2\nSN=J2000001\nLogFile=production.log\n[USB]\nDescrip
 cp "$prefix/$libftdi_rel/libftchipid.so" "$line/"
 
 begin "start the installed kalvane on the emulated chip"
-mkdir -m 0700 "$work/runtime"
-(cd "$line" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:suppressions=$(dirname "$0")/../e2e/x11_asan.supp" \
-  UMOCKDEV_DIR="$umockdev_dir" LD_PRELOAD=libumockdev-preload.so.0 \
-  LD_LIBRARY_PATH="$prefix/$libftdi_rel" "$prefix/$bin_rel/kalvane" -I kalvane.ini >"$work/kalvane.stdout" 2>"$work/kalvane.stderr") &
-app_pid=$!
-main_window_found() { window=$(xdotool search --onlyvisible --name '^Kalvane$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
-wait_until 'the window "Kalvane"' main_window_found
+# The emulator's devices through umockdev's preload; the sanitizer's check
+# that it comes first among the libraries would refuse the preload.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  launch_program "$line" UMOCKDEV_DIR="$umockdev_dir" LD_PRELOAD=libumockdev-preload.so.0 \
+  LD_LIBRARY_PATH="$prefix/$libftdi_rel" "$prefix/$bin_rel/kalvane" -I kalvane.ini
 
-box=""
-box_title=""
-box_shown() {
-  local id
-  for id in $(xdotool search --onlyvisible --maxdepth 1 --name . 2>/dev/null); do
-    if [ "$id" != "$window" ]; then
-      box=$id
-      box_title=$(xdotool getwindowname "$id")
-      return 0
-    fi
-  done
-  return 1
-}
-no_box_shown() { ! box_shown; }
-acknowledge_box() {
-  local expected=$1
-  wait_until "a box titled \"$expected\"" box_shown
-  [ "$box_title" = "$expected" ] || fail "expected a box titled \"$expected\", got \"$box_title\""
-  xdo windowfocus --sync "$box" || fail "cannot focus the box \"$expected\""
-  xdo key Return || fail "cannot press Return"
-  wait_until "the box \"$expected\" to close" no_box_shown
-}
-save_info() {
-  xdo windowfocus --sync "$window" || fail "cannot focus the window"
-  xdo key Return || fail "cannot press Return"
-}
-settings_serial() { sed -n 's/^SN=//p' "$settings"; }
-settings_serial_is() { [ "$(settings_serial)" = "$1" ]; }
+# SaveInfo() is the window's default button: Return presses it.
+save_info() { press_return "$window" "the window"; }
 expect_image() {
   emu show
   [ "$reply" = "$1" ] || fail "the chip holds '$reply', expected '$1'"
@@ -226,22 +156,13 @@ pattern="^$serial"$'\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\t
 
 begin "re-plug, ReadInfo() reads the serial back"
 emu replug
-xdo mousemove --window "$window" 60 25 click 1 || fail "cannot click ReadInfo()"
+click_read_info
 sleep 0.5
 box_shown && fail "an unexpected box \"$box_title\" is shown"
-timeout "$wait_seconds" import -window "$window" "$artifacts/kalvane-usb-window.png" 2>/dev/null || true
+picture "$window" kalvane-usb-window.png 2>/dev/null || true
 
 begin "close the window"
-"$close_window" "$window" || fail "cannot send WM_DELETE_WINDOW"
-deadline=$((SECONDS + wait_seconds))
-while kill -0 "$app_pid" 2>/dev/null; do
-  [ "$SECONDS" -lt "$deadline" ] || fail "kalvane did not end after WM_DELETE_WINDOW"
-  sleep 0.1
-done
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "kalvane ended with status $status"
+close_program
 settings_serial_is "$serial" || fail "SN is '$(settings_serial)', not the serial read back from the chip, $serial"
 [ "$(wc -l <"$log")" -eq 1 ] || fail "ReadInfo() or closing wrote to the log"
 

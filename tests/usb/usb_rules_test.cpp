@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "chip_kind.h"
-#include "eeprom_words.h"
-#include "usb_location.h"
+#include "usb/chip_kind.h"
+#include "usb/eeprom_words.h"
+#include "usb/usb_location.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/Unit1.h"
 #include "emulated_chip.h"
 #include "platform/profile.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/app/recording_boxes.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <sstream>
 #include <string>
 
-#include "chip_type.h"
+#include "sim/chip_type.h"
 #include "ft232r_emulator.h"
 
 namespace {

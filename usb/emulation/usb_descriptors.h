@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "eeprom_image.h"
+#include "sim/eeprom_image.h"
 
 // What the chip shows on the bus: taken from a programmed image; an image
 // that is blank or unreadable enumerates as 0403:6001 without strings,
