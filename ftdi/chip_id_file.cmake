@@ -12,6 +12,28 @@ set(KALVANE_CHIPID_FILE_HEADER_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 set(KALVANE_CHIPID_FILE_HEADER ${KALVANE_CHIPID_FILE_HEADER_DIR}/chip_id_file.h)
 set(_chip_id_file_generator ${CMAKE_CURRENT_LIST_DIR}/generate_chip_id_file_header.cmake)
 
+# kalvane_chip_id_file_header(HEADER LIBRARY_TARGET [TEST_BUILD ON|OFF] [COMMENT TEXT])
+# Writes HEADER, naming the file that LIBRARY_TARGET builds by its size and
+# MD5, each time that library is built. The tests use it too, for builds of
+# the driver unit that accept another chip-ID library.
+function(kalvane_chip_id_file_header header library_target)
+  cmake_parse_arguments(arg "" "TEST_BUILD;COMMENT" "" ${ARGN})
+  set(generator ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/generate_chip_id_file_header.cmake)
+  set(definitions -DLIBRARY=$<TARGET_FILE:${library_target}> -DOUTPUT=${header})
+  if(DEFINED arg_TEST_BUILD)
+    list(APPEND definitions -DTEST_BUILD=${arg_TEST_BUILD})
+  endif()
+  if(NOT DEFINED arg_COMMENT)
+    set(arg_COMMENT "Taking size and MD5 of ${library_target}")
+  endif()
+  add_custom_command(
+    OUTPUT ${header}
+    COMMAND ${CMAKE_COMMAND} ${definitions} -P ${generator}
+    DEPENDS ${library_target} ${generator}
+    COMMENT "${arg_COMMENT}"
+    VERBATIM)
+endfunction()
+
 if(KALVANE_CHIPID_FILE_SIZE STREQUAL "" AND KALVANE_CHIPID_FILE_DIGEST STREQUAL "")
   # Accepting the bench's library makes this a test build: no line PC has
   # that file, so STORECHIPID would log 00000000 for every device.
@@ -26,14 +48,9 @@ if(KALVANE_CHIPID_FILE_SIZE STREQUAL "" AND KALVANE_CHIPID_FILE_DIGEST STREQUAL 
     endif()
     install(CODE "message(WARNING \"${_test_build_warning}\")" COMPONENT kalvane)
   endif()
-  add_custom_command(
-    OUTPUT ${KALVANE_CHIPID_FILE_HEADER}
-    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${KALVANE_CHIPID_LIBRARY_TARGET}>
-            -DOUTPUT=${KALVANE_CHIPID_FILE_HEADER} -DTEST_BUILD=${KALVANE_CHIPID_ACCEPTS_BENCH}
-            -P ${_chip_id_file_generator}
-    DEPENDS ${KALVANE_CHIPID_LIBRARY_TARGET} ${_chip_id_file_generator}
-    COMMENT "Taking size and MD5 of the ${KALVANE_CHIPID_LIBRARY} chip-ID library"
-    VERBATIM)
+  kalvane_chip_id_file_header(${KALVANE_CHIPID_FILE_HEADER} ${KALVANE_CHIPID_LIBRARY_TARGET}
+    TEST_BUILD ${KALVANE_CHIPID_ACCEPTS_BENCH}
+    COMMENT "Taking size and MD5 of the ${KALVANE_CHIPID_LIBRARY} chip-ID library")
 elseif(KALVANE_CHIPID_FILE_SIZE STREQUAL "" OR KALVANE_CHIPID_FILE_DIGEST STREQUAL "")
   message(FATAL_ERROR "Set both KALVANE_CHIPID_FILE_SIZE and KALVANE_CHIPID_FILE_DIGEST, or neither")
 else()
