@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -26,6 +27,7 @@
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/settings_lock.h"
 #include "platform/user_settings_folder.h"
 #include "platform/write_through_append.h"
 
@@ -38,6 +40,12 @@ const char* const kNothingProgrammedChangeCounter =
 const char* const kControlCharacters =
     "Sériové číslo obsahuje řídicí znak (například konec řádku nebo tabulátor).\r\n"
     "Nic nebylo naprogramováno ani uloženo.";
+const char* const kSettingsBusy = "Nastavení právě používá jiná stanice.\r\nZkuste to znovu.";
+const char* const kCounterMoved =
+    "Počítadlo v souboru nastavení se mezitím změnilo (jiné okno nebo stanice).\r\n"
+    "Nic nebylo naprogramováno; počítadlo bylo načteno znovu.";
+const char* const kLogOpenFailed = "Nelze otevřít logfile ";
+const char* const kLogWriteFailed = "Chyba při zápisu do logifle ";
 const char* const kSettingsPathMissing =
     "Za parametrem -I chybí soubor nastavení.\r\nProgram nic nenačte ani neuloží a skončí.";
 
@@ -66,6 +74,20 @@ QLabel* PlainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// Swallows the key events that a held key repeats: a held Enter or Space
+// clicks a button once, however long it is held.
+class AutoRepeatFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (keyEvent && static_cast<QKeyEvent*>(event)->isAutoRepeat()) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QFont ArialBold(int points) {
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(points);
@@ -80,6 +102,21 @@ std::int32_t ReadIntegerSetting(const platform::ProfileReader& ini, const std::s
     std::int32_t value = defaultValue;
     if (!ReadIntegerText(ini.ReadString(section, key, ""), value)) value = defaultValue;
     return value;
+}
+
+// SN as the settings file holds it; nullopt when the file has no such key
+// (a new line), which differs from a key with an empty value.
+std::optional<std::string> ReadStoredSerial(const platform::ProfileReader& ini) {
+    // No value of a settings file holds this byte sequence.
+    const std::string absent("\x01\x02<no SN>\x02\x01");
+    std::string value = ini.ReadString(settings::kSerialSection, settings::kSerialNumberKey, absent);
+    if (value == absent) return std::nullopt;
+    return value;
+}
+
+std::string UnreadableSettingsText(const std::string& path, const std::string& systemText) {
+    return "Soubor nastavení nelze přečíst: " + path + "\r\n" + systemText +
+           "\r\nPlatí dosavadní nastavení a nic se neprogramuje, dokud soubor nepůjde přečíst.";
 }
 
 }  // namespace
@@ -159,6 +196,9 @@ void TMainForm::BuildControls() {
     // platform; outside a dialog Qt gives Enter only to auto-default buttons.
     Button1->setAutoDefault(true);
     Button2->setAutoDefault(true);
+    auto* autoRepeatFilter = new AutoRepeatFilter(this);
+    Button1->installEventFilter(autoRepeatFilter);
+    Button2->installEventFilter(autoRepeatFilter);
     connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
 
@@ -220,13 +260,40 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::FormClose() {
-    if (FDriverMissing || FSettingsPathMissing) return true;
+    // Without serial numbers the stored counter is left as it is; without a
+    // settings file ever read there is nothing this window may store.
+    if (FDriverMissing || FSettingsPathMissing || FNoSerialNumber || !FSettingsRead) return true;
     const std::string serial = StoredSerialText();
     if (HasControlCharacter(serial)) {
         ShowError(kControlCharacters);
         return false;
     }
-    SaveNextSerial(serial);
+    bool held = false;
+    std::optional<std::string> movedTo;
+    {
+        const platform::SettingsLock lock(FIniFileName);
+        held = lock.Held();
+        if (held) {
+            const platform::ProfileReader ini(FIniFileName);
+            const std::optional<std::string> inFile = ReadStoredSerial(ini);
+            // Another front has moved the counter since this window last read
+            // or stored it: its value stands, this window's would go back.
+            if (ini.Source() == platform::ProfileSource::Read && inFile != FStoredSerial) {
+                movedTo = inFile.value_or("");
+            } else {
+                SaveNextSerial(serial);
+                FStoredSerial = serial;
+            }
+        }
+    }
+    if (!held) {
+        ShowError(kSettingsBusy);
+        return false;
+    }
+    if (movedTo)
+        ShowError("Počítadlo v souboru nastavení mezitím změnilo jiné okno nebo stanice na \"" +
+              platform::Cp1250ToUtf8(*movedTo) + "\".\r\nPočítadlo tohoto okna \"" + platform::Cp1250ToUtf8(serial) +
+              "\" se neuloží.");
     return true;
 }
 
@@ -257,6 +324,11 @@ void TMainForm::ShowError(const std::string& text) {
 
 void TMainForm::LoadSettings() {
     const platform::ProfileReader ini(FIniFileName);
+    FSettingsRead = ini.Source() != platform::ProfileSource::Unreadable;
+    if (!FSettingsRead) {
+        ShowError(UnreadableSettingsText(FIniFileName, ini.SystemText()));
+        return;
+    }
     FPrefix = ini.ReadString(settings::kSerialSection, settings::kPrefixKey, settings::kDefaultPrefix);
     FVendorId = Low16(
         ReadIntegerSetting(ini, settings::kUsbSection, settings::kVendorIdKey, settings::kDefaultVendorId));
@@ -310,9 +382,14 @@ void TMainForm::WarnOfUtf8Settings() {
 }
 
 void TMainForm::RefreshSerialDisplay() {
-    std::string next = platform::ProfileReader(FIniFileName)
-                           .ReadString(settings::kSerialSection, settings::kSerialNumberKey, "");
-    if (SerNum->text().isEmpty()) ShowSerialNumber(next);
+    const std::optional<std::string> stored = ReadStoredSerial(platform::ProfileReader(FIniFileName));
+    std::string next = stored.value_or("");
+    // The counter comes from the file only into an empty box; the window
+    // then remembers the value it started from.
+    if (SerNum->text().isEmpty()) {
+        ShowSerialNumber(next);
+        FStoredSerial = stored;
+    }
     if (FNoSerialNumber) {
         SerNum->clear();
         next.clear();
@@ -377,17 +454,14 @@ void TMainForm::SaveNextSerial(const std::string& fullSerial) {
 
 // ---- Production log ----------------------------------------------------------------
 
-void TMainForm::AppendLogLine(const std::string& fullSerial, const std::string& chipIdText) {
-    if (FLogFileName.empty()) return;
+std::optional<std::string> TMainForm::AppendLogLine(platform::AppendFile* log, const std::string& fullSerial,
+                                                    const std::string& chipIdText) {
+    if (log == nullptr) return std::nullopt;
     const std::string line =
         LogLine(fullSerial, platform::Utf8ToCp1250(LogDateTimeText(FClock())), chipIdText);
-    const platform::AppendResult result = platform::AppendWriteThrough(FLogFileName, line);
-    if (result.outcome == platform::AppendResult::Outcome::Written) return;
-    FBoxes.Beep();
-    const char* const what = result.outcome == platform::AppendResult::Outcome::OpenFailed
-                                 ? "Nelze otevřít logfile "
-                                 : "Chyba při zápisu do logifle ";
-    ShowError(what + FLogFileName + "\r\n" + result.systemText);
+    const platform::AppendResult result = log->Append(line);
+    if (result.outcome == platform::AppendResult::Outcome::Written) return std::nullopt;
+    return kLogWriteFailed + FLogFileName + "\r\n" + result.systemText;
 }
 
 // ---- "ReadInfo()" -------------------------------------------------------------------
@@ -402,9 +476,18 @@ void TMainForm::Button1Click() {
     TReadBuffers buffers;
     FT_PROGRAM_DATA data = MakeReadRecord(buffers);
     FT_EE_Read(device.Handle(), &data);
-    ShowSerialNumber(std::string(buffers.serialNumber.data(),
-                                 strnlen(buffers.serialNumber.data(), buffers.serialNumber.size())));
+    const std::string serial(buffers.serialNumber.data(),
+                             strnlen(buffers.serialNumber.data(), buffers.serialNumber.size()));
     device.Close();
+    // A station that programs on from an older device's number repeats
+    // serials: the operator is told before the counter takes it.
+    if (!FNoSerialNumber && FStoredSerial && SerialIsBelow(FPrefix, serial, *FStoredSerial)) {
+        FBoxes.Show(BoxKind::Warning, kWarningTitle,
+                    "Zařízení má sériové číslo \"" + platform::Cp1250ToUtf8(serial) +
+                        "\", nižší než další uložené číslo \"" + platform::Cp1250ToUtf8(*FStoredSerial) +
+                        "\".\r\nProgramování od tohoto čísla zopakuje už použitá sériová čísla.");
+    }
+    ShowSerialNumber(serial);
 }
 
 // ---- "SaveInfo()" -------------------------------------------------------------------
@@ -443,12 +526,72 @@ std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::stri
 std::optional<std::string> TMainForm::ReserveNextSerial(const std::string& serial) {
     if (FNoSerialNumber) return std::string();
     std::optional<std::string> next = FollowingSerial(FPrefix, serial);
-    if (!next) {
-        ShowError(kNothingProgrammedChangeCounter);
-        return std::nullopt;
-    }
+    if (!next) return std::nullopt;
     SaveNextSerial(*next);
+    FStoredSerial = next;
     return next;
+}
+
+std::string TMainForm::DeviceSerial(OpenedDevice& device) {
+    TReadBuffers buffers;
+    FT_PROGRAM_DATA data = MakeReadRecord(buffers);
+    if (FT_EE_Read(device.Handle(), &data) != FT_OK) return std::string();
+    return std::string(buffers.serialNumber.data(),
+                       strnlen(buffers.serialNumber.data(), buffers.serialNumber.size()));
+}
+
+std::optional<TMainForm::Refusal> TMainForm::ProgramUnderLock(OpenedDevice& device, std::string& serial,
+                                                              platform::AppendFile* log,
+                                                              ProgrammedDevice& programmed) {
+    const platform::ProfileReader ini(FIniFileName);
+    if (ini.Source() == platform::ProfileSource::Unreadable)
+        return Refusal{UnreadableSettingsText(FIniFileName, ini.SystemText())};
+    if (!FNoSerialNumber) {
+        // Another window or station has programmed from this file since this
+        // window took its counter: programming on would repeat its serials.
+        const std::optional<std::string> inFile = ReadStoredSerial(ini);
+        if (inFile != FStoredSerial) return Refusal{kCounterMoved, true};
+        // An SN that is there but gives no counter (emptied, or of another
+        // prefix) must not restart the series at zero unnoticed.
+        if (CounterText().empty() && inFile && GivesNoCounter(FPrefix, *inFile)) {
+            return Refusal{"Uložené sériové číslo \"" + platform::Cp1250ToUtf8(*inFile) +
+                           "\" nemá prefix " + platform::Cp1250ToUtf8(FPrefix) +
+                           " ani počítadlo.\r\nZadejte počítadlo sériových čísel; nic nebylo naprogramováno."};
+        }
+        // An extra or held key on the device just programmed would give it
+        // a second serial and the log a line for a serial no device keeps.
+        if (!FLastProgrammedSerial.empty() && DeviceSerial(device) == FLastProgrammedSerial) {
+            return Refusal{"Zařízení už má sériové číslo " + platform::Cp1250ToUtf8(FLastProgrammedSerial) +
+                           ", které toto okno právě naprogramovalo.\r\nNic nebylo naprogramováno; připojte další zařízení."};
+        }
+    }
+
+    // The factory chip ID is read before programming, so that nothing but
+    // the programming itself stands between it and the log line.
+    if (FStoreChipId) programmed.chipIdText = ChipIdLogField(device.Handle(), programmed.chipIdError);
+
+    // The next serial reaches the settings file before this one reaches the
+    // device: however the program ends from here on, its next start never
+    // programs this serial again. A store that fails raises its error, with
+    // the device untouched.
+    const std::optional<std::string> next = ReserveNextSerial(serial);
+    if (!next) return Refusal{kNothingProgrammedChangeCounter};
+
+    std::string description = FDescription;
+    FT_PROGRAM_DATA record = MakeProgrammingRecord(DeviceSettings(), description.data(), serial.data());
+    const FT_STATUS status = FT_EE_Program(device.Handle(), &record);
+    // The counter moves on whether or not the write succeeded: a failed
+    // write may have left this serial in the EEPROM, so it is used up.
+    ShowSerialNumber(NextSerial(serial));
+    if (status != FT_OK) {
+        return Refusal{"Programování EEPROM se nepovedlo!\r\nChyba číslo " +
+                       FtStatusName(static_cast<std::int8_t>(status & 0xFF)) + "."};
+    }
+    // The device's record comes right after its programming: the log line
+    // here, the counter stored by the reservation above.
+    FLastProgrammedSerial = serial;
+    programmed.logError = AppendLogLine(log, serial, programmed.chipIdText);
+    return std::nullopt;
 }
 
 void TMainForm::Button2Click() {
@@ -456,11 +599,17 @@ void TMainForm::Button2Click() {
         ShowError(kNotExactlyOneDevice);
         return;
     }
+    // Settings that could not be read at the last reading are read again;
+    // until that succeeds nothing is programmed.
+    if (!FSettingsRead) {
+        LoadSettings();
+        if (!FSettingsRead) return;
+    }
     OpenedDevice device;
 
     // The serial is formed once for this device; a serial that had to be
-    // cut, holds a control character or cannot be advanced is refused
-    // before anything is written.
+    // cut, holds a control character or cannot be advanced is refused before
+    // anything is written.
     const FullSerial formed = GetFullSerial();
     if (formed.tooLong) {
         ShowError(kNothingProgrammedChangeCounter);
@@ -473,22 +622,42 @@ void TMainForm::Button2Click() {
         device.Close();
         return;
     }
-    // The next serial reaches the settings file before this one reaches the
-    // device: however the program ends from here on, its next start never
-    // programs this serial again. A store that fails ends the click with
-    // the device untouched.
-    if (!ReserveNextSerial(serial)) {
+    if (!FNoSerialNumber && !FollowingSerial(FPrefix, serial)) {
+        ShowError(kNothingProgrammedChangeCounter);
         device.Close();
         return;
     }
 
-    std::string description = FDescription;
-    FT_PROGRAM_DATA record = MakeProgrammingRecord(DeviceSettings(), description.data(), serial.data());
-    const FT_STATUS status = FT_EE_Program(device.Handle(), &record);
-    if (status != FT_OK) {
-        ShowError("Programování EEPROM se nepovedlo!\r\nChyba číslo " +
-                  FtStatusName(static_cast<std::int8_t>(status & 0xFF)) + ".");
+    // The log is opened, and its writers' lock tried, before anything is
+    // written: a device is never programmed without a place for its line.
+    std::optional<platform::AppendFile> log;
+    if (!FLogFileName.empty()) {
+        log.emplace(FLogFileName);
+        if (log->OpenResult().outcome != platform::AppendResult::Outcome::Written) {
+            device.Close();
+            FBoxes.Beep();
+            ShowError(kLogOpenFailed + FLogFileName + "\r\n" + log->OpenResult().systemText);
+            return;
+        }
+    }
+
+    // From the stored counter to the device's durable record, every front
+    // that shares the settings file waits for this one; no box is shown
+    // while the lock is held.
+    ProgrammedDevice programmed;
+    std::optional<Refusal> refusal;
+    {
+        const platform::SettingsLock lock(FIniFileName);
+        refusal = lock.Held() ? ProgramUnderLock(device, serial, log ? &*log : nullptr, programmed)
+                              : Refusal{kSettingsBusy};
+    }
+    if (refusal) {
         device.Close();
+        ShowError(refusal->text);
+        if (refusal->reloadCounter) {
+            SetCounterText("");
+            LoadSettings();
+        }
         return;
     }
 
@@ -497,18 +666,13 @@ void TMainForm::Button2Click() {
     Label4->setText(QStringLiteral("Volné místo: ") + QString::number(userAreaSize) +
                     QStringLiteral(" bytů."));
     Label4->adjustSize();
-
-    std::optional<std::string> chipIdError;
-    const std::string chipIdText =
-        FStoreChipId ? ChipIdLogField(device.Handle(), chipIdError) : std::string();
     device.Close();
 
-    // Nothing the operator must acknowledge comes before the device's log
-    // line and the stored counter.
-    AppendLogLine(serial, chipIdText);
-    ShowSerialNumber(NextSerial(serial));
-    SaveNextSerial(StoredSerialText());
-    if (chipIdError) ReportEscapedError(*chipIdError);
+    if (programmed.logError) {
+        FBoxes.Beep();
+        ShowError(*programmed.logError);
+    }
+    if (programmed.chipIdError) ReportEscapedError(*programmed.chipIdError);
     FBoxes.Show(BoxKind::Information, kInformationTitle, "Programování OK");
     LoadSettings();
 }

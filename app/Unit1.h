@@ -18,11 +18,17 @@
 #include "app/programming_record.h"
 #include "app/serial_number.h"
 
+namespace platform {
+class AppendFile;
+class ProfileReader;
+}  // namespace platform
+
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class MessageBoxes;
+class OpenedDevice;
 
 // What the program was started with.
 struct TStartup {
@@ -93,6 +99,9 @@ private:
     bool RunHandler(const std::function<void()>& handler);
     void ReportEscapedError(const std::string& message);
 
+    // Reads the settings file. One that exists but cannot be read keeps the
+    // fields as they were, says so in a box and blocks "SaveInfo()" until a
+    // later read succeeds.
     void LoadSettings();
     // Once at start-up: warns when texts of the settings file were saved as
     // UTF-8, not in the file's code page 1250.
@@ -103,14 +112,36 @@ private:
     // The counter as the settings file stores it: uncut, so that a counter
     // too long for a device stays refused after a restart.
     std::string StoredSerialText() const;
-    // Stores the serial after `serial` before `serial` is programmed; the
-    // empty text without serial numbers. Nullopt, after an error box, when
-    // the counter cannot be advanced.
+    // Stores the serial after `serial` before `serial` is programmed, and
+    // remembers it as the stored counter; the empty text, storing nothing,
+    // without serial numbers. Nullopt when the counter cannot be advanced.
     std::optional<std::string> ReserveNextSerial(const std::string& serial);
+    // The part of "SaveInfo()" that runs under the settings lock: the checks
+    // against the settings file and the device, the chip ID, the
+    // reservation, the programming and, after a successful one, the log line
+    // and the counter. Shows no box: gives the reason when it wrote nothing
+    // to the device or the programming failed.
+    struct Refusal {
+        std::string text;
+        bool reloadCounter = false;  // another front moved the stored counter
+    };
+    struct ProgrammedDevice {
+        std::string chipIdText;
+        std::optional<std::string> chipIdError;
+        std::optional<std::string> logError;
+    };
+    std::optional<Refusal> ProgramUnderLock(OpenedDevice& device, std::string& serial, platform::AppendFile* log,
+                                            ProgrammedDevice& programmed);
+    // The serial number the attached device carries now; empty when it
+    // cannot be read.
+    std::string DeviceSerial(OpenedDevice& device);
     void ShowSerialNumber(const std::string& fullSerial);
     std::string NextSerial(const std::string& fullSerial);
     void SaveNextSerial(const std::string& fullSerial);
-    void AppendLogLine(const std::string& fullSerial, const std::string& chipIdText);
+    // Appends the device's line to the log opened before programming; gives
+    // the text of the box that reports a failure.
+    std::optional<std::string> AppendLogLine(platform::AppendFile* log, const std::string& fullSerial,
+                                             const std::string& chipIdText);
 
     // The USB identity and option flags of the settings, as the programming
     // record takes them.
@@ -144,4 +175,14 @@ private:
     bool FStoreChipId = false;
     bool FDriverMissing = false;
     bool FSettingsPathMissing = false;  // "-I" named no file: the window ends at once
+    // The last reading of the settings file succeeded (a missing file
+    // counts as read).
+    bool FSettingsRead = false;
+    // SN as this window last read it into the counter or stored it (nullopt:
+    // the file had no SN). A front that finds another value in the file
+    // under the settings lock knows another front has moved the counter.
+    std::optional<std::string> FStoredSerial;
+    // The serial this window programmed last, so that an extra click on the
+    // same device does not give it a second serial.
+    std::string FLastProgrammedSerial;
 };

@@ -4,7 +4,7 @@
 
 #include <string>
 
-enum class BoxKind { Error, Information };
+enum class BoxKind { Error, Warning, Information };
 
 class MessageBoxes {
 public:
@@ -19,6 +19,7 @@ public:
     virtual void Beep() = 0;
 };
 
-// The titles of the two ordinary kinds of box.
+// The titles of the ordinary kinds of box.
 inline const char* const kErrorTitle = "Error";
+inline const char* const kWarningTitle = "Warning";
 inline const char* const kInformationTitle = "Information";

@@ -7,8 +7,10 @@
 void QtMessageBoxes::Show(BoxKind kind, const std::string& title, const std::string& text) {
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    QString::fromStdString(title), shown, QMessageBox::Ok);
+    const QMessageBox::Icon icon = kind == BoxKind::Error     ? QMessageBox::Critical
+                                   : kind == BoxKind::Warning ? QMessageBox::Warning
+                                                              : QMessageBox::Information;
+    QMessageBox box(icon, QString::fromStdString(title), shown, QMessageBox::Ok);
     // Texts carry outside input (settings, device serials, paths): never
     // rich text.
     box.setTextFormat(Qt::PlainText);

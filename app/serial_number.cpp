@@ -60,3 +60,17 @@ std::optional<std::string> FollowingSerial(const std::string& prefix, const std:
 std::string NextSerialText(const std::string& prefix, const std::string& fullSerial) {
     return FollowingSerial(prefix, fullSerial).value_or(After(fullSerial, prefix.size()));
 }
+
+bool SerialIsBelow(const std::string& prefix, const std::string& serial, const std::string& reference) {
+    const auto serialCounter = CounterTextOf(prefix, serial);
+    const auto referenceCounter = CounterTextOf(prefix, reference);
+    std::int32_t serialValue = 0;
+    std::int32_t referenceValue = 0;
+    return serialCounter && referenceCounter && ReadIntegerText(*serialCounter, serialValue) &&
+           ReadIntegerText(*referenceCounter, referenceValue) && serialValue < referenceValue;
+}
+
+bool GivesNoCounter(const std::string& prefix, const std::string& storedSerial) {
+    const auto counter = CounterTextOf(prefix, storedSerial);
+    return !counter || counter->empty();
+}

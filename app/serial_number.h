@@ -50,3 +50,14 @@ std::string NextSerialText(const std::string& prefix, const std::string& fullSer
 // nullopt when the counter bytes cannot be read, so that the counter cannot
 // be advanced at all.
 std::optional<std::string> FollowingSerial(const std::string& prefix, const std::string& fullSerial);
+
+// True when `serial` and `reference` both begin with `prefix` and the counter
+// of `serial`, read by the integer reading rule, is smaller than that of
+// `reference`: a device that carries a serial below the stored next one was
+// programmed from an older counter. False when either cannot be read.
+bool SerialIsBelow(const std::string& prefix, const std::string& serial, const std::string& reference);
+
+// True when a stored next serial `storedSerial` gives the counter nothing to
+// go on: it is empty, lacks the prefix, or is the prefix alone. The series
+// must then not restart silently at zero.
+bool GivesNoCounter(const std::string& prefix, const std::string& storedSerial);

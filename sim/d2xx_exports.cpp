@@ -328,6 +328,7 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM
         if (!StringsFit(contents)) return FT_OTHER_ERROR;
         bench.WriteImage(device, EncodeImage(contents));
         AppendHistory(bench, device, contents.serialNumber);
+        StallIfAsked(bench, device, kProgramWrittenStall);
         return FT_OK;
     });
 }

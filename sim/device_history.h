@@ -6,7 +6,9 @@
 //    across a detach;
 //  - stalls: an entry point of one device that, when called next, blocks the
 //    calling process until it is killed (file "stalls", one line
-//    "<device id> <entry point>" each). A stall is used up when it is hit,
+//    "<device id> <entry point>" each; "FT_EE_Program:written" stalls that
+//    call after it has written the image and the history, just before it
+//    returns). A stall is used up when it is hit,
 //    so that the restarted tool runs on; the hit is written to the file
 //    "stalled" ("<device id> <entry point> <pid>") before the call blocks,
 //    so that a test knows when to kill.
@@ -32,8 +34,13 @@ void AppendHistory(const Bench& bench, const Device& device, const std::string& 
 // programmed. Throws BenchError when the file is malformed.
 std::vector<HistoryEntry> ReadHistory(const Bench& bench);
 
-// Makes the next call of `entryPoint` on `device` block until the process is
-// killed. Throws BenchError for an unknown entry point.
+// The stall point of FT_EE_Program after its write: the device is programmed
+// and its history written, and the caller has not yet heard so.
+inline constexpr char kProgramWrittenStall[] = "FT_EE_Program:written";
+
+// Makes the next call of `entryPoint` (or kProgramWrittenStall) on `device`
+// block until the process is killed. Throws BenchError for an unknown entry
+// point.
 void SetStall(const Bench& bench, const Device& device, const std::string& entryPoint);
 
 // For the libraries: blocks for ever when a stall is set for this call,

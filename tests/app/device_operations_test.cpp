@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/system_error_text.h"
 #include "tests/app/window_fixture.h"
@@ -176,21 +177,20 @@ TEST_F(DeviceOperationsTest, OptionsSetTheRecordFlags) {
             EXPECT_EQ(flag, c.serialEnable) << c.options;
         EXPECT_EQ(record->serialNumber, c.serial) << c.options;
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"}) << c.options;
-        // Without a serial number the log line begins with the TAB and SN stays empty.
+        // Without a serial number the log line begins with the TAB and SN is left as it was.
         const std::string log = Log();
         const std::string line = c.serial + "\t12/15/26 10:20:30\r\n";
         EXPECT_EQ(log.substr(log.size() - line.size()), line) << c.options;
-        EXPECT_EQ(StoredSerial(), c.serial.empty() ? "" : "J2000043") << c.options;
+        EXPECT_EQ(StoredSerial(), c.serial.empty() ? "J2000042" : "J2000043") << c.options;
         form.reset();
     }
 }
 
-TEST_F(DeviceOperationsTest, RefusedProgrammingNamesTheStatusAndChangesNothing) {
+TEST_F(DeviceOperationsTest, RefusedProgrammingNamesTheStatusAndUsesUpTheSerial) {
     Attach();
     StartWith("J2000042");
     SaveInfo();
     const std::string label4 = form->Label4->text().toStdString();
-    const std::string settings = ReadFile(settingsPath);
     const std::string log = Log();
     boxes.Clear();
 
@@ -199,14 +199,14 @@ TEST_F(DeviceOperationsTest, RefusedProgrammingNamesTheStatusAndChangesNothing) 
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                                  "Programování EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."});
     EXPECT_EQ(form->Label4->text().toStdString(), label4);
-    // The next serial was reserved before the attempt and stays reserved:
-    // a refused write may still have reached part of the EEPROM. Closing
-    // stores the counter of the window again.
+    // The next serial was reserved before the attempt and the window moves
+    // on to it: a refused write may still have left J2000043 in part of the
+    // EEPROM, so neither the next click nor the close hands it out again.
     EXPECT_EQ(StoredSerial(), "J2000044");
+    EXPECT_EQ(SerNumText(), "000044");
     EXPECT_TRUE(Close());
-    EXPECT_EQ(ReadFile(settingsPath), settings);
+    EXPECT_EQ(StoredSerial(), "J2000044");
     EXPECT_EQ(Log(), log);
-    EXPECT_EQ(SerNumText(), "000043");
     EXPECT_EQ(OpenHandles(), 0u);
 }
 
@@ -246,7 +246,7 @@ TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
         EXPECT_EQ(boxes.Texts(), c.boxes) << c.entryPoint;
         EXPECT_EQ(Exists(folder + "/prod.log"), c.programmed) << c.entryPoint;
         EXPECT_EQ(StoredSerial(), "J2000043") << c.entryPoint;  // reserved before programming
-        EXPECT_EQ(SerNumText(), c.programmed ? "000043" : "000042") << c.entryPoint;
+        EXPECT_EQ(SerNumText(), "000043") << c.entryPoint;  // a failed write uses up its serial
         EXPECT_EQ(form->Label4->text().toStdString(), c.label4) << c.entryPoint;
     }
 }
@@ -374,10 +374,12 @@ TEST_F(DeviceOperationsTest, AFailedStoreNeverLeadsToReuse) {
     SaveInfo();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to write to " + settingsPath + "."});
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
-    EXPECT_FALSE(Exists(folder + "/prod.log"));
+    EXPECT_EQ(Log(), "");
     EXPECT_EQ(OpenHandles(), 0u);
 
-    // Writable again until the log line is written, read-only from then on.
+    // Writable again until the log line is written, read-only from then on:
+    // the counter was stored before programming, and nothing after it needs
+    // the file.
     std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
     form->SetClock([this] {
@@ -387,7 +389,7 @@ TEST_F(DeviceOperationsTest, AFailedStoreNeverLeadsToReuse) {
     boxes.Clear();
     SaveInfo();
     EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000042");
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to write to " + settingsPath + "."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
     EXPECT_EQ(StoredSerial(), "J2000043");
     EXPECT_EQ(SerNumText(), "000043");
     form.reset();
@@ -460,9 +462,17 @@ TEST_F(DeviceOperationsTest, ReadInfoWithoutSerialNumbersShowsNothing) {
 TEST_F(DeviceOperationsTest, WithoutLogFileNothingIsWritten) {
     Attach();
     StartWith("J2000042", "", "");
-    const auto before = std::distance(std::filesystem::directory_iterator(folder), {});
+    // The settings lock's file beside the settings is the one file a click
+    // may add.
+    const auto files = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename() != "kalvane.ini.lock") names.insert(entry.path().filename().string());
+        return names;
+    };
+    const auto before = files();
     SaveInfo();
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before);
+    EXPECT_EQ(files(), before);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
     EXPECT_EQ(StoredSerial(), "J2000043");
 }
@@ -478,7 +488,9 @@ TEST_F(DeviceOperationsTest, LinesAreAppendedInOrderAndMidnightShowsTheDateAlone
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\r\nJ2000043\t12/15/26\r\nJ2000044\t12/15/26 00:00:01\r\n");
 }
 
-TEST_F(DeviceOperationsTest, LogThatCannotBeWrittenIsReportedAndTheCounterStillAdvances) {
+// A log that cannot be opened is found before anything is written: the
+// device, the counter and the settings file stay as they were.
+TEST_F(DeviceOperationsTest, LogThatCannotBeOpenedRefusesTheClick) {
     std::filesystem::create_directory(folder + "/readonly");
     { std::ofstream(folder + "/readonly/prod.log") << "old\r\n"; }
     std::filesystem::permissions(folder + "/readonly/prod.log", std::filesystem::perms::owner_read);
@@ -498,15 +510,15 @@ TEST_F(DeviceOperationsTest, LogThatCannotBeWrittenIsReportedAndTheCounterStillA
          true},
     };
     Attach();
-    std::string next = "J2000042";
+    const std::string next = "J2000042";
     for (const Case& c : cases) {
         StartWith(next, "", c.log);
         SaveInfo();
-        EXPECT_EQ(boxes.events, (std::vector<std::string>{"beep", "box:" + c.box, "box:Programování OK"}))
-            << c.log;
+        EXPECT_EQ(boxes.events, (std::vector<std::string>{"beep", "box:" + c.box})) << c.log;
         EXPECT_EQ(Exists(c.log), c.created) << c.log;
-        EXPECT_NE(StoredSerial(), next) << c.log;
-        next = StoredSerial();
+        EXPECT_FALSE(bench->LastRecord(Device()).has_value()) << c.log;
+        EXPECT_EQ(StoredSerial(), next) << c.log;
+        EXPECT_EQ(OpenHandles(), 0u) << c.log;
         form.reset();
     }
     EXPECT_EQ(ReadFile(folder + "/readonly/prod.log"), "old\r\n");
@@ -520,11 +532,10 @@ TEST_F(DeviceOperationsTest, LogHeldByAnotherWriterIsBusy) {
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     SaveInfo();
     close(holder);
-    ASSERT_EQ(boxes.events.size(), 3u);
-    EXPECT_EQ(boxes.events[0], "beep");
-    EXPECT_EQ(boxes.events[1], "box:Nelze otevřít logfile " + folder + "/prod.log\r\n" +
-                                   platform::SystemErrorText(EWOULDBLOCK));
-    EXPECT_EQ(boxes.events[2], "box:Programování OK");
+    EXPECT_EQ(boxes.events, (std::vector<std::string>{"beep", "box:Nelze otevřít logfile " + folder +
+                                                                  "/prod.log\r\n" +
+                                                                  platform::SystemErrorText(EWOULDBLOCK)}));
     EXPECT_EQ(Log(), "");
-    EXPECT_EQ(StoredSerial(), "J2000043");
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    EXPECT_EQ(StoredSerial(), "J2000042");
 }

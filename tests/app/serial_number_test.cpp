@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,31 @@ TEST(SerialCounter, AdvancesThroughFormNextAndSplit) {
     const Advance unreadable = AdvanceCounter("J2", "000x1");
     EXPECT_EQ(unreadable.programmed, "J20000x1");
     EXPECT_EQ(unreadable.nextCounter, std::nullopt);
+}
+
+TEST(SerialIsBelow, ComparesCountersOfTheSamePrefixOnly) {
+    struct Case {
+        std::string prefix, serial, reference;
+        bool below;
+    };
+    const std::vector<Case> cases = {
+        {"J2", "J2000041", "J2000042", true},   {"J2", "J2000042", "J2000042", false},
+        {"J2", "J2000043", "J2000042", false},  {"J2", "J2999999", "J21000000", true},
+        {"J2", "J2000099", "J2000100", true},   {"J2", "XY000001", "J2000042", false},
+        {"J2", "J2000001", "", false},          {"J2", "J20000x1", "J2000042", false},
+        {"", "00000041", "00000042", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SerialIsBelow(c.prefix, c.serial, c.reference), c.below) << c.serial << " " << c.reference;
+}
+
+TEST(GivesNoCounter, EmptyForeignOrBarePrefix) {
+    EXPECT_TRUE(GivesNoCounter("J2", ""));
+    EXPECT_TRUE(GivesNoCounter("J2", "J2"));
+    EXPECT_TRUE(GivesNoCounter("J2", "XY000001"));
+    EXPECT_TRUE(GivesNoCounter("J2", "j2000001"));
+    EXPECT_FALSE(GivesNoCounter("J2", "J2000001"));
+    EXPECT_FALSE(GivesNoCounter("", "00000001"));
 }
 
 }  // namespace

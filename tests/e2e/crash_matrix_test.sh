@@ -11,8 +11,9 @@
 # programs the following devices. Then:
 #   - no serial number is on two devices (the bench's history of every
 #     serial ever programmed into each device);
-#   - every programmed device has its log line, except the device being
-#     programmed at the kill;
+#   - every programmed device has its log line, except a device killed
+#     between its write and the moment the program hears of it (the row
+#     names it in `unlogged_ok`, with the reason);
 #   - the settings file is whole: every line but SN as it was, SN once, and
 #     SN names no serial that a device carries;
 # and the row's own expectation holds. The matrix is printed at the end.
@@ -88,7 +89,7 @@ new_line() {
   export FTDI_BENCH="$line/bench"
   "$bench_tool" init "$FTDI_BENCH" || fail "ftdi-bench init failed"
   run_as=()
-  killed_id=""
+  unlogged_ok=""
   next_id=1
 }
 
@@ -142,7 +143,6 @@ kill_at_entry_point() {
   stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
   wait_until "the stall in $1" stalled
   kill_app
-  killed_id=$device_id
   detach_device
 }
 
@@ -158,7 +158,7 @@ check_line() {
   local id serial unlogged=""
   while read -r id serial; do
     [ -n "$id" ] || continue
-    [ "$id" = "$killed_id" ] && continue
+    [[ " $unlogged_ok " == *" $id "* ]] && continue
     grep -q "^$serial"$'\t' "$log" 2>/dev/null || unlogged+=" $serial"
   done <<<"$history"
   [ -z "$unlogged" ] || fail "programmed without a log line:$unlogged"
@@ -223,7 +223,6 @@ row_success_box() {
   click_save_info
   wait_for_box "Information"
   kill_app
-  killed_id=$device_id
   detach_device
   start_app
   program_next_device
@@ -264,7 +263,6 @@ row_control_character() {
   click_save_info
   wait_for_box "Error"
   kill_app
-  killed_id=$device_id
   detach_device
   start_app
   program_next_device
@@ -317,7 +315,6 @@ row_fifo_log() {
   # The open does not block: the log error comes up, and the kill hits it.
   wait_for_box "Error"
   kill_app
-  killed_id=$device_id
   detach_device
   rm "$log"
   start_app
@@ -326,13 +323,161 @@ row_fifo_log() {
   close_program
 }
 
+# Killed after the bench wrote the device and before FT_EE_Program returned:
+# the one moment a programmed device can lack its line (the program never
+# heard that the write succeeded). Its serial stays reserved all the same.
+row_written() {
+  kill_at_step FT_EE_Program:written
+  unlogged_ok=2
+  "$bench_tool" history "$FTDI_BENCH" | grep -qx '2 J2000002' || fail "device 2 was not written at the kill"
+}
+
+# Two windows on one settings file: A programs two devices while B sits
+# with the counter it read at start; B's click is refused and reloads, then
+# programs the next serial; A's close leaves B's counter in the file.
+row_two_windows() {
+  new_line two-windows J2000001
+  start_app
+  local window_a=$window pid_a=$app_pid
+  other_windows=$window_a
+  start_app
+  local window_b=$window pid_b=$app_pid
+  # Side by side: without a window manager both would stand at the origin.
+  xdo windowmove --sync "$window_b" 420 0 || fail "cannot move window B"
+  window=$window_a app_pid=$pid_a other_windows=$window_b
+  program_next_device
+  program_next_device
+  window=$window_b app_pid=$pid_b other_windows=$window_a
+  attach_device
+  click_save_info
+  acknowledge_box "Error"
+  click_save_info
+  acknowledge_box "Information"
+  detach_device
+  window=$window_a app_pid=$pid_a other_windows=$window_b
+  "$close_window" "$window" || fail "cannot close window A"
+  acknowledge_box "Error"
+  wait_until "window A to end" program_ended
+  window=$window_b app_pid=$pid_b other_windows=""
+  close_program
+  settings_serial_is J2000004 || fail "SN=$(settings_serial) after both windows closed"
+}
+program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# A run under NOSERIALNUMBER leaves SN as it was: with the option removed the
+# series goes on where it stood instead of starting again at J2000000.
+row_no_serial_number_run() {
+  new_line no-serial-number J2000001 NOSERIALNUMBER
+  start_app
+  program_next_device
+  close_program
+  unlogged_ok=1  # logged without a serial; the bench made one up for it
+  grep -q $'^\t' "$log" || fail "the device without a serial has no log line"
+  settings_serial_is J2000001 || fail "NOSERIALNUMBER changed SN to $(settings_serial)"
+  sed -i 's/^SpecialOptions=.*/SpecialOptions=/' "$settings" "$expected_settings"
+  start_app
+  program_next_device
+  program_next_device
+  close_program
+  "$bench_tool" history "$FTDI_BENCH" | grep -q ' J2000000$' && fail "the series started again at J2000000"
+  return 0
+}
+
+# A write that fails uses up its serial: neither the next click nor a
+# restart gives it to another device (a real chip may keep part of it).
+row_failed_write() {
+  new_line failed-write J2000001
+  start_app
+  program_next_device
+  attach_device
+  bench fault "$FTDI_BENCH" 0 FT_EE_Program 12 --once ||  # FT_EEPROM_WRITE_FAILED
+    fail "ftdi-bench fault failed"
+  click_save_info
+  acknowledge_box "Error"
+  detach_device
+  close_program
+  start_app
+  program_next_device
+  close_program
+  "$bench_tool" history "$FTDI_BENCH" | grep -q ' J2000002$' && fail "the failed serial J2000002 was given out"
+  return 0
+}
+
+# An extra Enter after the box: the device just programmed keeps its serial.
+row_extra_enter() {
+  new_line extra-enter J2000001
+  start_app
+  attach_device
+  click_save_info
+  acknowledge_box "Information"
+  press_return "$window" "the main window"
+  acknowledge_box "Error"
+  detach_device
+  program_next_device
+  close_program
+  [ "$("$bench_tool" history "$FTDI_BENCH" | grep -c '^1 ')" -eq 1 ] || fail "device 1 was programmed twice"
+}
+
+# A log that cannot be opened (here a folder at its path) refuses the click
+# before anything is written.
+row_log_refused() {
+  new_line log-refused J2000001
+  start_app
+  program_next_device
+  mv "$log" "$line/kept.log"
+  mkdir "$log"
+  attach_device
+  click_save_info
+  acknowledge_box "Error"
+  detach_device
+  rmdir "$log"
+  mv "$line/kept.log" "$log"
+  program_next_device
+  close_program
+  "$bench_tool" history "$FTDI_BENCH" | grep -q '^2 ' && fail "device 2 was programmed without a log"
+  settings_serial_is J2000003 || fail "SN=$(settings_serial)"
+}
+
+# The settings file cannot be read at the reload after a click (a folder
+# stands at its path for a moment): no defaults are taken; nothing is
+# programmed until it can be read again.
+row_unreadable_settings() {
+  new_line unreadable-settings J2000001
+  start_app
+  attach_device
+  click_save_info
+  wait_for_box "Information"
+  mv "$settings" "$line/kept.ini"
+  mkdir "$settings"
+  acknowledge_box --another-follows "Information"
+  acknowledge_box "Error"  # the reload could not read the file
+  detach_device
+  attach_device
+  click_save_info
+  acknowledge_box "Error"
+  rmdir "$settings"
+  mv "$line/kept.ini" "$settings"
+  click_save_info
+  acknowledge_box "Information"
+  detach_device
+  close_program
+  "$bench_tool" history "$FTDI_BENCH" | grep -qx '2 J2000002' || fail "device 2 was not programmed J2000002"
+}
+
 rows=(
   "kill in FT_Open (before the reservation)|row_open"
   "kill in FT_EE_Program (reserved, not programmed)|row_program"
-  "kill in FT_EE_UASize (programmed, not logged)|row_user_area"
-  "kill in the chip-ID step (FT_GetDeviceInfo)|row_chip_id"
-  "kill in FT_Close (before the log line)|row_close"
+  "kill after the write, before FT_EE_Program returns|row_written"
+  "kill in FT_EE_UASize (programmed and logged)|row_user_area"
+  "kill in the chip-ID step (before programming)|row_chip_id"
+  "kill in FT_Close (programmed and logged)|row_close"
   "kill while the success box is up|row_success_box"
+  "two windows on one settings file|row_two_windows"
+  "NOSERIALNUMBER run, then the option removed|row_no_serial_number_run"
+  "failed write uses up its serial|row_failed_write"
+  "extra Enter on the programmed device|row_extra_enter"
+  "log that cannot be opened (folder at its path)|row_log_refused"
+  "settings unreadable at the reload|row_unreadable_settings"
   "counter exhausted after J2999999|row_exhaustion"
   "pasted control character (TAB)|row_control_character"
   "chip-ID library lacking a name|row_chip_id_library_lacking_a_name"

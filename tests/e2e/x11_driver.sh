@@ -158,8 +158,11 @@ launch_program() {
   app_pid=$!
   wait_until 'the window "Kalvane"' main_window_found
 }
+# A window named in other_windows (another instance's main window, when a
+# test runs two) is neither found as the main window nor taken for a box.
 main_window_found() {
-  window=$(xdotool search --onlyvisible --name '^Kalvane$' 2>/dev/null | head -n1) && [ -n "$window" ]
+  window=$(xdotool search --onlyvisible --name '^Kalvane$' 2>/dev/null | grep -vxF -e "${other_windows:-none}" |
+    head -n1) && [ -n "$window" ]
 }
 x11_driver_dir() { (cd "$(dirname "${BASH_SOURCE[0]}")" && pwd); }
 
@@ -222,7 +225,7 @@ picture() { timeout "$wait_seconds" import -window "$1" "$artifacts/$2"; }
 box_shown() {
   local id
   for id in $(xdotool search --onlyvisible --maxdepth 1 --name . 2>/dev/null); do
-    if [ "$id" != "$window" ]; then
+    if [ "$id" != "$window" ] && [ "$id" != "${other_windows:-}" ]; then
       box=$id
       box_title=$(xdotool getwindowname "$id" 2>/dev/null) || continue
       return 0

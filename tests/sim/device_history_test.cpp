@@ -33,6 +33,23 @@ protected:
         EXPECT_EQ(D2xx().FT_EE_Program(handle, &data), expected);
         EXPECT_EQ(D2xx().FT_Close(handle), FT_OK);
     }
+    // The bench's "stalled" file once a call blocks.
+    std::string WaitForStall() const {
+        std::string stalled;
+        for (int tries = 0; tries < 500 && stalled.empty(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            stalled = test_support::ReadFile(bench->Folder() + "/stalled");
+        }
+        return stalled;
+    }
+    // Kills a child blocked in a stall; fails when the call had returned.
+    static void KillStalled(pid_t child) {
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the call returned";
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
 };
 
 TEST_F(DeviceHistoryTest, EverySuccessfulProgrammingIsKeptInOrder) {
@@ -65,23 +82,33 @@ TEST_F(DeviceHistoryTest, AStallBlocksItsEntryPointUntilKilledAndIsUsedUp) {
         D2xx().FT_EE_UASize(Open(1), &size);
         _exit(0);
     }
-    std::string stalled;
-    for (int tries = 0; tries < 500 && stalled.empty(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        stalled = test_support::ReadFile(bench->Folder() + "/stalled");
-    }
-    EXPECT_EQ(stalled, "2 FT_EE_UASize " + std::to_string(child) + "\n");
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the call returned";
-    kill(child, SIGKILL);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WaitForStall(), "2 FT_EE_UASize " + std::to_string(child) + "\n");
+    KillStalled(child);
 
     // Used up: the next process runs on.
     const FT_HANDLE handle = Open(1);
     DWORD size = 0;
     EXPECT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_OK);
     D2xx().FT_Close(handle);
+}
+
+// The stall after FT_EE_Program's write: the device holds the serial and the
+// history has it, but the caller never hears that the call succeeded.
+TEST_F(DeviceHistoryTest, TheWrittenStallBlocksAfterTheImageAndTheHistory) {
+    Attach();
+    Command({"stall", bench->Folder(), "0", ftdi_bench::kProgramWrittenStall});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const FT_HANDLE handle = Open(0);
+        FT_PROGRAM_DATA data = Record("VORT", "Widget", "J2000007");
+        D2xx().FT_EE_Program(handle, &data);
+        _exit(0);
+    }
+    EXPECT_EQ(WaitForStall(), "1 FT_EE_Program:written " + std::to_string(child) + "\n");
+    KillStalled(child);
+    EXPECT_EQ(bench->ReadContents(bench->DeviceAt(0)).serialNumber, "J2000007");
+    EXPECT_EQ(Command({"history", bench->Folder()}), "1 J2000007\n");
 }
 
 }  // namespace

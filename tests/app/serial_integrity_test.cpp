@@ -1,0 +1,292 @@
+// One serial, one device: what the window does when another window shares
+// its settings file, when a key is held or pressed once too often, when a
+// write fails, and when the log or the settings file cannot be used.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/settings_lock.h"
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+const std::string kCounterMoved =
+    "Počítadlo v souboru nastavení se mezitím změnilo (jiné okno nebo stanice).\r\n"
+    "Nic nebylo naprogramováno; počítadlo bylo načteno znovu.";
+const std::string kSettingsBusy = "Nastavení právě používá jiná stanice.\r\nZkuste to znovu.";
+
+std::string SettingsText(const std::string& serialLine, const std::string& options = "") {
+    return "[Serial]\r\nPrefix=J2\r\n" + serialLine + "LogFile=prod.log\r\n[USB]\r\nDescription=Widget\r\n" +
+           "SpecialOptions=" + options + "\r\n";
+}
+
+}  // namespace
+
+class SerialIntegrityTest : public WindowTest {
+protected:
+    void StartWith(const std::string& serialLine, const std::string& options = "") {
+        WriteSettings(SettingsText(serialLine, options));
+        Start();
+        boxes.Clear();
+    }
+    // A second window on the same settings file, as another operator's.
+    std::unique_ptr<TMainForm> StartAnother(RecordingBoxes& itsBoxes) {
+        TStartup startup;
+        startup.programPath = programPath;
+        startup.parameters = {"-I", settingsPath};
+        return std::make_unique<TMainForm>(itsBoxes, startup);
+    }
+    // Replaces the attached device by a new one.
+    void Replug() {
+        while (!bench->Devices().empty()) bench->Detach(0);
+        Attach();
+    }
+    void SaveInfo(TMainForm& window) { window.Button2->click(); }
+    std::string DeviceSerial() const { return bench->ReadContents(Device()).serialNumber; }
+    std::string Log() const { return ReadFile(folder + "/prod.log"); }
+    std::vector<std::string> LogSerials() const {
+        std::vector<std::string> serials;
+        std::istringstream lines(Log());
+        for (std::string line; std::getline(lines, line);) serials.push_back(line.substr(0, line.find('\t')));
+        return serials;
+    }
+};
+
+// Window A programs a device, then window B, which took its counter from the
+// file before that, would program the same serial: B refuses, reloads the
+// counter, and its next click programs the next serial.
+TEST_F(SerialIntegrityTest, AWindowWhoseCounterWasMovedByAnotherProgramsNothing) {
+    Attach();
+    StartWith("SN=J2000001\r\n");
+    RecordingBoxes otherBoxes;
+    auto other = StartAnother(otherBoxes);
+
+    SaveInfo(*form);
+    EXPECT_EQ(DeviceSerial(), "J2000001");
+    Replug();
+    SaveInfo(*other);
+    EXPECT_EQ(otherBoxes.Texts(), std::vector<std::string>{kCounterMoved});
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    EXPECT_EQ(other->SerNum->text().toStdString(), "000002");
+
+    otherBoxes.Clear();
+    SaveInfo(*other);
+    EXPECT_EQ(otherBoxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000002");
+    EXPECT_EQ(LogSerials(), (std::vector<std::string>{"J2000001", "J2000002"}));
+    EXPECT_EQ(StoredSerial(), "J2000003");
+}
+
+// B sits idle while A programs three devices; closing A and then B must not
+// take the counter back to where B started.
+TEST_F(SerialIntegrityTest, ClosingAnIdleWindowKeepsTheCounterAnotherMoved) {
+    Attach();
+    StartWith("SN=J2000001\r\n");
+    RecordingBoxes otherBoxes;
+    auto other = StartAnother(otherBoxes);
+    for (int device = 0; device < 3; ++device) {
+        SaveInfo(*form);
+        Replug();
+    }
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(StoredSerial(), "J2000004");
+    EXPECT_TRUE(other->close());
+    EXPECT_EQ(StoredSerial(), "J2000004");
+    ASSERT_EQ(otherBoxes.Texts().size(), 1u);
+    EXPECT_NE(otherBoxes.Texts()[0].find("\"J2000004\""), std::string::npos) << otherBoxes.Texts()[0];
+}
+
+// Another front holding the settings lock past the wait: the click writes
+// nothing anywhere, and the close keeps the window open.
+TEST_F(SerialIntegrityTest, SettingsHeldByAnotherFrontRefuseTheClickAndTheClose) {
+    Attach();
+    StartWith("SN=J2000001\r\n");
+    const std::string settings = ReadFile(settingsPath);
+    const platform::SettingsLock held(settingsPath);
+    ASSERT_TRUE(held.Held());
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kSettingsBusy});
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    EXPECT_EQ(ReadFile(settingsPath), settings);
+    EXPECT_FALSE(Exists(folder + "/prod.log"));
+    EXPECT_EQ(bench->OpenHandleCount(), 0u);
+    boxes.Clear();
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kSettingsBusy});
+}
+
+// Under NOSERIALNUMBER the counter is left as it stands; an SN that is there
+// but gives no counter never restarts the series at zero until the operator
+// types a counter; a file without any SN starts the series as a new line does.
+TEST_F(SerialIntegrityTest, TheSeriesNeverRestartsSilently) {
+    Attach();
+    StartWith("SN=J2000042\r\n", "NOSERIALNUMBER");
+    SaveInfo(*form);
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "");
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(StoredSerial(), "J2000042");
+
+    for (const std::string stored : {"", "XY000007", "J2"}) {
+        Replug();
+        StartWith("SN=" + stored + "\r\n");
+        SaveInfo(*form);
+        ASSERT_EQ(boxes.Texts().size(), 1u) << stored;
+        EXPECT_NE(boxes.Texts()[0].find("Zadejte počítadlo"), std::string::npos) << boxes.Texts()[0];
+        EXPECT_FALSE(bench->LastRecord(Device()).has_value()) << stored;
+        EXPECT_EQ(StoredSerial(), stored);
+        form->SerNum->setText("43");
+        boxes.Clear();
+        SaveInfo(*form);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"}) << stored;
+        EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000043") << stored;
+        form.reset();
+    }
+
+    Replug();
+    StartWith("");
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000000");
+    EXPECT_EQ(StoredSerial(), "J2000001");
+}
+
+// A failed write may leave its serial in the EEPROM: the serial is used up,
+// and neither the next click nor the close gives it to another device.
+TEST_F(SerialIntegrityTest, AFailedProgrammingUsesUpItsSerial) {
+    Attach();
+    StartWith("SN=J2000042\r\n");
+    bench->SetDeviceFault(Device(), "FT_EE_Program", FT_EEPROM_WRITE_FAILED, true);
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "Programování EEPROM se nepovedlo!\r\nChyba číslo FT_EEPROM_WRITE_FAILED."});
+    EXPECT_EQ(SerNumText(), "000043");
+    EXPECT_EQ(StoredSerial(), "J2000043");
+    EXPECT_FALSE(Exists(folder + "/prod.log"));
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000043");
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(StoredSerial(), "J2000044");
+}
+
+// Enter, Enter to close the box, Enter again: the device this window has just
+// programmed keeps its serial. Another device, or an older one brought back
+// for rework, is programmed as usual.
+TEST_F(SerialIntegrityTest, AnExtraClickOnTheSameDeviceProgramsNothing) {
+    Attach();
+    StartWith("SN=J2000001\r\n");
+    SaveInfo(*form);
+    boxes.Clear();
+    SaveInfo(*form);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find("J2000001"), std::string::npos) << boxes.Texts()[0];
+    EXPECT_EQ(DeviceSerial(), "J2000001");
+    EXPECT_EQ(LogSerials(), std::vector<std::string>{"J2000001"});
+    EXPECT_EQ(StoredSerial(), "J2000002");
+    EXPECT_EQ(bench->OpenHandleCount(), 0u);
+
+    Replug();
+    bench->SetSerialNumber(Device(), "J1999999");  // an older device, reworked
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(DeviceSerial(), "J2000002");
+}
+
+// A held key repeats its presses; only the first one clicks.
+TEST_F(SerialIntegrityTest, AHeldKeyClicksOnce) {
+    Attach();
+    StartWith("SN=J2000001\r\n");
+    form->show();
+    form->Button2->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        for (int repeat = 0; repeat < 30; ++repeat) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(form->Button2, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(form->Button2, &release);
+        }
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form->Button2, &press);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+}
+
+// A settings file that cannot be read is not taken for an empty one: at
+// start-up and at the reload after a click it is reported, the window keeps
+// what it had, and nothing is programmed until it can be read again.
+TEST_F(SerialIntegrityTest, AnUnreadableSettingsFileIsNeverTakenAsEmpty) {
+    Attach();
+    StartWith("SN=J2000001\r\n");
+    const std::string settings = ReadFile(settingsPath);
+    const auto makeUnreadable = [&] {
+        std::filesystem::remove(settingsPath);
+        std::filesystem::create_directory(settingsPath);  // unreadable for root too
+    };
+    const auto makeReadable = [&] {
+        std::filesystem::remove(settingsPath);
+        WriteSettings(settings);
+    };
+    boxes.onShow = [&](const std::string& text) {
+        if (text == "Programování OK") makeUnreadable();  // the reload after the click
+    };
+    SaveInfo(*form);
+    boxes.onShow = nullptr;
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[1].rfind("Soubor nastavení nelze přečíst: " + settingsPath, 0), 0u) << boxes.Texts()[1];
+    EXPECT_EQ(form->Description(), "Widget");
+    EXPECT_EQ(form->Prefix(), "J2");
+    EXPECT_EQ(form->LogFileName(), folder + "/prod.log");
+
+    Replug();
+    boxes.Clear();
+    SaveInfo(*form);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0].rfind("Soubor nastavení nelze přečíst", 0), 0u);
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+
+    makeReadable();
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000002");
+    EXPECT_EQ(bench->LastRecord(Device())->description, "Widget");
+    form.reset();
+
+    makeUnreadable();
+    boxes.Clear();
+    Start();
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0].rfind("Soubor nastavení nelze přečíst", 0), 0u);
+    SaveInfo(*form);
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000002");
+    EXPECT_TRUE(Close());
+    EXPECT_TRUE(std::filesystem::is_directory(settingsPath));
+}
+
+// "ReadInfo()" of a device from an older series warns before the counter
+// takes its number.
+TEST_F(SerialIntegrityTest, ReadingAnOlderDeviceWarnsFirst) {
+    Attach();
+    StartWith("SN=J2000042\r\n");
+    bench->SetSerialNumber(Device(), "J2000007");
+    form->Button1->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Warning);
+    EXPECT_NE(boxes.boxes[0].text.find("\"J2000007\""), std::string::npos);
+    EXPECT_EQ(SerNumText(), "000007");
+    boxes.Clear();
+    bench->SetSerialNumber(Device(), "J2000050");
+    form->Button1->click();
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(SerNumText(), "000050");
+}
