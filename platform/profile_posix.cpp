@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/link_target.h"
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
@@ -55,31 +55,9 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string FileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a chain of symbolic links ends in, so that the settings are
-// written to the link's target and the link itself stays. The target need
-// not exist. Gives false for a chain that is too long or unreadable.
-bool FollowSymbolicLinks(std::string& path) {
-    for (int hop = 0; hop < 40; ++hop) {
-        char target[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), target, sizeof target);
-        if (length < 0) return errno == EINVAL || errno == ENOENT;  // no link (any more)
-        if (static_cast<std::size_t>(length) == sizeof target) return false;
-        std::string next(target, static_cast<std::size_t>(length));
-        path = next.front() == '/' ? next : DirectoryOf(path).append("/").append(next);
-    }
-    return false;
 }
 
 // A temporary file beside the file it will replace; removed again unless it
@@ -89,7 +67,7 @@ public:
     explicit ReplacementFile(const std::string& target) {
         static std::atomic<unsigned> counter{0};
         const std::string stem =
-            DirectoryOf(target) + "/." + FileNameOf(target) + "." + std::to_string(getpid());
+            FolderOf(target) + "/." + FileNameOf(target) + "." + std::to_string(getpid());
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             path_ = stem + "." + std::to_string(counter++) + ".tmp";
             fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -142,7 +120,7 @@ private:
 // Removes the temporary files that writers killed before their rename left
 // beside `target`: those named for a process that no longer runs.
 void RemoveAbandonedReplacements(const std::string& target) {
-    DIR* folder = opendir(DirectoryOf(target).c_str());
+    DIR* folder = opendir(FolderOf(target).c_str());
     if (folder == nullptr) return;
     const std::string prefix = "." + FileNameOf(target) + ".";
     const std::string suffix = ".tmp";
@@ -221,7 +199,7 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
         // line whose folder belongs to someone else needs it.
         return exists && RewriteInPlace(path, text, *updated);
     }
-    if (!replacement.Fill(*updated) || !replacement.RenameOver(path) || !SyncDirectory(DirectoryOf(path)))
+    if (!replacement.Fill(*updated) || !replacement.RenameOver(path) || !SyncDirectory(FolderOf(path)))
         return false;
     RemoveAbandonedReplacements(path);
     return true;
