@@ -14,16 +14,32 @@
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
+#include "platform/system_error_text.h"
 
 namespace platform {
 namespace {
 
 constexpr std::size_t kUtf8MarkLength = 3;
 
-// The whole file, or false with errno set.
+// 0 for an open regular file; else EISDIR for a folder, EINVAL for anything
+// else (a FIFO, a device, a socket), or fstat's error.
+int NotRegularFileError(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return errno;
+    if (S_ISREG(status.st_mode)) return 0;
+    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+// The whole file, or false with errno set. Anything but a regular file is
+// refused; a FIFO at the path does not block the open.
 bool ReadFileText(const std::string& path, std::string& text) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    if (const int notRegular = NotRegularFileError(fd); notRegular != 0) {
+        close(fd);
+        errno = notRegular;
+        return false;
+    }
     text.clear();
     char buffer[8192];
     for (;;) {
@@ -208,7 +224,16 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
 }  // namespace
 
 ProfileReader::ProfileReader(const std::string& path) {
-    if (!ReadFileText(path, source_)) source_.clear();
+    if (!ReadFileText(path, source_)) {
+        const int error = errno;
+        source_.clear();
+        if (error == ENOENT || error == ENOTDIR) {
+            found_ = ProfileSource::Missing;
+        } else {
+            found_ = ProfileSource::Unreadable;
+            systemText_ = SystemErrorText(error);
+        }
+    }
     // A file marked as UTF-8 is read in the system's code page, as the
     // platform's profile functions read it.
     if (HasUtf8ByteOrderMark(source_))
@@ -218,6 +243,14 @@ ProfileReader::ProfileReader(const std::string& path) {
 std::string ProfileReader::ReadString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue) const {
     return ProfileLookup(source_, section, key, defaultValue);
+}
+
+ProfileSource ProfileReader::Source() const {
+    return found_;
+}
+
+const std::string& ProfileReader::SystemText() const {
+    return systemText_;
 }
 
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
