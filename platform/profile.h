@@ -8,19 +8,35 @@
 
 namespace platform {
 
+// Whether a ProfileReader found its file: read, missing (no such file or
+// folder), or there and not readable (no permission, a folder, an I/O error,
+// held by another without sharing).
+enum class ProfileSource { Read, Missing, Unreadable };
+
 // One settings file to read. On POSIX the object is a snapshot, read once
 // when it is made and released at once: every group of reads opens the file
 // afresh. On Windows each ReadString asks the system's own
 // GetPrivateProfileStringA, which opens the file at every call, so a group
-// of reads sees a change made between two of them; a path the system's ANSI
-// code page cannot spell reads as a missing file there. A file that is
-// missing or cannot be read reads as empty, so every key gives its default.
+// of reads sees a change made between two of them; Source() there is what
+// one open and read of the file found when the reader was made, and a path
+// the system's ANSI code page cannot spell is Unreadable (the system's
+// reader could not open it). A file that is missing or cannot be read reads
+// as empty, so every key gives its default; Source() tells the two apart,
+// so that a caller need not take an unreadable file for a new one.
 // A file that begins with a UTF-8 byte-order mark is taken for UTF-8, as the
 // platform's profile functions take it: its texts are read in code page 1250
 // (characters the code page lacks become "?").
 class ProfileReader {
 public:
     explicit ProfileReader(const std::string& path);
+
+    // Missing for ENOENT and ENOTDIR (ERROR_FILE_NOT_FOUND and
+    // ERROR_PATH_NOT_FOUND on Windows) and for the empty path; Unreadable for
+    // every other failure, anything but a regular file included.
+    ProfileSource Source() const;
+    // The system's text (SystemErrorText) of the failure when Unreadable;
+    // empty otherwise.
+    const std::string& SystemText() const;
 
     // The value of `key` in `section` (both matched without regard to the
     // case of a to z), without the white space around it and without one
@@ -33,6 +49,8 @@ public:
 private:
     // The file's text on POSIX; its path on Windows.
     std::string source_;
+    ProfileSource found_ = ProfileSource::Read;
+    std::string systemText_;
 };
 
 // Writes `value` as `key` of `section` in the file `path`: the value is

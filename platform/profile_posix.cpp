@@ -6,24 +6,40 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/link_target.h"
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
+#include "platform/system_error_text.h"
 
 namespace platform {
 namespace {
 
 constexpr std::size_t kUtf8MarkLength = 3;
 
-// The whole file, or false with errno set.
+// 0 for an open regular file; else EISDIR for a folder, EINVAL for anything
+// else (a FIFO, a device, a socket), or fstat's error.
+int NotRegularFileError(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return errno;
+    if (S_ISREG(status.st_mode)) return 0;
+    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+// The whole file, or false with errno set. Anything but a regular file is
+// refused; a FIFO at the path does not block the open.
 bool ReadFileText(const std::string& path, std::string& text) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    if (const int notRegular = NotRegularFileError(fd); notRegular != 0) {
+        close(fd);
+        errno = notRegular;
+        return false;
+    }
     text.clear();
     char buffer[8192];
     for (;;) {
@@ -55,31 +71,9 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string FileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a chain of symbolic links ends in, so that the settings are
-// written to the link's target and the link itself stays. The target need
-// not exist. Gives false for a chain that is too long or unreadable.
-bool FollowSymbolicLinks(std::string& path) {
-    for (int hop = 0; hop < 40; ++hop) {
-        char target[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), target, sizeof target);
-        if (length < 0) return errno == EINVAL || errno == ENOENT;  // no link (any more)
-        if (static_cast<std::size_t>(length) == sizeof target) return false;
-        std::string next(target, static_cast<std::size_t>(length));
-        path = next.front() == '/' ? next : DirectoryOf(path).append("/").append(next);
-    }
-    return false;
 }
 
 // A temporary file beside the file it will replace; removed again unless it
@@ -89,7 +83,7 @@ public:
     explicit ReplacementFile(const std::string& target) {
         static std::atomic<unsigned> counter{0};
         const std::string stem =
-            DirectoryOf(target) + "/." + FileNameOf(target) + "." + std::to_string(getpid());
+            FolderOf(target) + "/." + FileNameOf(target) + "." + std::to_string(getpid());
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             path_ = stem + "." + std::to_string(counter++) + ".tmp";
             fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -142,7 +136,7 @@ private:
 // Removes the temporary files that writers killed before their rename left
 // beside `target`: those named for a process that no longer runs.
 void RemoveAbandonedReplacements(const std::string& target) {
-    DIR* folder = opendir(DirectoryOf(target).c_str());
+    DIR* folder = opendir(FolderOf(target).c_str());
     if (folder == nullptr) return;
     const std::string prefix = "." + FileNameOf(target) + ".";
     const std::string suffix = ".tmp";
@@ -221,7 +215,7 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
         // line whose folder belongs to someone else needs it.
         return exists && RewriteInPlace(path, text, *updated);
     }
-    if (!replacement.Fill(*updated) || !replacement.RenameOver(path) || !SyncDirectory(DirectoryOf(path)))
+    if (!replacement.Fill(*updated) || !replacement.RenameOver(path) || !SyncDirectory(FolderOf(path)))
         return false;
     RemoveAbandonedReplacements(path);
     return true;
@@ -230,7 +224,16 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
 }  // namespace
 
 ProfileReader::ProfileReader(const std::string& path) {
-    if (!ReadFileText(path, source_)) source_.clear();
+    if (!ReadFileText(path, source_)) {
+        const int error = errno;
+        source_.clear();
+        if (error == ENOENT || error == ENOTDIR) {
+            found_ = ProfileSource::Missing;
+        } else {
+            found_ = ProfileSource::Unreadable;
+            systemText_ = SystemErrorText(error);
+        }
+    }
     // A file marked as UTF-8 is read in the system's code page, as the
     // platform's profile functions read it.
     if (HasUtf8ByteOrderMark(source_))
@@ -240,6 +243,14 @@ ProfileReader::ProfileReader(const std::string& path) {
 std::string ProfileReader::ReadString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue) const {
     return ProfileLookup(source_, section, key, defaultValue);
+}
+
+ProfileSource ProfileReader::Source() const {
+    return found_;
+}
+
+const std::string& ProfileReader::SystemText() const {
+    return systemText_;
 }
 
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,

@@ -6,6 +6,7 @@
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
+#include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 
 namespace platform {
@@ -31,25 +32,26 @@ std::optional<std::string> AnsiPath(const std::string& path) {
     return ansi;
 }
 
-// The whole file, or false when it cannot be read.
+// The whole file, or false with the last error set when it cannot be read.
 bool ReadFileText(const std::wstring& path, std::string& text) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     text.clear();
     char buffer[8192];
-    bool ok = true;
+    DWORD error = ERROR_SUCCESS;
     for (;;) {
         DWORD count = 0;
         if (!ReadFile(file, buffer, sizeof buffer, &count, nullptr)) {
-            ok = false;
+            error = GetLastError();
             break;
         }
         if (count == 0) break;
         text.append(buffer, count);
     }
     CloseHandle(file);
-    return ok;
+    SetLastError(error);
+    return error == ERROR_SUCCESS;
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -191,7 +193,35 @@ bool TryWriteProfileString(const std::string& path, const std::string& section, 
 
 }  // namespace
 
-ProfileReader::ProfileReader(const std::string& path) : source_(path) {}
+// The source is what one open and read of the file finds now; the reads
+// themselves go through the system's reader.
+ProfileReader::ProfileReader(const std::string& path) : source_(path) {
+    std::string text;
+    const std::wstring widePath = WidePath(path);
+    DWORD error = ERROR_SUCCESS;
+    if (path.empty()) {
+        error = ERROR_PATH_NOT_FOUND;
+    } else if (!ReadFileText(widePath, text)) {
+        error = GetLastError();
+    } else if (!AnsiPath(path)) {
+        error = ERROR_NO_UNICODE_TRANSLATION;
+    }
+    if (error == ERROR_SUCCESS) return;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        found_ = ProfileSource::Missing;
+    } else {
+        found_ = ProfileSource::Unreadable;
+        systemText_ = SystemErrorText(static_cast<int>(error));
+    }
+}
+
+ProfileSource ProfileReader::Source() const {
+    return found_;
+}
+
+const std::string& ProfileReader::SystemText() const {
+    return systemText_;
+}
 
 std::string ProfileReader::ReadString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue) const {

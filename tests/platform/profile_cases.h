@@ -36,6 +36,8 @@ inline std::vector<LookupCase> ProfileLookupCases() {
         {"empty value is not the default", "[S]\nk=\n", "S", "k", ""},
         {"empty quotes give the empty text", "[S]\nk=''\n", "S", "k", ""},
         {"value keeps its equals signs", "[S]\nk=a=b\n", "S", "k", "a=b"},
+        {"a value padded with blanks to its field", "[Serial]\r\nSN=J21000000       \r\nLogFile=x\r\n", "Serial",
+         "SN", "J21000000"},
         {"absent key", "[S]\nother=1\n", "S", "k", "<default>"},
         {"absent section", "[T]\nk=1\n", "S", "k", "<default>"},
         {"key of another section", "[S]\n[T]\nk=1\n", "S", "k", "<default>"},

@@ -1,10 +1,13 @@
-// What only the POSIX settings files do: the reader's snapshot, files marked
-// as UTF-8, permission bits and symbolic links.
+// What only the POSIX settings files do: the reader's snapshot and its
+// failures, files marked as UTF-8, permission bits and symbolic links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/profile.h"
+#include "platform/system_error_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -24,6 +27,28 @@ TEST(ProfileReader, ReadsTheFileOnceWhenMade) {
     WriteFile(ini, "[Serial]\r\nPrefix=CD\r\n");
     EXPECT_EQ(reader.ReadString("Serial", "Prefix", "J2"), "AB");
     EXPECT_EQ(ProfileReader(ini).ReadString("Serial", "Prefix", "J2"), "CD");
+}
+
+TEST(ProfileReader, SaysWhyItCouldNotRead) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);  // no writer: an open that blocks would hang here
+    const std::string file = dir.File("file.ini");
+    WriteFile(file, "[Serial]\r\n");
+    const struct {
+        std::string path;
+        ProfileSource source;
+        std::string systemText;
+    } cases[] = {
+        {dir.path(), ProfileSource::Unreadable, SystemErrorText(EISDIR)},
+        {fifo, ProfileSource::Unreadable, SystemErrorText(EINVAL)},
+        {file + "/k.ini", ProfileSource::Missing, ""},  // ENOTDIR
+    };
+    for (const auto& c : cases) {
+        const ProfileReader reader(c.path);
+        EXPECT_EQ(reader.Source(), c.source) << c.path;
+        EXPECT_EQ(reader.SystemText(), c.systemText) << c.path;
+    }
 }
 
 TEST(ProfileFile, MarkedAsUtf8IsReadAndWrittenInUtf8) {

@@ -18,10 +18,28 @@ using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
 
-TEST(ProfileReader, MissingOrUnreadableFileGivesDefaults) {
+// Missing and unreadable both give every key its default; Source() tells
+// them apart.
+TEST(ProfileReader, TellsAMissingFileFromOneItCannotRead) {
     TempDir dir;
-    for (const std::string& path : {dir.File("missing.ini"), dir.path(), std::string()}) {
-        EXPECT_EQ(ProfileReader(path).ReadString("Serial", "Prefix", "J2"), "J2") << path;
+    const std::string readable = dir.File("k.ini");
+    WriteFile(readable, "[Serial]\r\nPrefix=AB\r\n");
+    const struct {
+        std::string path;
+        ProfileSource source;
+    } cases[] = {
+        {readable, ProfileSource::Read},
+        {dir.File("missing.ini"), ProfileSource::Missing},
+        {dir.File("no-such-folder/k.ini"), ProfileSource::Missing},
+        {std::string(), ProfileSource::Missing},
+        {dir.path(), ProfileSource::Unreadable},  // a folder
+    };
+    for (const auto& c : cases) {
+        const ProfileReader reader(c.path);
+        EXPECT_EQ(reader.Source(), c.source) << c.path;
+        EXPECT_EQ(reader.SystemText().empty(), c.source != ProfileSource::Unreadable) << c.path;
+        EXPECT_EQ(reader.ReadString("Serial", "Prefix", "J2"), c.source == ProfileSource::Read ? "AB" : "J2")
+            << c.path;
     }
 }
 

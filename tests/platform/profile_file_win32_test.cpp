@@ -11,6 +11,7 @@
 
 #include "platform/platform_error.h"
 #include "platform/profile.h"
+#include "platform/system_error_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -55,6 +56,23 @@ TEST(WriteProfileString, AReaderThatStaysMakesTheStoreFailAndChangesNothing) {
     CloseHandle(reader);
     EXPECT_EQ(ReadFile(ini), "[Serial]\r\nSN=J2000001\r\n");
     EXPECT_EQ(EntryCount(dir.path()), 1u);
+}
+
+// A file another program holds without sharing it cannot be read: the
+// reader says so with the system's text.
+TEST(ProfileReader, AFileHeldWithoutSharingIsUnreadable) {
+    TempDir dir;
+    const std::string ini = dir.File("k.ini");
+    WriteFile(ini, "[Serial]\r\nPrefix=AB\r\n");
+    const HANDLE holder = CreateFileW(std::filesystem::u8path(ini).c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const ProfileReader reader(ini);
+    EXPECT_EQ(reader.Source(), ProfileSource::Unreadable);
+    EXPECT_EQ(reader.SystemText(), SystemErrorText(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(reader.ReadString("Serial", "Prefix", "J2"), "J2");
+    CloseHandle(holder);
+    EXPECT_EQ(ProfileReader(ini).Source(), ProfileSource::Read);
 }
 
 TEST(ProfileReader, ReadsThroughTheSystemAtEveryCall) {

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/platform_error.h"
 #include "platform/profile.h"
+#include "platform/system_error_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -85,6 +87,30 @@ TEST(WriteProfileStringShared, KeepsGroupAndModeAndFallsBackToAnInPlaceRewrite) 
         EXPECT_EQ(test_support::EntryCount(folder), 1u) << c.name;
         chmod(folder.c_str(), 0755);
     }
+}
+
+// A file the operator may not read is unreadable, not missing: the window
+// must not take it for a new line's empty settings.
+TEST(ProfileReaderShared, AFileTheReaderMayNotReadIsUnreadable) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string path = dir.File("kalvane.ini");
+    WriteFile(path, "[Serial]\r\nPrefix=AB\r\n");
+    ASSERT_EQ(chown(path.c_str(), kOwner, kLineGroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kOperator) != 0 || setuid(kOperator) != 0) _exit(3);
+        const ProfileReader reader(path);
+        const bool asExpected = reader.Source() == ProfileSource::Unreadable &&
+                                reader.SystemText() == SystemErrorText(EACCES) &&
+                                reader.ReadString("Serial", "Prefix", "J2") == "J2";
+        _exit(asExpected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // A shorter value in place: the file is cut to its new length.
