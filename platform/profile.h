@@ -61,15 +61,24 @@ private:
 // UTF-8 (the texts are given in code page 1250).
 // The file is replaced atomically (a temporary file in the same folder,
 // flushed, renamed over it, the folder flushed; on Windows MoveFileExW with
-// MOVEFILE_WRITE_THROUGH), so a crash leaves either the old or the new file. The replacement keeps the file's mode always,
-// its group (a writer that is not root may keep a group it belongs to) and
-// its owner where the system allows it (root only).
+// MOVEFILE_WRITE_THROUGH), so a crash leaves either the old or the new file.
+// The replacement keeps the file's mode always, its group (a writer that is
+// not root may keep a group it belongs to) and its owner where the system
+// allows it (root only).
 // When the folder does not let the writer create the temporary file, or the
 // writer cannot keep the file's group, an existing writable file is instead
-// rewritten in place: the bytes from the first changed one are written, the
-// file is cut to its new length and flushed. That keeps owner, group and
-// mode but is not atomic: a crash in the middle can leave a mix of old and
-// new bytes (for a counter of unchanged length, a few bytes of one block).
+// rewritten in place (POSIX), which keeps the file itself with its owner,
+// group, mode and the settings lock that may live on it (settings_lock.h).
+// Such a store never moves the bytes after the value it changes: the value
+// is padded with blanks to a field of kInPlaceValueWidth bytes (or its own
+// length when longer; both readers drop the blanks), and each later store
+// writes that field's bytes alone with one write, then flushes the file. A
+// crash leaves the old or the new value (a power loss could tear a field
+// that crosses a disk block). Only the store that first pads the field,
+// adds the entry, or finds that the value no longer fits the field rewrites
+// the file from its first changed byte and cuts it to its new length; a
+// crash in that one store can leave a mix of old and new bytes after the
+// value. (InPlaceProfileEdit in profile_text.h has the rule.)
 // A missing file in such a folder cannot be created. A path
 // that is a symbolic link is written through to the link's final target,
 // which is created when missing; the link stays.
@@ -78,12 +87,18 @@ private:
 // the folder's inherited permissions, and there is no in-place rewrite: a
 // folder that does not let the writer create the temporary file makes the
 // store fail.
-// Throws PlatformError("Unable to write to " + path) on any failure: an empty
+// Throws PlatformError("Unable to write to " + path) on a failure: an empty
 // path, a missing folder, a read-only or unreadable file, a path that is no
-// regular file, an entry that ProfileWithValue refuses, or an I/O error. No
-// temporary file is left behind then. A crash between creating the
-// temporary file and the rename leaves one, named ".<file>.<pid>.<n>.tmp";
-// the next successful write removes those whose process no longer runs.
+// regular file, an entry that ProfileWithValue refuses, or an I/O error.
+// What the file holds then: a failure before the rename (or the move on
+// Windows) leaves it unchanged; a failure to flush the folder after the
+// rename leaves the new file in place, which a power loss may still undo; a
+// failed in-place write can leave the field (or, in the store that moves
+// bytes, the rest of the file) partly written. No temporary file is left
+// behind by a failure. A crash between creating the temporary file and the
+// rename (or its removal before an in-place rewrite) leaves one, named
+// ".<file>.<pid>.<n>.tmp"; the next successful write, in place or not,
+// removes those whose process no longer runs.
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
 

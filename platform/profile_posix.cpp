@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/code_page.h"
 #include "platform/link_target.h"
@@ -165,22 +167,33 @@ bool SyncDirectory(const std::string& directory) {
     return synced;
 }
 
-// Rewrites the file `path` in place with `updated`, when it cannot be
-// replaced: only the bytes from the first one that differs from `current`
-// (what was read) are written, then the file is cut to its new length and
-// flushed. Owner, group, mode and links stay. Not atomic: a crash during
-// the write can leave a mix of old and new bytes, though a counter that
-// keeps its length changes only a few bytes of one block.
-bool RewriteInPlace(const std::string& path, const std::string& current, const std::string& updated) {
+// pwrite of all of `bytes` at `offset`.
+bool WriteAllAt(int fd, const std::string& bytes, std::size_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Rewrites the file `path` in place, when it cannot be replaced: writes the
+// edit's bytes (InPlaceProfileEdit), cuts the file to its new length when
+// that changed, and flushes it. Owner, group, mode, links and the file
+// itself (its inode, and so the settings lock on it) stay. A store into a
+// padded field is one write of that field's bytes; the other kind rewrites
+// the file from its first changed byte.
+bool RewriteInPlace(const std::string& path, std::size_t currentLength, const InPlaceEdit& edit) {
     const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat status {};
-    std::size_t from = 0;
-    while (from < current.size() && from < updated.size() && current[from] == updated[from]) ++from;
-    bool written = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                   lseek(fd, static_cast<off_t>(from), SEEK_SET) == static_cast<off_t>(from) &&
-                   WriteAll(fd, updated.substr(from)) &&
-                   ftruncate(fd, static_cast<off_t>(updated.size())) == 0 && fsync(fd) == 0;
+    bool written = NotRegularFileError(fd) == 0 && WriteAllAt(fd, edit.bytes, edit.offset) &&
+                   (edit.length == currentLength || ftruncate(fd, static_cast<off_t>(edit.length)) == 0) &&
+                   fsync(fd) == 0;
     if (close(fd) != 0) written = false;
     return written;
 }
@@ -190,7 +203,10 @@ bool IsWritableSettingsFile(const std::string& path, const struct stat& status) 
     return S_ISREG(status.st_mode) && (status.st_mode & anyWriteBit) != 0 && access(path.c_str(), W_OK) == 0;
 }
 
-// Stores the entry; false on any failure, the file then unchanged.
+// Stores the entry. False on a failure; the file is then unchanged, except
+// after a failure of the folder's flush that follows the rename (the file
+// holds the new entry, which may not outlast a power loss) and after a
+// failed in-place write (see profile.h).
 bool TryWriteProfileString(std::string path, const std::string& section, const std::string& key,
                            const std::string& value) {
     if (path.empty() || !FollowSymbolicLinks(path)) return false;
@@ -203,19 +219,26 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
 
     // A file marked as UTF-8 stays UTF-8: the entry is written so too.
     const bool utf8 = HasUtf8ByteOrderMark(text);
-    const std::optional<std::string> updated =
-        utf8 ? ProfileWithValue(text, Cp1250ToUtf8(section), Cp1250ToUtf8(key), Cp1250ToUtf8(value))
-             : ProfileWithValue(text, section, key, value);
+    const std::string entrySection = utf8 ? Cp1250ToUtf8(section) : section;
+    const std::string entryKey = utf8 ? Cp1250ToUtf8(key) : key;
+    const std::string entryValue = utf8 ? Cp1250ToUtf8(value) : value;
+    const std::optional<std::string> updated = ProfileWithValue(text, entrySection, entryKey, entryValue);
     if (!updated) return false;
 
-    ReplacementFile replacement(path);
-    if (!replacement.IsOpen() || (exists && !replacement.TakeOwnershipOf(status))) {
+    std::optional<ReplacementFile> replacement(std::in_place, path);
+    if (!replacement->IsOpen() || (exists && !replacement->TakeOwnershipOf(status))) {
         // A folder the writer may not create in, or a group it cannot keep:
         // an existing file is rewritten in place, as a shared file on a
-        // line whose folder belongs to someone else needs it.
-        return exists && RewriteInPlace(path, text, *updated);
+        // line whose folder belongs to someone else needs it. The unused
+        // replacement goes first, so that a crash in the rewrite leaves none.
+        replacement.reset();
+        if (!exists) return false;
+        const std::optional<InPlaceEdit> edit = InPlaceProfileEdit(text, entrySection, entryKey, entryValue);
+        if (!edit || !RewriteInPlace(path, text.size(), *edit)) return false;
+        RemoveAbandonedReplacements(path);
+        return true;
     }
-    if (!replacement.Fill(*updated) || !replacement.RenameOver(path) || !SyncDirectory(FolderOf(path)))
+    if (!replacement->Fill(*updated) || !replacement->RenameOver(path) || !SyncDirectory(FolderOf(path)))
         return false;
     RemoveAbandonedReplacements(path);
     return true;

@@ -1,5 +1,6 @@
 #include "platform/profile_text.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace platform {
@@ -192,6 +193,34 @@ std::optional<std::string> ProfileWithValue(const std::string& fileText, const s
     const bool needsLineEnd = fileText.size() > TextBegin(fileText) && !EndsInLineEnd(fileText);
     return fileText + (needsLineEnd ? lineEnd : std::string()) + "[" + std::string(sectionName) + "]" +
            lineEnd + entry;
+}
+
+std::optional<InPlaceEdit> InPlaceProfileEdit(const std::string& fileText, const std::string& section,
+                                              const std::string& key, const std::string& value) {
+    const std::size_t width = std::max(kInPlaceValueWidth, value.size());
+    const std::string padded = value + std::string(width - value.size(), ' ');
+    const std::optional<std::string> updated = ProfileWithValue(fileText, section, key, padded);
+    if (!updated) return std::nullopt;
+
+    InPlaceEdit edit;
+    const EntryPlace place = FindEntry(fileText, Trim(section), Trim(key));
+    if (place.entryFound) {
+        const std::size_t fieldBegin = place.equalsAt + 1;
+        const std::size_t fieldLength = place.entryLine.contentEnd - fieldBegin;
+        if (fieldLength >= width) {
+            edit.offset = fieldBegin;
+            edit.bytes = value + std::string(fieldLength - value.size(), ' ');
+            edit.length = fileText.size();
+            edit.keepsEveryOtherByte = true;
+            return edit;
+        }
+    }
+    std::size_t from = 0;
+    while (from < fileText.size() && from < updated->size() && fileText[from] == (*updated)[from]) ++from;
+    edit.offset = from;
+    edit.bytes = updated->substr(from);
+    edit.length = updated->size();
+    return edit;
 }
 
 }  // namespace platform

@@ -62,4 +62,35 @@ std::string ProfileLookup(const std::string& fileText, const std::string& sectio
 std::optional<std::string> ProfileWithValue(const std::string& fileText, const std::string& section,
                                             const std::string& key, const std::string& value);
 
+// The width, in bytes, to which an in-place store pads a value with blanks
+// (both readers drop them), so that a counter that grows a digit still fits
+// the bytes its entry already holds.
+inline constexpr std::size_t kInPlaceValueWidth = 16;
+
+// What a store that rewrites a file in place writes: `bytes` at `offset`,
+// after which the file is cut to (or grown to) `length` bytes.
+struct InPlaceEdit {
+    std::size_t offset = 0;
+    std::string bytes;
+    std::size_t length = 0;
+    // True when only the value's field is written and no byte after it
+    // moves; false when the bytes from `offset` to the end are rewritten.
+    bool keepsEveryOtherByte = false;
+};
+
+// How to store `value` as `key` of `section` of `fileText` in place, so that
+// a store interrupted anywhere spoils no other entry:
+// - When the entry exists and its field (the bytes between its "=" and its
+//   line end, white space included) is at least kInPlaceValueWidth bytes
+//   long and holds `value`: `value` padded with blanks to the field's
+//   length, written over the field alone.
+// - Otherwise (an entry not yet padded, a value that no longer fits, an
+//   entry or section to be added): the edit of ProfileWithValue with the
+//   value padded to kInPlaceValueWidth bytes (or its own length when
+//   longer), written from the first byte that changes to the end. This is
+//   the one kind of in-place store that moves the bytes after the entry.
+// Gives nullopt where ProfileWithValue refuses the entry.
+std::optional<InPlaceEdit> InPlaceProfileEdit(const std::string& fileText, const std::string& section,
+                                              const std::string& key, const std::string& value);
+
 }  // namespace platform

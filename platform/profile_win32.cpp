@@ -166,7 +166,8 @@ void RemoveAbandonedReplacements(const std::wstring& target) {
     FindClose(search);
 }
 
-// Stores the entry; false on any failure, the file then unchanged.
+// Stores the entry; false on a failure, the file then unchanged (the move
+// is the last step, and it either happens whole or not at all).
 bool TryWriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                            const std::string& value) {
     if (path.empty()) return false;

@@ -1,8 +1,10 @@
 // Appending one record to a file with write-through, as the production log
-// needs it.
+// needs it: opened and checked before the device is programmed, appended
+// right after, and never left with a torn record.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -19,22 +21,67 @@ struct AppendResult {
 // station appending its own line takes a few milliseconds).
 inline constexpr std::chrono::milliseconds kLogLockWait{1500};
 
-// Opens `path` for writing without truncating it (a missing file is created,
-// a missing folder is not) without ever blocking in the open, so that a FIFO
-// or a device at the path cannot hang the caller. Anything but a regular
-// file is refused as OpenFailed with the system's text for EISDIR (a folder)
-// or EINVAL (anything else). Then takes an exclusive lock on the file,
-// waiting up to kLogLockWait while another writer holds it (OpenFailed with
-// the system's text for EWOULDBLOCK when it stays held), appends `bytes` at
-// the end with one write that reaches the disk before it returns, and
-// closes the file, which releases the lock. Every writer of the file takes
-// the same lock, so lines of several writers never mix. A file without any
-// write permission bit counts as read-only, for root too.
-// On Windows the file is opened with FILE_APPEND_DATA, FILE_SHARE_READ and
-// FILE_FLAG_WRITE_THROUGH: others may read it meanwhile but not write it.
-// Another writer that holds it makes the open wait up to kLogLockWait, then
-// fail with the sharing violation's text. The read-only attribute refuses
-// the append.
+// A log file opened ahead of its append, so that a log that cannot be
+// opened is found before anything is written to a device.
+//
+// Opening: `path` is opened for writing without truncating it (a missing
+// file is created, a missing folder is not) without ever blocking in the
+// open, so that a FIFO or a device at the path cannot hang the caller.
+// Anything but a regular file is refused as OpenFailed with the system's
+// text for EISDIR (a folder) or EINVAL (anything else). A file without any
+// write permission bit counts as read-only, for root too (EACCES).
+//
+// POSIX: every writer of the log takes an exclusive flock on it for the
+// time of one append, so that lines of several writers never mix. The open
+// checks that this lock can be had within kLogLockWait (OpenFailed with the
+// system's text for EWOULDBLOCK when it stays held) and lets it go again at
+// once, so that other stations append meanwhile; the descriptor stays open
+// for Append. Each write reaches the disk before it returns (O_SYNC).
+//
+// Windows: the file is opened with GENERIC_WRITE, FILE_SHARE_READ and
+// FILE_FLAG_WRITE_THROUGH: others may read it but not write it while it is
+// open, which is the writers' lock there. Another writer that holds it makes
+// the open wait up to kLogLockWait, then fail with the sharing violation's
+// text; the read-only attribute refuses it. The handle is kept from the
+// open to the append, so the lock is held that long: another station's
+// append (or open) waits meanwhile, up to kLogLockWait, and fails after
+// that. This is deliberate: opening again at the append could fail after
+// the device was programmed and leave it without its line, which is the one
+// thing the log must not do. A front that shares the settings file with the
+// others already holds the settings lock over the same span, so only
+// stations with counters of their own that share one log pay this wait;
+// the object should live no longer than one device's programming.
+class AppendFile {
+public:
+    // Opens `path` as described above and checks the writers' lock.
+    explicit AppendFile(const std::string& path);
+    ~AppendFile();  // closes
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Written when open and checked; OpenFailed with the system's text
+    // otherwise.
+    const AppendResult& OpenResult() const;
+
+    // Appends `bytes` as one record: takes the writers' lock (POSIX: waiting
+    // up to kLogLockWait; Windows: the open handle holds it), writes at the
+    // end with one write that reaches the disk, and on any failure (lock not
+    // had, write failed or short) cuts the file back to its length before
+    // the write, so that no torn record stays and the next record starts on
+    // a line of its own. Written or WriteFailed with the system's text (that
+    // of ENOSPC / ERROR_DISK_FULL for a short write, which sets no error
+    // code). Only after a successful open; after a failed one it gives
+    // OpenResult() again and writes nothing.
+    AppendResult Append(const std::string& bytes);
+
+private:
+    // A file descriptor on POSIX, a HANDLE on Windows; -1 when not open.
+    std::intptr_t file_ = -1;
+    AppendResult openResult_;
+};
+
+// Opens `path` as AppendFile does and appends `bytes` as one record; the
+// open's failure (OpenFailed) or the append's result.
 AppendResult AppendWriteThrough(const std::string& path, const std::string& bytes);
 
 }  // namespace platform

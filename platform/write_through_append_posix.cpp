@@ -50,24 +50,58 @@ int LockWithin(int fd, std::chrono::milliseconds wait) {
     }
 }
 
+void Unlock(int fd) {
+    flock(fd, LOCK_UN);
+}
+
 }  // namespace
 
-AppendResult AppendWriteThrough(const std::string& path, const std::string& bytes) {
+AppendFile::AppendFile(const std::string& path) {
     using Outcome = AppendResult::Outcome;
-    if (HasNoWriteBits(path)) return Failure(Outcome::OpenFailed, EACCES);
-
+    if (HasNoWriteBits(path)) {
+        openResult_ = Failure(Outcome::OpenFailed, EACCES);
+        return;
+    }
     // O_APPEND moves to the end with every write; O_SYNC returns from a write
     // only when its data has reached the disk; O_NONBLOCK keeps a FIFO or a
     // device at the path from blocking the open (a regular file ignores it).
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return Failure(Outcome::OpenFailed, errno);
+    if (fd < 0) {
+        openResult_ = Failure(Outcome::OpenFailed, errno);
+        return;
+    }
     const int notRegular = NotRegularFileError(fd);
     const int lockError = notRegular != 0 ? notRegular : LockWithin(fd, kLogLockWait);
     if (lockError != 0) {
         close(fd);
-        return Failure(Outcome::OpenFailed, lockError);
+        openResult_ = Failure(Outcome::OpenFailed, lockError);
+        return;
     }
+    Unlock(fd);
+    file_ = fd;
+}
 
+AppendFile::~AppendFile() {
+    if (file_ >= 0) close(static_cast<int>(file_));
+}
+
+const AppendResult& AppendFile::OpenResult() const {
+    return openResult_;
+}
+
+AppendResult AppendFile::Append(const std::string& bytes) {
+    using Outcome = AppendResult::Outcome;
+    if (file_ < 0) return openResult_;
+    const int fd = static_cast<int>(file_);
+    if (const int lockError = LockWithin(fd, kLogLockWait); lockError != 0)
+        return Failure(Outcome::WriteFailed, lockError);
+
+    struct stat before {};
+    if (fstat(fd, &before) != 0) {
+        const AppendResult failure = Failure(Outcome::WriteFailed, errno);
+        Unlock(fd);
+        return failure;
+    }
     AppendResult result;
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -77,7 +111,12 @@ AppendResult AppendWriteThrough(const std::string& path, const std::string& byte
         // file-size limit is full; the system sets no error code for it.
         result = Failure(Outcome::WriteFailed, ENOSPC);
     }
-    close(fd);  // also releases the lock
+    if (result.outcome != Outcome::Written) {
+        // No torn record stays: the next one starts on a line of its own.
+        (void)!ftruncate(fd, before.st_size);
+        fsync(fd);
+    }
+    Unlock(fd);
     return result;
 }
 

@@ -16,13 +16,14 @@ AppendResult Failure(AppendResult::Outcome outcome, DWORD errorCode) {
     return result;
 }
 
-// Opens the file for appending only, with write-through, letting others
-// read it but not write it meanwhile. A file another writer holds is tried
-// again until the wait is over.
+// Opens the file for writing with write-through, letting others read it but
+// not write it meanwhile. A file another writer holds is tried again until
+// the wait is over.
 HANDLE OpenForAppend(const std::wstring& path) {
     for (DWORD waited = 0;; waited += kBusyRetryMilliseconds) {
-        const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
             waited >= kBusyWaitMilliseconds) {
             return file;
@@ -31,9 +32,18 @@ HANDLE OpenForAppend(const std::wstring& path) {
     }
 }
 
+HANDLE AsHandle(std::intptr_t file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+// Cuts the file back to `length` bytes and brings that to the disk.
+void CutBack(HANDLE file, LARGE_INTEGER length) {
+    if (SetFilePointerEx(file, length, nullptr, FILE_BEGIN) && SetEndOfFile(file)) FlushFileBuffers(file);
+}
+
 }  // namespace
 
-AppendResult AppendWriteThrough(const std::string& path, const std::string& bytes) {
+AppendFile::AppendFile(const std::string& path) {
     using Outcome = AppendResult::Outcome;
     const std::wstring widePath = WidePath(path);
     // The read-only attribute refuses the append. Windows refuses the open
@@ -41,14 +51,41 @@ AppendResult AppendWriteThrough(const std::string& path, const std::string& byte
     // through (Wine running as root).
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return Failure(Outcome::OpenFailed, ERROR_ACCESS_DENIED);
+        openResult_ = Failure(Outcome::OpenFailed, ERROR_ACCESS_DENIED);
+        return;
     }
     const HANDLE file = OpenForAppend(widePath);
-    if (file == INVALID_HANDLE_VALUE) return Failure(Outcome::OpenFailed, GetLastError());
+    if (file == INVALID_HANDLE_VALUE) {
+        openResult_ = Failure(Outcome::OpenFailed, GetLastError());
+        return;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        openResult_ = Failure(Outcome::OpenFailed, ERROR_INVALID_PARAMETER);
+        return;
+    }
+    file_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+AppendFile::~AppendFile() {
+    if (file_ != -1) CloseHandle(AsHandle(file_));
+}
+
+const AppendResult& AppendFile::OpenResult() const {
+    return openResult_;
+}
+
+AppendResult AppendFile::Append(const std::string& bytes) {
+    using Outcome = AppendResult::Outcome;
+    if (file_ == -1) return openResult_;
+    const HANDLE file = AsHandle(file_);
+    LARGE_INTEGER before{};
+    const LARGE_INTEGER none{};
+    if (!GetFileSizeEx(file, &before) || !SetFilePointerEx(file, none, nullptr, FILE_END))
+        return Failure(Outcome::WriteFailed, GetLastError());
 
     AppendResult result;
     DWORD written = 0;
-    // FILE_APPEND_DATA alone puts every write at the end of the file;
     // FlushFileBuffers also brings the new size to the disk.
     if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         !FlushFileBuffers(file)) {
@@ -56,7 +93,8 @@ AppendResult AppendWriteThrough(const std::string& path, const std::string& byte
     } else if (written != bytes.size()) {
         result = Failure(Outcome::WriteFailed, ERROR_DISK_FULL);
     }
-    CloseHandle(file);
+    // No torn record stays: the next one starts on a line of its own.
+    if (result.outcome != Outcome::Written) CutBack(file, before);
     return result;
 }
 

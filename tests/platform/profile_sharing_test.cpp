@@ -14,6 +14,7 @@
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/system_error_text.h"
+#include "tests/support/file_writers.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -27,15 +28,16 @@ constexpr uid_t kOwner = 4321;
 constexpr gid_t kLineGroup = 5000;
 constexpr uid_t kOperator = 1234;
 
-// Stores SN=J2000043 in `path` as the user kOperator with the supplementary
+// Stores SN=`value` in `path` as the user kOperator with the supplementary
 // groups `groups`, in a child process; true when the store succeeded.
-bool StoreAsOperator(const std::string& path, const std::vector<gid_t>& groups) {
+bool StoreAsOperator(const std::string& path, const std::vector<gid_t>& groups,
+                     const std::string& value = "J2000043") {
     const pid_t child = fork();
     if (child == 0) {
         if (setgroups(groups.size(), groups.data()) != 0 || setgid(kOperator) != 0 || setuid(kOperator) != 0)
             _exit(3);
         try {
-            WriteProfileString(path, "Serial", "SN", "J2000043");
+            WriteProfileString(path, "Serial", "SN", value);
         } catch (const PlatformError&) {
             _exit(1);
         }
@@ -78,7 +80,9 @@ TEST(WriteProfileStringShared, KeepsGroupAndModeAndFallsBackToAnInPlaceRewrite) 
 
         ASSERT_TRUE(StoreAsOperator(path, c.groups)) << c.name;
         const struct stat after = StatusOf(path);
-        EXPECT_EQ(ReadFile(path), "[Serial]\r\nPrefix=J2\r\nSN=J2000043\r\n[USB]\r\nDescription=Widget\r\n")
+        // In place the value is padded to its field's width.
+        const std::string value = c.replaced ? "J2000043" : "J2000043        ";
+        EXPECT_EQ(ReadFile(path), "[Serial]\r\nPrefix=J2\r\nSN=" + value + "\r\n[USB]\r\nDescription=Widget\r\n")
             << c.name;
         EXPECT_EQ(after.st_gid, kLineGroup) << c.name;
         EXPECT_EQ(after.st_mode & 07777, c.fileMode) << c.name;
@@ -113,18 +117,34 @@ TEST(ProfileReaderShared, AFileTheReaderMayNotReadIsUnreadable) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// A shorter value in place: the file is cut to its new length.
-TEST(WriteProfileStringShared, AnInPlaceRewriteCutsTheFileToItsNewLength) {
+// In place, the first store pads the value to its field; the next ones,
+// a grown value too, write that field alone; a value that no longer fits is
+// padded anew. A temporary file of a writer that died goes too.
+TEST(WriteProfileStringShared, InPlaceStoresKeepTheValueInAPaddedField) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempDir dir;
-    const std::string folder = dir.File("line");
-    mkdir(folder.c_str(), 0755);
-    const std::string path = folder + "/kalvane.ini";
-    WriteFile(path, "[Serial]\nSN=J21000000000\n");
+    chmod(dir.path().c_str(), 0777);
+    const std::string path = dir.File("kalvane.ini");
+    WriteFile(path, "[Serial]\nSN=J2000042\nLogFile=production.log\n");
+    ASSERT_EQ(chown(path.c_str(), kOwner, kLineGroup), 0);  // a group the operator cannot keep
     chmod(path.c_str(), 0666);
-    chmod(dir.path().c_str(), 0755);
-    ASSERT_TRUE(StoreAsOperator(path, {}));
-    EXPECT_EQ(ReadFile(path), "[Serial]\nSN=J2000043\n");
+    const std::string abandoned = dir.File(".kalvane.ini." + test_support::EndedProcessId() + ".0.tmp");
+    WriteFile(abandoned, "");
+    const struct {
+        const char* value;
+        const char* field;
+    } stores[] = {
+        {"J2000043", "J2000043        "},
+        {"J21000000", "J21000000       "},
+        {"J2000044", "J2000044        "},
+        {"J2000000000000000045", "J2000000000000000045"},
+    };
+    for (const auto& store : stores) {
+        ASSERT_TRUE(StoreAsOperator(path, {}, store.value)) << store.value;
+        EXPECT_EQ(ReadFile(path), std::string("[Serial]\nSN=") + store.field + "\nLogFile=production.log\n");
+        EXPECT_EQ(StatusOf(path).st_uid, kOwner);  // the file itself stayed
+    }
+    EXPECT_EQ(test_support::EntryCount(dir.path()), 1u);
 }
 
 }  // namespace

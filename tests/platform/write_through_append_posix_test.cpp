@@ -1,5 +1,6 @@
 // What only the POSIX append does: FIFOs and devices at the log's path,
-// writers in other processes, and a write cut short.
+// writers in other processes, the lock free between the open and the
+// append, and a write cut short.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -103,19 +104,44 @@ private:
     sighandler_t previousHandler_;
 };
 
-TEST(AppendWriteThrough, AShortWriteIsAWriteFailureAndKeepsWhatWasWritten) {
+// A write cut short by the file-size limit: the file is cut back to what it
+// held, and the next line starts on a line of its own.
+TEST(AppendFile, AShortWriteLeavesTheFileAsItWasAndTheNextLineWhole) {
     TempDir dir;
     const std::string log = dir.File("prod.log");
     WriteFile(log, "first\r\n");
+    AppendFile file(log);
+    ASSERT_EQ(file.OpenResult().outcome, Outcome::Written);
     AppendResult result;
     {
         FileSizeLimit limit(10);
-        result = AppendWriteThrough(log, "second\r\n");
+        result = file.Append("second\r\n");
     }
     EXPECT_EQ(result.outcome, Outcome::WriteFailed);
     EXPECT_EQ(result.systemText, "No space left on device");
-    EXPECT_EQ(ReadFile(log), "first\r\nsec");
-    EXPECT_TRUE(test_support::AnotherWriterMayTake(log));  // the lock went with the file
+    EXPECT_EQ(ReadFile(log), "first\r\n");
+    EXPECT_TRUE(test_support::AnotherWriterMayTake(log));  // the lock went with the append
+    EXPECT_EQ(file.Append("third\r\n").outcome, Outcome::Written);
+    EXPECT_EQ(ReadFile(log), "first\r\nthird\r\n");
+}
+
+// Between the open and the append the lock is free for other stations; one
+// that keeps it past the wait makes the append fail with nothing written.
+TEST(AppendFile, TheLockIsTakenAgainForTheAppend) {
+    TempDir dir;
+    const std::string log = dir.File("prod.log");
+    WriteFile(log, "old\r\n");
+    AppendFile file(log);
+    ASSERT_EQ(file.OpenResult().outcome, Outcome::Written);
+    test_support::AnotherWriter other(log);
+    ASSERT_TRUE(other.Holds());
+    const AppendResult result = file.Append("new\r\n");
+    EXPECT_EQ(result.outcome, Outcome::WriteFailed);
+    EXPECT_EQ(result.systemText, SystemErrorText(EWOULDBLOCK));
+    other.Release();
+    EXPECT_EQ(ReadFile(log), "old\r\n");
+    EXPECT_EQ(file.Append("new\r\n").outcome, Outcome::Written);
+    EXPECT_EQ(ReadFile(log), "old\r\nnew\r\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The production log's append as both platforms keep it; each platform's
+// The production log's open and append as both platforms keep them; each platform's
 // own cases are in write_through_append_posix_test.cpp and
 // write_through_append_win32_test.cpp.
 #include "platform/write_through_append.h"
@@ -35,7 +35,9 @@ TEST(AppendWriteThrough, CreatesAndAppendsWithoutTruncating) {
     EXPECT_TRUE(test_support::AnotherWriterMayTake(log));
 }
 
-TEST(AppendWriteThrough, OpenFailuresCarryTheSystemText) {
+// The failures are found when the file is opened, before anything is
+// appended; AppendWriteThrough reports them alike.
+TEST(AppendFile, OpenFailuresAreFoundAtTheOpenWithTheSystemText) {
     TempDir dir;
     const std::string readOnly = dir.File("read-only.log");
     WriteFile(readOnly, "old\r\n");
@@ -55,9 +57,13 @@ TEST(AppendWriteThrough, OpenFailuresCarryTheSystemText) {
         {busy, test_support::kHeldByAnotherError},
     };
     for (const auto& c : cases) {
-        const AppendResult result = AppendWriteThrough(c.path, "new\r\n");
-        EXPECT_EQ(result.outcome, Outcome::OpenFailed) << c.path;
-        EXPECT_EQ(result.systemText, SystemErrorText(c.error)) << c.path;
+        AppendFile file(c.path);
+        EXPECT_EQ(file.OpenResult().outcome, Outcome::OpenFailed) << c.path;
+        EXPECT_EQ(file.OpenResult().systemText, SystemErrorText(c.error)) << c.path;
+        EXPECT_EQ(file.Append("new\r\n").outcome, Outcome::OpenFailed) << c.path;
+        const AppendResult direct = AppendWriteThrough(c.path, "new\r\n");
+        EXPECT_EQ(direct.outcome, Outcome::OpenFailed) << c.path;
+        EXPECT_EQ(direct.systemText, SystemErrorText(c.error)) << c.path;
     }
     holder.Release();
     EXPECT_FALSE(Exists(dir.File("no-such-folder")));
@@ -65,11 +71,27 @@ TEST(AppendWriteThrough, OpenFailuresCarryTheSystemText) {
     EXPECT_EQ(ReadFile(busy), "old\r\n");
 }
 
-TEST(AppendWriteThrough, AFolderIsRefused) {
+TEST(AppendFile, OpenedAheadAppendsRecordsAtTheEnd) {
     TempDir dir;
-    const AppendResult result = AppendWriteThrough(dir.path(), "line\r\n");
-    EXPECT_EQ(result.outcome, Outcome::OpenFailed);
-    EXPECT_NE(result.systemText, "");
+    const std::string log = dir.File("prod.log");
+    WriteFile(log, "old\r\n");
+    {
+        AppendFile file(log);
+        EXPECT_EQ(file.OpenResult().outcome, Outcome::Written);
+        EXPECT_EQ(file.OpenResult().systemText, "");
+        EXPECT_EQ(ReadFile(log), "old\r\n");  // the open writes nothing
+        EXPECT_EQ(file.Append("J2000001\t12/15/26 10:00:00\r\n").outcome, Outcome::Written);
+        EXPECT_EQ(file.Append("J2000002\t12/15/26 10:00:01\r\n").outcome, Outcome::Written);
+    }
+    EXPECT_EQ(ReadFile(log), "old\r\nJ2000001\t12/15/26 10:00:00\r\nJ2000002\t12/15/26 10:00:01\r\n");
+    EXPECT_TRUE(test_support::AnotherWriterMayTake(log));  // closed with the object
+}
+
+TEST(AppendFile, AFolderIsRefusedAtTheOpen) {
+    TempDir dir;
+    const AppendFile file(dir.path());
+    EXPECT_EQ(file.OpenResult().outcome, Outcome::OpenFailed);
+    EXPECT_NE(file.OpenResult().systemText, "");
 }
 
 TEST(AppendWriteThrough, WaitsForAnotherWriterThatLetsGo) {

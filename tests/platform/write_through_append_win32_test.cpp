@@ -1,10 +1,12 @@
-// What only the Windows append does: others may read the log meanwhile.
+// What only the Windows append does: others may read the log meanwhile,
+// and no other writer gets it while it is open.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 
 #include "platform/write_through_append.h"
+#include "tests/support/file_writers.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -26,6 +28,22 @@ TEST(AppendWriteThrough, OthersMayReadWhileItAppends) {
     EXPECT_EQ(AppendWriteThrough(log, "new\r\n").outcome, Outcome::Written);
     CloseHandle(reader);
     EXPECT_EQ(ReadFile(log), "old\r\nnew\r\n");
+}
+
+// The open handle is the writers' lock, held from the open to the close:
+// no other writer gets the file meanwhile.
+TEST(AppendFile, HoldsTheFileFromTheOpenToTheClose) {
+    TempDir dir;
+    const std::string log = dir.File("prod.log");
+    {
+        AppendFile file(log);
+        ASSERT_EQ(file.OpenResult().outcome, Outcome::Written);
+        EXPECT_FALSE(test_support::AnotherWriterMayTake(log));
+        EXPECT_EQ(file.Append("new\r\n").outcome, Outcome::Written);
+        EXPECT_FALSE(test_support::AnotherWriterMayTake(log));
+    }
+    EXPECT_TRUE(test_support::AnotherWriterMayTake(log));
+    EXPECT_EQ(ReadFile(log), "new\r\n");
 }
 
 }  // namespace
