@@ -488,6 +488,9 @@ void TMainForm::Button1Click() {
                         "\".\r\nProgramování od tohoto čísla zopakuje už použitá sériová čísla.");
     }
     ShowSerialNumber(serial);
+    // Taking a device's serial back into the counter is a deliberate rework:
+    // programming it again gives it the serial it carries.
+    FLastProgrammedSerial.clear();
 }
 
 // ---- "SaveInfo()" -------------------------------------------------------------------

@@ -64,6 +64,12 @@ protected:
         boxes.Clear();
     }
     void SaveInfo() { form->Button2->click(); }
+    // Takes the programmed device off and attaches the next one: the window
+    // programs one device once.
+    void NextDevice() {
+        bench->Detach(0);
+        Attach();
+    }
     void ReadInfo() { form->Button1->click(); }
     std::string Log() const { return ReadFile(folder + "/prod.log"); }
     unsigned OpenHandles() const { return bench->OpenHandleCount(); }
@@ -194,6 +200,7 @@ TEST_F(DeviceOperationsTest, RefusedProgrammingNamesTheStatusAndUsesUpTheSerial)
     const std::string log = Log();
     boxes.Clear();
 
+    NextDevice();
     bench->SetDeviceFault(Device(), "FT_EE_Program", FT_INVALID_HANDLE, true);
     SaveInfo();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
@@ -244,7 +251,7 @@ TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
         bench->SetDeviceFault(Device(), c.entryPoint, c.status, true);
         SaveInfo();
         EXPECT_EQ(boxes.Texts(), c.boxes) << c.entryPoint;
-        EXPECT_EQ(Exists(folder + "/prod.log"), c.programmed) << c.entryPoint;
+        EXPECT_EQ(!Log().empty(), c.programmed) << c.entryPoint;
         EXPECT_EQ(StoredSerial(), "J2000043") << c.entryPoint;  // reserved before programming
         EXPECT_EQ(SerNumText(), "000043") << c.entryPoint;  // a failed write uses up its serial
         EXPECT_EQ(form->Label4->text().toStdString(), c.label4) << c.entryPoint;
@@ -407,6 +414,7 @@ TEST_F(DeviceOperationsTest, SettingsEditedWhileRunningApplyAfterTheNextProgramm
     SaveInfo();
     EXPECT_EQ(bench->LastRecord(Device())->description, "Widget");
     EXPECT_EQ(form->Label3->text().toStdString(), "Gadget");
+    NextDevice();
     SaveInfo();
     EXPECT_EQ(bench->LastRecord(Device())->description, "Gadget");
     EXPECT_EQ(bench->LastRecord(Device())->data.MaxPower, 300);
@@ -482,8 +490,10 @@ TEST_F(DeviceOperationsTest, LinesAreAppendedInOrderAndMidnightShowsTheDateAlone
     StartWith("J2000042");
     SaveInfo();
     form->SetClock([] { return At(0, 0, 0, 400); });
+    NextDevice();
     SaveInfo();
     form->SetClock([] { return At(0, 0, 1); });
+    NextDevice();
     SaveInfo();
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\r\nJ2000043\t12/15/26\r\nJ2000044\t12/15/26 00:00:01\r\n");
 }

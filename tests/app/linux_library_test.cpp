@@ -42,8 +42,12 @@ TEST_F(LinuxLibraryTest, DeviceWithTheProductsOwnIdsIsFoundAgainAfterReplugging)
     Replug();
     boxes.Clear();
     ReadInfo();
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
+    // Found again; its serial lies below the stored counter, which the
+    // operator is told before taking it for a rework of this device.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Warning);
     EXPECT_EQ(SerNumText(), "000042");
+    boxes.Clear();
 
     SaveInfo();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
@@ -72,6 +76,7 @@ TEST_F(LinuxLibraryTest, WithoutSerialNumbersTheDeviceCarriesAMadeUpDisabledSeri
 TEST_F(LinuxLibraryTest, StatusesBeyondTheNamedOnesAreNotKnown) {
     Attach();
     StartWith("");
+    int next = 43;
     for (FT_STATUS status : {FT_STATUS{FT_DEVICE_LIST_NOT_READY}, FT_STATUS{32}}) {
         bench->SetDeviceFault(Device(), "FT_EE_Program", status, true);
         boxes.Clear();
@@ -79,9 +84,11 @@ TEST_F(LinuxLibraryTest, StatusesBeyondTheNamedOnesAreNotKnown) {
         EXPECT_EQ(boxes.Texts(),
                   std::vector<std::string>{"Programování EEPROM se nepovedlo!\r\nChyba číslo NEVIM."})
             << status;
-        // The counter does not advance; the next serial stays reserved.
-        EXPECT_EQ(SerNumText(), "000042") << status;
-        EXPECT_EQ(StoredSerial(), "J2000043") << status;
+        // The failed write used up its serial; the window moves on to the
+        // reserved one.
+        EXPECT_EQ(SerNumText(), "0000" + std::to_string(next)) << status;
+        EXPECT_EQ(StoredSerial(), "J20000" + std::to_string(next)) << status;
+        ++next;
     }
 }
 

@@ -180,8 +180,9 @@ TEST_F(MainFormTest, NoSerialNumberDisablesTheCounter) {
     EXPECT_FALSE(window.SerNum->isEnabled());
     EXPECT_EQ(SerNumText(), "");
     EXPECT_EQ(Text(window.Label2), "Další sč: žádné");
+    // The counter of a line without serial numbers is left as it stands.
     EXPECT_TRUE(Close());
-    EXPECT_EQ(StoredSerial(), "");
+    EXPECT_EQ(StoredSerial(), "J2000005");
 }
 
 TEST_F(MainFormTest, SettingsSwitch) {

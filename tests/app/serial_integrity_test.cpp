@@ -115,7 +115,7 @@ TEST_F(SerialIntegrityTest, SettingsHeldByAnotherFrontRefuseTheClickAndTheClose)
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kSettingsBusy});
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
     EXPECT_EQ(ReadFile(settingsPath), settings);
-    EXPECT_FALSE(Exists(folder + "/prod.log"));
+    EXPECT_EQ(Log(), "");
     EXPECT_EQ(bench->OpenHandleCount(), 0u);
     boxes.Clear();
     EXPECT_FALSE(Close());
@@ -168,7 +168,7 @@ TEST_F(SerialIntegrityTest, AFailedProgrammingUsesUpItsSerial) {
                                  "Programování EEPROM se nepovedlo!\r\nChyba číslo FT_EEPROM_WRITE_FAILED."});
     EXPECT_EQ(SerNumText(), "000043");
     EXPECT_EQ(StoredSerial(), "J2000043");
-    EXPECT_FALSE(Exists(folder + "/prod.log"));
+    EXPECT_EQ(Log(), "");
     boxes.Clear();
     SaveInfo(*form);
     EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000043");
@@ -227,14 +227,15 @@ TEST_F(SerialIntegrityTest, AHeldKeyClicksOnce) {
 TEST_F(SerialIntegrityTest, AnUnreadableSettingsFileIsNeverTakenAsEmpty) {
     Attach();
     StartWith("SN=J2000001\r\n");
-    const std::string settings = ReadFile(settingsPath);
+    std::string kept;
     const auto makeUnreadable = [&] {
+        kept = ReadFile(settingsPath);
         std::filesystem::remove(settingsPath);
         std::filesystem::create_directory(settingsPath);  // unreadable for root too
     };
     const auto makeReadable = [&] {
         std::filesystem::remove(settingsPath);
-        WriteSettings(settings);
+        WriteSettings(kept);
     };
     boxes.onShow = [&](const std::string& text) {
         if (text == "Programování OK") makeUnreadable();  // the reload after the click
@@ -258,6 +259,7 @@ TEST_F(SerialIntegrityTest, AnUnreadableSettingsFileIsNeverTakenAsEmpty) {
     boxes.Clear();
     SaveInfo(*form);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    ASSERT_TRUE(bench->LastRecord(Device()).has_value());
     EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000002");
     EXPECT_EQ(bench->LastRecord(Device())->description, "Widget");
     form.reset();
