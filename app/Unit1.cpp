@@ -1,27 +1,11 @@
 #include "app/Unit1.h"
 
-#include <QCloseEvent>
-#include <QFrame>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMetaObject>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <cstring>
 #include <exception>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/message_boxes.h"
 #include "app/opened_device.h"
-#include "app/production_log.h"
-#include "app/program_identity.h"
-#include "app/programming_record.h"
-#include "app/serial_number.h"
-#include "app/settings_encoding.h"
-#include "app/settings_rules.h"
 #include "ftdi/chip_id.h"
 #include "ftdi/ftd2xxEx.h"
 #include "platform/code_page.h"
@@ -30,6 +14,13 @@
 #include "platform/settings_lock.h"
 #include "platform/user_settings_folder.h"
 #include "platform/write_through_append.h"
+#include "rules/command_line.h"
+#include "rules/production_log.h"
+#include "rules/program_identity.h"
+#include "rules/programming_record.h"
+#include "rules/serial_number.h"
+#include "rules/settings_encoding.h"
+#include "rules/settings_rules.h"
 
 namespace {
 
@@ -60,39 +51,8 @@ std::string SettingsFileWithoutSwitch(const std::string& besideProgram) {
     return chosen;
 }
 
-QString Display(const std::string& cp1250) {
-    return QString::fromStdString(platform::Cp1250ToUtf8(cp1250));
-}
-
-// A label that shows its text as it stands, never as rich text.
-// Labels are painted in the window-text colour; under the button-face
-// background Qt would otherwise take the button-text colour.
-QLabel* PlainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setForegroundRole(QPalette::WindowText);
-    return label;
-}
-
-// Swallows the key events that a held key repeats: a held Enter or Space
-// clicks a button once, however long it is held.
-class AutoRepeatFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-        if (keyEvent && static_cast<QKeyEvent*>(event)->isAutoRepeat()) return true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-QFont ArialBold(int points) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(points);
-    font.setBold(true);
-    return font;
+std::string Display(const std::string& cp1250) {
+    return platform::Cp1250ToUtf8(cp1250);
 }
 
 // An integer setting by the integer reading rule; the default when the
@@ -121,92 +81,31 @@ std::string UnreadableSettingsText(const std::string& path, const std::string& s
 
 }  // namespace
 
-TMainForm::TMainForm(MessageBoxes& boxes, TStartup startup, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+TMainForm::TMainForm(FormControls& controls, MessageBoxes& boxes, TStartup startup)
+    : FControls(controls),
       FBoxes(boxes),
       FStartup(std::move(startup)),
       FClock([] { return std::chrono::system_clock::now(); }) {
-    BuildControls();
     RunHandler([this] { FormCreate(); });
 }
 
-void TMainForm::BuildControls() {
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Kalvane"));
-    setFixedSize(359, 123);
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPointSize(8);
-    setFont(windowFont);
+void TMainForm::Button1Clicked() {
+    RunHandler([this] { Button1Click(); });
+}
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setGeometry(0, 0, 359, 123);
+void TMainForm::Button2Clicked() {
+    RunHandler([this] { Button2Click(); });
+}
 
-    Button1 = new QPushButton(QStringLiteral("ReadInfo()"), Panel1);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(24, 13, 75, 25);
-    Button1->setFont(ArialBold(9));
+void TMainForm::Shown() {
+    RunHandler([this] { FormShow(); });
+}
 
-    Button2 = new QPushButton(QStringLiteral("SaveInfo()"), Panel1);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(24, 45, 75, 25);
-    Button2->setFont(ArialBold(9));
-
-    SerNum = new QLineEdit(Panel1);
-    SerNum->setObjectName(QStringLiteral("SerNum"));
-    SerNum->setGeometry(237, 27, 103, 21);
-    // Typing or pasting a control character (a line break or TAB from a
-    // copied cell) is refused at input; the click checks the serial again,
-    // since ReadInfo() may bring any text.
-    SerNum->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[^\\x{00}-\\x{1F}\\x{7F}]*")), SerNum));
-
-    Label1 = PlainLabel(QStringLiteral("Sériové číslo:"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(104, 31, 132, 15);
-    Label1->setFont(ArialBold(9));
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    Label2 = PlainLabel(QString(), Panel1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(128, 58, 201, 15);
-    Label2->setFont(ArialBold(9));
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-    // Label3 and Label4 size themselves to their text, growing to the right.
-    Label3 = PlainLabel(QString(), Panel1);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(128, 76, 0, 15);
-    Label3->setFont(ArialBold(9));
-
-    Label4 = PlainLabel(QString(), Panel1);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(56, 93, 0, 14);
-    QFont italic(QStringLiteral("Arial"));
-    italic.setPointSize(8);
-    italic.setItalic(true);
-    Label4->setFont(italic);
-
-    // Enter as well as Space clicks the focused button, as on the original
-    // platform; outside a dialog Qt gives Enter only to auto-default buttons.
-    Button1->setAutoDefault(true);
-    Button2->setAutoDefault(true);
-    auto* autoRepeatFilter = new AutoRepeatFilter(this);
-    Button1->installEventFilter(autoRepeatFilter);
-    Button2->installEventFilter(autoRepeatFilter);
-    connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
-
-    // Tab order "SaveInfo()", SerNum, "ReadInfo()"; the first of them takes
-    // the focus when the window becomes active.
-    setTabOrder(Button2, SerNum);
-    setTabOrder(SerNum, Button1);
-    Button2->setFocus(Qt::OtherFocusReason);
+bool TMainForm::CloseQuery() {
+    // A store that fails or is refused abandons the close: the window stays
+    // open.
+    bool closing = false;
+    return RunHandler([this, &closing] { closing = FormClose(); }) && closing;
 }
 
 // ---- Start-up, show and close ----------------------------------------------
@@ -237,26 +136,10 @@ void TMainForm::FormCreate() {
     WarnOfUtf8Settings();
 }
 
-void TMainForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) RunHandler([this] { FormShow(); });
-}
-
 void TMainForm::FormShow() {
     // Without the driver the window closes itself, without a message, through
     // the ordinary close path.
-    if (FDriverMissing || FSettingsPathMissing)
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
-
-void TMainForm::closeEvent(QCloseEvent* event) {
-    // A store that fails or is refused abandons the close: the window stays
-    // open.
-    bool closing = false;
-    if (RunHandler([this, &closing] { closing = FormClose(); }) && closing)
-        event->accept();
-    else
-        event->ignore();
+    if (FDriverMissing || FSettingsPathMissing) FControls.CloseLater();
 }
 
 bool TMainForm::FormClose() {
@@ -353,10 +236,10 @@ void TMainForm::LoadSettings() {
 
     // Once disabled, Label1 stays disabled for the rest of the run.
     if (FNoSerialNumber) {
-        Label1->setText(QStringLiteral("Sériové číslo:"));
-        Label1->setEnabled(false);
+        FControls.SetLabelText(FormLabel::Label1, "Sériové číslo:");
+        FControls.SetLabelEnabled(FormLabel::Label1, false);
     } else {
-        Label1->setText(QStringLiteral("Sériové číslo: ") + Display(FPrefix));
+        FControls.SetLabelText(FormLabel::Label1, "Sériové číslo: " + Display(FPrefix));
     }
 
     FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
@@ -386,41 +269,35 @@ void TMainForm::RefreshSerialDisplay() {
     std::string next = stored.value_or("");
     // The counter comes from the file only into an empty box; the window
     // then remembers the value it started from.
-    if (SerNum->text().isEmpty()) {
+    if (CounterText().empty()) {
         ShowSerialNumber(next);
         FStoredSerial = stored;
     }
     if (FNoSerialNumber) {
-        SerNum->clear();
+        SetCounterText("");
         next.clear();
-        SerNum->setEnabled(false);
+        FControls.SetCounterEnabled(false);
     }
-    Label2->setText(QStringLiteral("Další sč: ") + (next.empty() ? QStringLiteral("žádné") : Display(next)));
+    FControls.SetLabelText(FormLabel::Label2,
+                           "Další sč: " + (next.empty() ? std::string("žádné") : Display(next)));
 
-    QPalette palette = Label3->palette();
-    QFont font = Label3->font();
     if (TrimControlCharacters(FDescription).empty()) {
-        Label3->setText(QStringLiteral("!!! NENÍ DESCRIPTION !!!"));
-        palette.setColor(QPalette::WindowText, Qt::red);
-        font.setPointSize(12);
+        FControls.SetLabelText(FormLabel::Label3, "!!! NENÍ DESCRIPTION !!!");
+        FControls.SetLabelRole(FormLabel::Label3, LabelRole::Warning);
     } else {
-        Label3->setText(Display(FDescription));
-        palette.setColor(QPalette::WindowText, this->palette().color(QPalette::WindowText));
-        font.setPointSize(8);
+        FControls.SetLabelText(FormLabel::Label3, Display(FDescription));
+        FControls.SetLabelRole(FormLabel::Label3, LabelRole::Normal);
     }
-    Label3->setPalette(palette);
-    Label3->setFont(font);
-    Label3->adjustSize();
 }
 
 // ---- Serial numbers --------------------------------------------------------------
 
 std::string TMainForm::CounterText() const {
-    return platform::Utf8ToCp1250(SerNum->text().toStdString());
+    return FControls.CounterText();
 }
 
 void TMainForm::SetCounterText(const std::string& counterText) {
-    SerNum->setText(Display(counterText));
+    FControls.SetCounterText(counterText);
 }
 
 FullSerial TMainForm::GetFullSerial() {
@@ -456,12 +333,20 @@ void TMainForm::SaveNextSerial(const std::string& fullSerial) {
 
 std::optional<std::string> TMainForm::AppendLogLine(platform::AppendFile* log, const std::string& fullSerial,
                                                     const std::string& chipIdText) {
+    // The device is programmed when its line is formed: a front that reports
+    // outcomes (the command line) tells a failure after this from one before.
+    FLastProgrammed = TProgrammedDevice{fullSerial, chipIdText};
     if (log == nullptr) return std::nullopt;
     const std::string line =
         LogLine(fullSerial, platform::Utf8ToCp1250(LogDateTimeText(FClock())), chipIdText);
     const platform::AppendResult result = log->Append(line);
     if (result.outcome == platform::AppendResult::Outcome::Written) return std::nullopt;
     return kLogWriteFailed + FLogFileName + "\r\n" + result.systemText;
+}
+
+void TMainForm::ShowUserAreaSize(DWORD userAreaSize) {
+    FUserAreaSize = userAreaSize;
+    FControls.SetLabelText(FormLabel::Label4, "Volné místo: " + std::to_string(userAreaSize) + " bytů.");
 }
 
 // ---- "ReadInfo()" -------------------------------------------------------------------
@@ -666,9 +551,7 @@ void TMainForm::Button2Click() {
 
     DWORD userAreaSize = 0;
     FT_EE_UASize(device.Handle(), &userAreaSize);
-    Label4->setText(QStringLiteral("Volné místo: ") + QString::number(userAreaSize) +
-                    QStringLiteral(" bytů."));
-    Label4->adjustSize();
+    ShowUserAreaSize(userAreaSize);
     device.Close();
 
     if (programmed.logError) {

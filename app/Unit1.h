@@ -5,9 +5,12 @@
 // The rules themselves live in plain functions (settings_rules.h,
 // serial_number.h, production_log.h); this class wires them to the controls,
 // the settings file, the driver and the message boxes.
+//
+// It includes no toolkit: a front (the Qt window, the command line) gives it
+// its controls (FormControls) and boxes (MessageBoxes), and calls its event
+// entry points. One form per process: the driver unit's state is global.
 #pragma once
 
-#include <QWidget>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,18 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "app/programming_record.h"
-#include "app/serial_number.h"
+#include "app/form_controls.h"
+#include "rules/programming_record.h"
+#include "rules/serial_number.h"
 
 namespace platform {
 class AppendFile;
-class ProfileReader;
 }  // namespace platform
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class MessageBoxes;
 class OpenedDevice;
 
@@ -36,29 +35,34 @@ struct TStartup {
     std::vector<std::string> parameters;  // parameters 1..N, without the program name
 };
 
-class TMainForm : public QWidget {
-    Q_OBJECT
+// What the last "SaveInfo()" programmed, as its log line records it.
+struct TProgrammedDevice {
+    std::string serial;      // code page 1250; empty without serial numbers
+    std::string chipIdText;  // the log line's chip-ID field; empty without STORECHIPID
+};
 
+class TMainForm {
 public:
     using TClock = std::function<std::chrono::system_clock::time_point()>;
 
-    // Builds the window and its controls, then runs FormCreate (binding the
-    // driver, choosing and loading the settings file). Boxes that the
-    // settings show appear before the window does.
-    TMainForm(MessageBoxes& boxes, TStartup startup, QWidget* parent = nullptr);
+    // Runs FormCreate (binding the driver, choosing and loading the settings
+    // file) on controls that the front has built. Boxes that the settings
+    // show come before the window is shown. `controls` and `boxes` must
+    // outlive the form.
+    TMainForm(FormControls& controls, MessageBoxes& boxes, TStartup startup);
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
 
     // The clock the production log reads; the system clock by default.
     void SetClock(TClock clock) { FClock = std::move(clock); }
 
-    // Controls, named as in the window's design.
-    QFrame* Panel1;
-    QPushButton* Button1;  // "ReadInfo()"
-    QLineEdit* SerNum;
-    QLabel* Label1;
-    QPushButton* Button2;  // "SaveInfo()"
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
+    // The front's events, each run through RunHandler.
+    void Button1Clicked();  // "ReadInfo()"
+    void Button2Clicked();  // "SaveInfo()"
+    void Shown();           // the window is shown (not on a restore)
+    // The operator (or CloseLater) asks to close: true when the window may
+    // close, false when it stays open (a store failed or was refused).
+    bool CloseQuery();
 
     // State, for tests and the window's own handlers.
     bool DriverMissing() const { return FDriverMissing; }
@@ -75,13 +79,15 @@ public:
     bool SelfPowered() const { return FSelfPowered; }
     bool NoSerialNumber() const { return FNoSerialNumber; }
     bool StoreChipId() const { return FStoreChipId; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // The USB identity and option flags of the settings, as the programming
+    // record takes them.
+    TDeviceSettings DeviceSettings() const;
+    // What "SaveInfo()" programmed last, from the moment its log line is
+    // formed; nullopt before. The free user area read after it, if it was.
+    const std::optional<TProgrammedDevice>& LastProgrammed() const { return FLastProgrammed; }
+    std::optional<DWORD> UserAreaSize() const { return FUserAreaSize; }
 
 private:
-    void BuildControls();
     void FormCreate();
     void FormShow();
     // Stores the counter; false when it holds a control character: the
@@ -142,10 +148,9 @@ private:
     // the text of the box that reports a failure.
     std::optional<std::string> AppendLogLine(platform::AppendFile* log, const std::string& fullSerial,
                                              const std::string& chipIdText);
+    // Label4's "Volné místo" after a programming.
+    void ShowUserAreaSize(DWORD userAreaSize);
 
-    // The USB identity and option flags of the settings, as the programming
-    // record takes them.
-    TDeviceSettings DeviceSettings() const;
     // Reads the chip ID of the programmed device open under `handle` and
     // gives the chip-ID field of its log line; an error raised on the way
     // is caught and handed back in `error` for a later report.
@@ -156,6 +161,7 @@ private:
     void SetCounterText(const std::string& counterText);
     void ShowError(const std::string& text);
 
+    FormControls& FControls;
     MessageBoxes& FBoxes;
     TStartup FStartup;
     TClock FClock;
@@ -185,4 +191,6 @@ private:
     // The serial this window programmed last, so that an extra click on the
     // same device does not give it a second serial.
     std::string FLastProgrammedSerial;
+    std::optional<TProgrammedDevice> FLastProgrammed;
+    std::optional<DWORD> FUserAreaSize;
 };

@@ -1,16 +1,16 @@
-// A device opened by one click: device index 0 is opened when the object is
-// made and closed when the object goes, on every way out of the click (a
-// raised error included) unless the click has closed it itself.
+// A device opened by one click: the chosen device (device index 0 unless a
+// location is chosen, ftd2xxEx.h) is opened when the object is made and closed when the object goes, on every
+// way out of the click (a raised error included) unless the click has closed it itself.
 #pragma once
 
 #include "ftdi/ftd2xxEx.h"
 
 class OpenedDevice {
 public:
-    // Opens device index 0. The status is not examined: after a failed open
+    // Opens the chosen device. The status is not examined: after a failed open
     // the handle is what the library left in it (null if it wrote nothing),
     // and the next call on it fails.
-    OpenedDevice() { FT_Open(0, &handle_); }
+    OpenedDevice() { OpenChosenDevice(&handle_); }
     ~OpenedDevice() {
         if (!closed_) FT_Close(handle_);
     }

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/program_identity.h"
+#include "rules/program_identity.h"
 #include "platform/paths.h"
 
 std::optional<std::string> ProgramPathOrReport(const std::function<std::string()>& programPath,

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/Unit1.h"
 #include "platform/profile.h"
+#include "qt/qt_main_form.h"
 #include "sim/bench.h"
 
 void AcknowledgingBoxes::Show(BoxKind kind, const std::string&, const std::string& text) {
@@ -46,7 +46,7 @@ ProductionStation::ProductionStation(const std::string& benchParent) {
     TStartup startup;
     startup.programPath = folder_ + "/kalvane";
     startup.parameters = {"-I", settingsPath};
-    form_ = std::make_unique<TMainForm>(boxes_, startup);
+    form_ = std::make_unique<QtMainForm>(boxes_, startup);
     form_->show();
 }
 

@@ -10,7 +10,7 @@
 
 #include "app/message_boxes.h"
 
-class TMainForm;
+class QtMainForm;
 
 // Boxes that the operator acknowledges at once: counted, never shown.
 class AcknowledgingBoxes : public MessageBoxes {
@@ -55,7 +55,7 @@ private:
     std::string benchFolder_;  // empty: the bench is in folder_
     std::string previousDirectory_;
     AcknowledgingBoxes boxes_;
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<QtMainForm> form_;
 };
 
 // A new folder under `parent`; throws std::runtime_error when it cannot be

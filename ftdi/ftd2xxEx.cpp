@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -79,11 +81,46 @@ TModuleHandle Ftd2xxHandle() {
     return Ftd2xxModule;
 }
 
+namespace {
+
+// The location ChooseDeviceLocation named; none by default.
+std::optional<DWORD> chosenLocation;
+
+}  // namespace
+
 DWORD AttachedDeviceCount() {
     if (Ftd2xxHandle() == NOT_LOADED) return 0;
+    if (chosenLocation) {
+        const std::vector<FT_DEVICE_LIST_INFO_NODE> devices = AttachedDevices();
+        return static_cast<DWORD>(std::count_if(devices.begin(), devices.end(), [](const auto& device) {
+            return device.LocId == *chosenLocation;
+        }));
+    }
     DWORD count = 0;
     if (FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) != FT_OK) return 0;
     return count;
+}
+
+void ChooseDeviceLocation(DWORD location) {
+    chosenLocation = location;
+}
+
+FT_STATUS OpenChosenDevice(FT_HANDLE* handle) {
+    if (!chosenLocation) return FT_Open(0, handle);
+    // D2XX takes the location ID in the pointer argument's place.
+    return FT_OpenEx(reinterpret_cast<void*>(static_cast<std::uintptr_t>(*chosenLocation)),
+                     FT_OPEN_BY_LOCATION, handle);
+}
+
+std::vector<FT_DEVICE_LIST_INFO_NODE> AttachedDevices() {
+    if (Ftd2xxHandle() == NOT_LOADED || FT_CreateDeviceInfoList == nullptr || FT_GetDeviceInfoList == nullptr)
+        return {};
+    DWORD count = 0;
+    if (FT_CreateDeviceInfoList(&count) != FT_OK || count == 0) return {};
+    std::vector<FT_DEVICE_LIST_INFO_NODE> devices(count);
+    if (FT_GetDeviceInfoList(devices.data(), &count) != FT_OK) return {};
+    devices.resize(std::min<std::size_t>(count, devices.size()));
+    return devices;
 }
 
 bool IsFtdiStandardVidPid(std::uint16_t vendorId, std::uint16_t productId) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ftdi/d2xx.h"
 #include "platform/dynamic_library.h"
@@ -59,7 +60,24 @@ TModuleHandle Ftd2xxHandle();
 
 // The number of attached FTDI devices (FT_ListDevices with
 // FT_LIST_NUMBER_ONLY); 0 when the library is not bound or the query fails.
+// After ChooseDeviceLocation: 1 when a device at that location is attached,
+// 0 when none is (or the library lacks the device-info list).
 DWORD AttachedDeviceCount();
+
+// The device the handlers work on. By default device index 0 of all
+// attached devices; after this call the device at USB location ID
+// `location` alone, whatever else is attached. One choice per process,
+// made before the first count (the command line's --location).
+void ChooseDeviceLocation(DWORD location);
+
+// Opens the chosen device: FT_Open(0) by default, FT_OpenEx by location
+// after ChooseDeviceLocation. Gives the library's status.
+FT_STATUS OpenChosenDevice(FT_HANDLE* handle);
+
+// The device-info list (FT_CreateDeviceInfoList, FT_GetDeviceInfoList) of
+// all attached devices, whatever location is chosen; empty when the library
+// is not bound, lacks the list or the query fails.
+std::vector<FT_DEVICE_LIST_INFO_NODE> AttachedDevices();
 
 // True for FTDI's own vendor ID 0x0403 with one of its standard product IDs
 // 0x6001, 0x6010, 0x6011, 0x6014 and 0x6015.

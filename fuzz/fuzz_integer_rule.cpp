@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/settings_rules.h"
+#include "rules/settings_rules.h"
 
 namespace {
 

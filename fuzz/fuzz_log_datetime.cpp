@@ -12,7 +12,7 @@
 #include <ctime>
 #include <string>
 
-#include "app/production_log.h"
+#include "rules/production_log.h"
 
 namespace {
 

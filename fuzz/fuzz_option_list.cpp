@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_rules.h"
+#include "rules/settings_rules.h"
 
 namespace {
 

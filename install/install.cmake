@@ -1,5 +1,5 @@
 # The install rules. Component "kalvane", installed by default: the program
-# (app/), its desktop entry, icon and AppStream metadata, an example settings
+# (qt/ over app/), its desktop entry, icon and AppStream metadata, an example settings
 # file and the udev rule. Component "bench": the simulated FTDI libraries and
 # the ftdi-bench command, installed only on request (cmake --install BUILD
 # --component bench) into a folder of their own. Component "libftdi": see the

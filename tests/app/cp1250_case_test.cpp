@@ -1,5 +1,5 @@
 // Lower case in code page 1250, byte by byte against Qt's Unicode lower case.
-#include "app/cp1250_case.h"
+#include "rules/cp1250_case.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,7 @@ using MainFormTest = WindowTest;
 
 TEST_F(MainFormTest, WindowHasItsDesignedLayoutAndTabOrder) {
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=Widget\n");
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_EQ(window.windowTitle().toStdString(), "Kalvane");
     EXPECT_EQ(window.size(), QSize(359, 123));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
@@ -107,7 +107,7 @@ TEST_F(MainFormTest, EnterOrSpaceRightAfterStartClicksSaveInfo) {
 }
 
 TEST_F(MainFormTest, WithoutSettingsFileEverythingTakesItsDefault) {
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_FALSE(window.DriverMissing());
     EXPECT_EQ(window.IniFileName(), settingsPath);
     EXPECT_EQ(Text(window.Label1), "Sériové číslo: J2");
@@ -131,7 +131,7 @@ TEST_F(MainFormTest, SettingsFillTheFieldsAndLabels) {
         "[Serial]\r\nPrefix=AB\r\nSN=AB000042\r\nLogFile=prod.log\r\n"
         "[usb]\r\nvid=0x10C4\r\nPID=$EA60\r\nDescription=\"  Widget  \"\r\nMaxPower=70000\r\n"
         "SpecialOptions=nopnp , SelfPowered,PULLUPS,\"pulldowns\"\r\n");
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(window.Prefix(), "AB");
     EXPECT_EQ(window.VendorId(), 0x10C4);
@@ -152,7 +152,7 @@ TEST_F(MainFormTest, SettingsFillTheFieldsAndLabels) {
 
 TEST_F(MainFormTest, EmptyPrefixAndBlankDescription) {
     WriteSettings("[Serial]\nPrefix=\nSN=00000007\n[USB]\nDescription=   \n");
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_EQ(Text(window.Label1), "Sériové číslo: ");
     EXPECT_EQ(SerNumText(), "00000007");
     EXPECT_EQ(Text(window.Label3), "!!! NENÍ DESCRIPTION !!!");
@@ -160,7 +160,7 @@ TEST_F(MainFormTest, EmptyPrefixAndBlankDescription) {
 
 TEST_F(MainFormTest, BadOptionItemsEachShowABoxInOrderAndTheRestApply) {
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=x\nSpecialOptions=NOPNP,,FOO,\n");
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{"Chyba!!!\r\nNeznámý opšn \"\"", "Chyba!!!\r\nNeznámý opšn \"FOO\"",
                                         "Chyba!!!\r\nNeznámý opšn \"\""}));
@@ -173,7 +173,7 @@ TEST_F(MainFormTest, BadOptionItemsEachShowABoxInOrderAndTheRestApply) {
 
 TEST_F(MainFormTest, NoSerialNumberDisablesTheCounter) {
     WriteSettings("[Serial]\nSN=J2000005\n[USB]\nDescription=x\nSpecialOptions=NOSERIALNUMBER\n");
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(window.Label1->isEnabled());
     EXPECT_EQ(Text(window.Label1), "Sériové číslo:");
@@ -249,7 +249,7 @@ TEST_F(MainFormTest, ReadOnlySettingsFileKeepsTheWindowOpenUntilWritable) {
 
 TEST_F(MainFormTest, StoredSerialWithWrongPrefixIsReportedAndShownInLabel) {
     WriteSettings("[Serial]\nSN=XY000001\n[USB]\nDescription=x\n");
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_EQ(boxes.Texts(),
               std::vector<std::string>{"Sériové číslo \"XY000001\" nedodrželo správný prefix J2"});
     EXPECT_EQ(SerNumText(), "");
@@ -288,7 +288,7 @@ TEST_F(MainFormTest, TextsSavedAsUtf8AreReportedOnceAtStart) {
     // The same description in the file's code page 1250, and as a Linux
     // editor saves it.
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=M\xEC\xF8i\xE8\n");
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(Text(window.Label3), "Měřič");
     form.reset();
@@ -297,8 +297,9 @@ TEST_F(MainFormTest, TextsSavedAsUtf8AreReportedOnceAtStart) {
     Start();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Error);
-    EXPECT_NE(boxes.boxes[0].text.find("Soubor nastavení " + settingsPath + " má být v kódování Windows-1250"),
-              std::string::npos);
+    EXPECT_NE(
+        boxes.boxes[0].text.find("Soubor nastavení " + settingsPath + " má být v kódování Windows-1250"),
+        std::string::npos);
     EXPECT_NE(boxes.boxes[0].text.find("text klíče Description je v UTF-8"), std::string::npos);
     EXPECT_NE(boxes.boxes[0].text.find("iconv -f UTF-8 -t CP1250"), std::string::npos);
     // Not again when the settings are read after a programming.
@@ -306,4 +307,17 @@ TEST_F(MainFormTest, TextsSavedAsUtf8AreReportedOnceAtStart) {
     boxes.Clear();
     form->Button2->click();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+}
+
+TEST_F(MainFormTest, CounterKeepsItsCodePageBytesUntilEdited) {
+    // 0x98 and 0x81 have no character in code page 1250: the window shows a
+    // replacement, yet the file gets back the bytes it gave.
+    WriteSettings(
+        "[Serial]\nPrefix=J2\nSN=J2\x98\x81\xE8"
+        "001\n[USB]\nDescription=x\n");
+    Start();
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(StoredSerial(),
+              "J2\x98\x81\xE8"
+              "001");
 }

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/qt_message_boxes.h"
+#include "qt/qt_message_boxes.h"
 #include "tests/app/window_fixture.h"
 
 namespace {
@@ -40,7 +40,7 @@ Ink InkIn(const QImage& image, const QRect& area) {
     return ink;
 }
 
-QImage Painted(TMainForm& window) {
+QImage Painted(QtMainForm& window) {
     window.show();
     QApplication::processEvents();
     return window.grab().toImage();
@@ -67,7 +67,7 @@ TEST_F(PaintedWindowTest, MissingDescriptionIsPaintedRedAndLargerAndADescription
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=" + std::string(c.description) + "\n");
-        TMainForm& window = Start();
+        QtMainForm& window = Start();
         const QImage image = Painted(window);
         const QRect label3 = AreaOf(&window, window.Label3);
         const Ink inLabel3 = InkIn(image, label3);
@@ -93,7 +93,7 @@ TEST_F(PaintedWindowTest, DisabledSerialLabelIsPaintedGrey) {
     for (const bool disabled : {false, true}) {
         WriteSettings(std::string("[Serial]\nSN=J2000001\n[USB]\nDescription=x\nSpecialOptions=") +
                       (disabled ? "NOSERIALNUMBER" : "") + "\n");
-        TMainForm& window = Start();
+        QtMainForm& window = Start();
         darkest[disabled] = InkIn(Painted(window), AreaOf(&window, window.Label1)).darkest;
         form.reset();
     }
@@ -108,7 +108,7 @@ TEST_F(PaintedWindowTest, MarkupInSettingsIsShownAsItStands) {
     const char* descriptions[] = {"Widget", "<b>Widget</b>"};
     for (int i = 0; i < 2; ++i) {
         WriteSettings(std::string("[Serial]\nSN=J2<i>1</i>\n[USB]\nDescription=") + descriptions[i] + "\n");
-        TMainForm& window = Start();
+        QtMainForm& window = Start();
         const QImage image = Painted(window);
         EXPECT_EQ(window.Label3->text().toStdString(), descriptions[i]);
         EXPECT_EQ(window.Label2->text().toStdString(), "Další sč: J2<i>1</i>");

@@ -1,4 +1,4 @@
-#include "app/production_log.h"
+#include "rules/production_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/program_identity.h"
+#include "rules/program_identity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Qt's own options on the command line change nothing: the application
 // object is made from QtArguments, as the program makes it, while the
 // command line holds -reverse, -style, -title and the like.
-#include "app/qt_arguments.h"
+#include "qt/qt_arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ using QtOptionsTest = WindowTest;
 
 TEST_F(QtOptionsTest, LeaveTheWindowAsDesigned) {
     const std::vector<std::string> parameters(std::begin(kCommandLine) + 1, std::end(kCommandLine));
-    TMainForm& window = Start(parameters);
+    QtMainForm& window = Start(parameters);
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(QApplication::arguments().join(' ').toStdString(), "kalvane");

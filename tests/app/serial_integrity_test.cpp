@@ -37,18 +37,18 @@ protected:
         boxes.Clear();
     }
     // A second window on the same settings file, as another operator's.
-    std::unique_ptr<TMainForm> StartAnother(RecordingBoxes& itsBoxes) {
+    std::unique_ptr<QtMainForm> StartAnother(RecordingBoxes& itsBoxes) {
         TStartup startup;
         startup.programPath = programPath;
         startup.parameters = {"-I", settingsPath};
-        return std::make_unique<TMainForm>(itsBoxes, startup);
+        return std::make_unique<QtMainForm>(itsBoxes, startup);
     }
     // Replaces the attached device by a new one.
     void Replug() {
         while (!bench->Devices().empty()) bench->Detach(0);
         Attach();
     }
-    void SaveInfo(TMainForm& window) { window.Button2->click(); }
+    void SaveInfo(QtMainForm& window) { window.Button2->click(); }
     std::string DeviceSerial() const { return bench->ReadContents(Device()).serialNumber; }
     std::string Log() const { return ReadFile(folder + "/prod.log"); }
     std::vector<std::string> LogSerials() const {

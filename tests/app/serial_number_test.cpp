@@ -1,4 +1,4 @@
-#include "app/serial_number.h"
+#include "rules/serial_number.h"
 
 #include <gtest/gtest.h>
 

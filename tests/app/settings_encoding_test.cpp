@@ -1,4 +1,4 @@
-#include "app/settings_encoding.h"
+#include "rules/settings_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/settings_rules.h"
+#include "rules/settings_rules.h"
 
 #include <gtest/gtest.h>
 

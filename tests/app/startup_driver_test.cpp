@@ -14,7 +14,7 @@ using StartupDriverTest = WindowTest;
 TEST_F(StartupDriverTest, WithoutUsableDriverTheWindowVanishesSilently) {
     WriteSettings("[USB]\nSpecialOptions=FOO\n");
     const std::string before = ReadFile(settingsPath);
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_TRUE(window.DriverMissing());
     EXPECT_EQ(Ftd2xxHandle(), NOT_LOADED);
     window.show();
@@ -32,7 +32,7 @@ TEST_F(StartupDriverTest, WithoutUsableDriverTheWindowVanishesSilently) {
 TEST_F(StartupDriverTest, WithoutDeviceInfoListTheDriverStillBinds) {
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=x\n");
     Attach();
-    TMainForm& window = Start();
+    QtMainForm& window = Start();
     EXPECT_FALSE(window.DriverMissing());
     EXPECT_EQ(FT_CreateDeviceInfoList, nullptr);
     EXPECT_EQ(FT_GetDeviceInfoList, nullptr);

@@ -36,11 +36,11 @@ void WindowTest::WriteSettings(const std::string& text) {
     file << text;
 }
 
-TMainForm& WindowTest::Start(std::optional<std::vector<std::string>> parameters) {
+QtMainForm& WindowTest::Start(std::optional<std::vector<std::string>> parameters) {
     TStartup startup;
     startup.programPath = programPath;
     startup.parameters = parameters ? *parameters : std::vector<std::string>{"-I", settingsPath};
-    form = std::make_unique<TMainForm>(boxes, startup);
+    form = std::make_unique<QtMainForm>(boxes, startup);
     return *form;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Unit1.h"
+#include "qt/qt_main_form.h"
 #include "sim/bench.h"
 #include "tests/app/recording_boxes.h"
 #include "tests/support/bench_folder.h"
@@ -24,7 +24,7 @@ protected:
     void WriteSettings(const std::string& text);
     // Starts the window with "-I <settings file>" unless other parameters
     // are given.
-    TMainForm& Start(std::optional<std::vector<std::string>> parameters = std::nullopt);
+    QtMainForm& Start(std::optional<std::vector<std::string>> parameters = std::nullopt);
     // Closes the window as the operator would; true when it closed.
     bool Close();
 
@@ -42,7 +42,7 @@ protected:
     std::string programPath;             // folder + "/kalvane"
     ftdi_bench::Bench* bench = nullptr;  // the one in `folder`
     RecordingBoxes boxes;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<QtMainForm> form;
 
 private:
     std::optional<test_support::BenchFolder> benchFolder_;

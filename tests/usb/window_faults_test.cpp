@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Unit1.h"
+#include "qt/qt_main_form.h"
 #include "emulated_chip.h"
 #include "platform/profile.h"
 #include "tests/support/temp_dir.h"
@@ -44,14 +44,14 @@ protected:
         std::filesystem::current_path(previous_);
     }
 
-    TMainForm& Start(const std::string& description) {
+    QtMainForm& Start(const std::string& description) {
         std::ofstream(folder_.File("kalvane.ini"), std::ios::binary)
             << "[Serial]\nPrefix=J2\nSN=J2000001\nLogFile=production.log\n[USB]\nDescription=" << description
             << "\nMaxPower=150\n";
         TStartup startup;
         startup.programPath = folder_.File("kalvane");
         startup.parameters = {"-I", folder_.File("kalvane.ini")};
-        form_ = std::make_unique<TMainForm>(boxes_, startup);
+        form_ = std::make_unique<QtMainForm>(boxes_, startup);
         return *form_;
     }
 
@@ -63,7 +63,7 @@ protected:
     std::filesystem::path previous_;
     Ft232rEmulator* emulator_ = nullptr;
     RecordingBoxes boxes_;
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<QtMainForm> form_;
 };
 
 TEST_F(WindowOnEmulatedChip, SaveInfoProgramsTheChipAndAdvancesTheCounter) {

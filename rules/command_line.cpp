@@ -1,6 +1,6 @@
-#include "app/command_line.h"
+#include "rules/command_line.h"
 
-#include "app/ascii_case.h"
+#include "rules/ascii_case.h"
 
 namespace {
 

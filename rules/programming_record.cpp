@@ -1,4 +1,4 @@
-#include "app/programming_record.h"
+#include "rules/programming_record.h"
 
 namespace {
 

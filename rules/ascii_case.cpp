@@ -1,4 +1,4 @@
-#include "app/ascii_case.h"
+#include "rules/ascii_case.h"
 
 std::string ToUpperAscii(std::string text) {
     for (char& c : text) {

@@ -1,4 +1,4 @@
-#include "app/cp1250_case.h"
+#include "rules/cp1250_case.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/qt_arguments.h"
+#include "qt/qt_arguments.h"
 
 QtArguments::QtArguments(const char* programName)
     : programName_(programName != nullptr ? programName : "kalvane") {

@@ -1,9 +1,9 @@
-#include "app/serial_number.h"
+#include "rules/serial_number.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "app/settings_rules.h"
+#include "rules/settings_rules.h"
 
 namespace {
 

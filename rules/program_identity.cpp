@@ -1,6 +1,6 @@
-#include "app/program_identity.h"
+#include "rules/program_identity.h"
 
-#include "app/cp1250_case.h"
+#include "rules/cp1250_case.h"
 
 namespace {
 

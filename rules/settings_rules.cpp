@@ -1,8 +1,8 @@
-#include "app/settings_rules.h"
+#include "rules/settings_rules.h"
 
 #include <cstddef>
 
-#include "app/ascii_case.h"
+#include "rules/ascii_case.h"
 
 namespace {
 

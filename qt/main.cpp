@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Unit1.h"
-#include "app/command_line.h"
-#include "app/qt_arguments.h"
-#include "app/qt_message_boxes.h"
 #include "app/startup_path.h"
 #include "ftdi/chip_id.h"
 #include "platform/paths.h"
 #include "platform/regional_time.h"
+#include "qt/qt_arguments.h"
+#include "qt/qt_main_form.h"
+#include "qt/qt_message_boxes.h"
+#include "rules/command_line.h"
 
 int main(int argc, char** argv) {
     QtArguments qtArguments(argc > 0 ? argv[0] : nullptr);
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         startup.parameters.assign(argv + 1, argv + argc);
     }
 
-    TMainForm MainForm(boxes, startup);
+    QtMainForm MainForm(boxes, startup);
     if (!MainForm.DriverMissing() && MainForm.StoreChipId())
         std::fprintf(stderr, "%s\n", AcceptedChipIdFileText().c_str());
     MainForm.show();

@@ -1,0 +1,33 @@
+// kalvane-station: the clicks of the window from a command line, for test
+// jigs (station_options.h gives the command line, exit_codes.h the exit
+// codes). The driver libraries are freed when the program ends.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/regional_time.h"
+#include "station/event_lines.h"
+#include "station/exit_codes.h"
+#include "station/station_commands.h"
+#include "station/station_options.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ParsedStationOptions parsed = ParseStationOptions(arguments);
+    if (!parsed.options) {
+        std::cerr << "E_USAGE " << parsed.error << "\n" << kStationUsage << std::flush;
+        return kExitUsage;
+    }
+    EventLines lines(parsed.options->json, std::cout, std::cerr);
+    try {
+        platform::AdoptRegionalTimeSettings();
+        return RunStationCommand(*parsed.options, platform::ProgramPath(), lines);
+    } catch (const std::exception& error) {
+        // Only the program's own path and the regional settings raise here;
+        // the form reports what its handlers raise.
+        lines.Write({"E_SETUP", kExitSetup, error.what(), nlohmann::ordered_json::object()});
+        return kExitSetup;
+    }
+}

@@ -1,0 +1,20 @@
+#include "station/station_boxes.h"
+
+#include <algorithm>
+
+#include "station/box_outcomes.h"
+
+void StationBoxes::Show(BoxKind kind, const std::string& title, const std::string& text) {
+    const BoxOutcome outcome = OutcomeOfBox(kind, title, text, programmed_(), startingUp_);
+    Report({outcome.code, outcome.exitCode, text, facts_()});
+}
+
+void StationBoxes::Report(StationEvent event) {
+    worst_ = std::max(worst_, event.exitCode);
+    codes_.push_back(event.code);
+    lines_.Write(event);
+}
+
+bool StationBoxes::Shown(const std::string& code) const {
+    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}

@@ -1,0 +1,44 @@
+// The form's message boxes on the command line: each box becomes one event
+// line with its machine code (box_outcomes.h) and the facts of the moment
+// (serial, chip ID, user area, log path), and the worst exit code so far is
+// kept. Nothing waits for an operator.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "app/message_boxes.h"
+#include "station/event_lines.h"
+
+class StationBoxes : public MessageBoxes {
+public:
+    // `programmed` tells whether the click has programmed the device by
+    // now; `facts` gives the fields every line carries. `lines` must
+    // outlive this object.
+    StationBoxes(EventLines& lines, std::function<bool()> programmed,
+                 std::function<nlohmann::ordered_json()> facts)
+        : lines_(lines), programmed_(std::move(programmed)), facts_(std::move(facts)) {}
+
+    void Show(BoxKind kind, const std::string& title, const std::string& text) override;
+    void Beep() override {}
+
+    // Boxes that come while the form starts up are warnings where the window
+    // goes on after them; the command's own boxes follow EndStartUp.
+    void EndStartUp() { startingUp_ = false; }
+
+    // Writes an event of the station's own and counts its exit code.
+    void Report(StationEvent event);
+
+    // The highest exit code of the events so far; kExitDone when none failed.
+    int WorstExit() const { return worst_; }
+    // True when a box of this code has been shown.
+    bool Shown(const std::string& code) const;
+
+private:
+    EventLines& lines_;
+    std::function<bool()> programmed_;
+    std::function<nlohmann::ordered_json()> facts_;
+    bool startingUp_ = true;
+    int worst_ = 0;
+    std::vector<std::string> codes_;
+};

@@ -1,0 +1,237 @@
+#include "station/station_commands.h"
+
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include "app/Unit1.h"
+#include "app/opened_device.h"
+#include "ftdi/ftd2xxEx.h"
+#include "platform/code_page.h"
+#include "platform/paths.h"
+#include "platform/user_settings_folder.h"
+#include "rules/programming_record.h"
+#include "rules/serial_number.h"
+#include "station/exit_codes.h"
+#include "station/record_check.h"
+#include "station/station_boxes.h"
+#include "station/station_controls.h"
+#include "station/window_program_path.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool Readable(const std::string& path) {
+    return !path.empty() && platform::PathExists(path) && std::ifstream(path, std::ios::binary).good();
+}
+
+std::string HexText(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string TypeName(ULONG type) {
+    static const char* const kNames[] = {"FT232BM", "FT232AM", "FT100AX", "UNKNOWN", "FT2232C",
+                                         "FT232R",  "FT2232H", "FT4232H", "FT232H",  "FT-X"};
+    return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "UNKNOWN";
+}
+
+// A bounded C text of the device-info list.
+std::string Bounded(const char* text, std::size_t size) {
+    return platform::Cp1250ToUtf8(std::string(text, strnlen(text, size)));
+}
+
+int List(EventLines& lines) {
+    if (LoadFtd2xx() != FTD2XX_BOUND) {
+        lines.Write({"E_DRIVER_MISSING", kExitSetup, "The D2XX library cannot be bound.", Json::object()});
+        return kExitSetup;
+    }
+    const std::vector<FT_DEVICE_LIST_INFO_NODE> devices = AttachedDevices();
+    for (std::size_t index = 0; index < devices.size(); ++index) {
+        const FT_DEVICE_LIST_INFO_NODE& device = devices[index];
+        lines.Write({"I_DEVICE", kExitDone, "",
+                     Json{{"index", index},
+                          {"type", TypeName(device.Type)},
+                          {"location", HexText(device.LocId)},
+                          {"serial", Bounded(device.SerialNumber, sizeof device.SerialNumber)},
+                          {"description", Bounded(device.Description, sizeof device.Description)}}});
+    }
+    lines.Write({"RESULT", kExitDone, "", Json{{"command", "list"}, {"devices", devices.size()}}});
+    return kExitDone;
+}
+
+// The station's form, its controls and its boxes, made as the window makes
+// them.
+class Station {
+public:
+    Station(const StationOptions& options, const std::string& programPath, EventLines& lines)
+        : lines_(lines),
+          boxes_(
+              lines, [this] { return form_ && form_->LastProgrammed().has_value(); },
+              [this] { return Facts(); }) {
+        TStartup startup;
+        startup.programPath = WindowProgramPath(programPath, platform::kPathSeparators);
+        if (options.settingsPath) startup.parameters = {"-I", *options.settingsPath};
+        form_.emplace(controls_, boxes_, startup);
+    }
+
+    TMainForm& Form() { return *form_; }
+    StationBoxes& Boxes() { return boxes_; }
+    std::string Counter() const { return controls_.CounterText(); }
+
+    // The serial the form stands at: what it programmed last, otherwise the
+    // one its counter forms.
+    std::string Serial() const {
+        if (form_->LastProgrammed()) return form_->LastProgrammed()->serial;
+        return form_->NoSerialNumber() ? std::string()
+                                       : FilledSerial(form_->Prefix(), controls_.CounterText());
+    }
+
+    Json Facts() const {
+        if (!form_) return Json::object();
+        const auto& programmed = form_->LastProgrammed();
+        return Json{{"serial", platform::Cp1250ToUtf8(Serial())},
+                    {"chip_id", programmed && !programmed->chipIdText.empty() ? Json(programmed->chipIdText)
+                                                                              : Json(nullptr)},
+                    {"user_area", form_->UserAreaSize() ? Json(*form_->UserAreaSize()) : Json(nullptr)},
+                    {"log", form_->LogFileName().empty() ? Json(nullptr) : Json(form_->LogFileName())}};
+    }
+
+    int Finish(const char* command) {
+        Json fields = Facts();
+        fields["command"] = command;
+        const int exitCode = boxes_.WorstExit();
+        lines_.Write({"RESULT", exitCode, "", fields});
+        return exitCode;
+    }
+
+private:
+    EventLines& lines_;
+    StationControls controls_;
+    StationBoxes boxes_;
+    std::optional<TMainForm> form_;
+};
+
+int DryRun(Station& station) {
+    TMainForm& form = station.Form();
+    if (AttachedDeviceCount() != 1) {
+        station.Boxes().Report({"E_NOT_ONE_DEVICE", kExitDevice, "", station.Facts()});
+        return station.Finish("program");
+    }
+    std::string serial;
+    std::optional<std::string> next = std::string();
+    if (!form.NoSerialNumber()) {
+        const FullSerial formed = FormFullSerial(form.Prefix(), station.Counter());
+        serial = formed.text;
+        next = FollowingSerial(form.Prefix(), serial);
+        if (formed.tooLong || HasControlCharacter(serial) || !next) {
+            station.Boxes().Report({"E_REFUSED", kExitRefused, "", station.Facts()});
+            return station.Finish("program");
+        }
+    }
+    std::string description = form.Description();
+    const FT_PROGRAM_DATA record =
+        MakeProgrammingRecord(form.DeviceSettings(), description.data(), serial.data());
+    station.Boxes().Report({"I_DRY_RUN", kExitDone, "",
+                            Json{{"serial", platform::Cp1250ToUtf8(serial)},
+                                 {"next", platform::Cp1250ToUtf8(*next)},
+                                 {"VendorId", HexText(record.VendorId)},
+                                 {"ProductId", HexText(record.ProductId)},
+                                 {"Manufacturer", record.Manufacturer},
+                                 {"ManufacturerId", record.ManufacturerId},
+                                 {"Description", platform::Cp1250ToUtf8(record.Description)},
+                                 {"MaxPower", record.MaxPower},
+                                 {"PnP", record.PnP},
+                                 {"SelfPowered", record.SelfPowered},
+                                 {"RemoteWakeup", record.RemoteWakeup},
+                                 {"PullDowns", record.PullDownEnableR != 0 ? 1 : 0},
+                                 {"SerialNumbers", record.SerNumEnableR != 0 ? 1 : 0}}});
+    return station.Finish("program");
+}
+
+int Verify(Station& station) {
+    TMainForm& form = station.Form();
+    if (AttachedDeviceCount() != 1) {
+        station.Boxes().Report({"E_NOT_ONE_DEVICE", kExitDevice, "", station.Facts()});
+        return station.Finish("verify");
+    }
+    OpenedDevice device;
+    FT_DEVICE type = FT_DEVICE_UNKNOWN;
+    DWORD id = 0;
+    FT_GetDeviceInfo(device.Handle(), &type, &id, nullptr, nullptr, nullptr);
+    TReadBuffers buffers;
+    FT_PROGRAM_DATA found = MakeReadRecord(buffers);
+    found.Version = 2;  // the option blocks up to the FT232R's
+    const FT_STATUS status = FT_EE_Read(device.Handle(), &found);
+    device.Close();
+    if (status != FT_OK) {
+        station.Boxes().Report({"E_READ_FAILED", kExitFailed,
+                                "FT_EE_Read: " + FtStatusName(static_cast<std::int8_t>(status & 0xFF)),
+                                station.Facts()});
+        return station.Finish("verify");
+    }
+    std::string description = form.Description();
+    std::string noSerial;
+    const FT_PROGRAM_DATA expected =
+        MakeProgrammingRecord(form.DeviceSettings(), description.data(), noSerial.data());
+    const std::string serial(buffers.serialNumber.data(),
+                             strnlen(buffers.serialNumber.data(), buffers.serialNumber.size()));
+    for (const FieldDifference& difference : DifferingFields(expected, found, type, form.Prefix())) {
+        station.Boxes().Report({"E_FIELD_DIFFERS", kExitDiffers, "",
+                                Json{{"field", difference.field},
+                                     {"expected", difference.expected},
+                                     {"found", difference.found},
+                                     {"serial", platform::Cp1250ToUtf8(serial)}}});
+    }
+    if (station.Boxes().WorstExit() == kExitDone)
+        station.Boxes().Report(
+            {"I_VERIFIED", kExitDone, "", Json{{"serial", platform::Cp1250ToUtf8(serial)}}});
+    return station.Finish("verify");
+}
+
+}  // namespace
+
+int RunStationCommand(const StationOptions& options, const std::string& programPath, EventLines& lines) {
+    if (options.command == StationCommand::List) return List(lines);
+    if (options.settingsPath && !Readable(platform::FullPath(*options.settingsPath))) {
+        lines.Write({"E_SETTINGS_MISSING", kExitSetup, "", Json{{"settings", *options.settingsPath}}});
+        return kExitSetup;
+    }
+    if (options.location) ChooseDeviceLocation(*options.location);
+
+    Station station(options, programPath, lines);
+    TMainForm& form = station.Form();
+    if (form.DriverMissing()) {
+        lines.Write({"E_DRIVER_MISSING", kExitSetup, "The D2XX library cannot be bound.", Json::object()});
+        return kExitSetup;
+    }
+    if (station.Boxes().WorstExit() != kExitDone) return station.Boxes().WorstExit();
+    if (!Readable(form.IniFileName())) {
+        lines.Write({"E_SETTINGS_MISSING", kExitSetup, "", Json{{"settings", form.IniFileName()}}});
+        return kExitSetup;
+    }
+    station.Boxes().EndStartUp();
+
+    switch (options.command) {
+        case StationCommand::Program:
+            if (options.dryRun) return DryRun(station);
+            form.Button2Clicked();
+            // A click that ends without its success box and without an
+            // error box has not programmed: never report it done.
+            if (station.Boxes().WorstExit() == kExitDone && !station.Boxes().Shown("I_PROGRAMMED"))
+                station.Boxes().Report({"E_NOT_PROGRAMMED", kExitFailed, "", station.Facts()});
+            return station.Finish("program");
+        case StationCommand::Read:
+            form.Button1Clicked();
+            // The window stores the counter when it closes.
+            form.CloseQuery();
+            return station.Finish("read");
+        case StationCommand::Verify:
+            return Verify(station);
+        case StationCommand::List:
+            break;
+    }
+    return kExitUsage;
+}
