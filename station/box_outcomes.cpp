@@ -23,8 +23,7 @@ struct Entry {
     bool startsUp;  // only a warning while the form starts up
 };
 
-// The texts of the form's boxes. Entries for texts the form does not show
-// yet keep the code a jig may rely on once it does.
+// The texts of the form's boxes.
 const std::vector<Entry>& Entries() {
     static const std::vector<Entry> entries = {
         {Match::Whole, "Programování OK", "I_PROGRAMMED", kExitDone, kExitDone, false},
@@ -57,6 +56,10 @@ const std::vector<Entry>& Entries() {
         {Match::Start, "Zařízení už má sériové číslo ", "E_ALREADY_PROGRAMMED", kExitRefused, kExitUnrecorded,
          false},
         {Match::Start, "Sériové číslo \"", "E_WRONG_PREFIX", kExitRefused, kExitUnrecorded, true},
+        {Match::Start, "Uložené sériové číslo \"", "E_NO_COUNTER", kExitRefused, kExitUnrecorded, false},
+        {Match::Start, "Zařízení má sériové číslo \"", "W_OLDER_SERIAL", kExitDone, kExitDone, false},
+        {Match::Start, "Počítadlo v souboru nastavení mezitím změnilo", "E_COUNTER_MOVED_AT_CLOSE", kExitRefused,
+         kExitUnrecorded, false},
         {Match::Start, "Chyba!!!\r\nNeznámý opšn ", "W_UNKNOWN_OPTION", kExitDone, kExitDone, true},
         {Match::Inside, " má být v kódování Windows-1250", "W_UTF8_SETTINGS", kExitDone, kExitDone, true},
     };
