@@ -237,9 +237,15 @@ unsigned Ft232rEmulator::ControlTransfers() const {
     return controlTransfers_;
 }
 
+unsigned Ft232rEmulator::EepromWrites() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return eepromWrites_;
+}
+
 void Ft232rEmulator::ResetControlTransfers() {
     std::lock_guard<std::mutex> lock(mutex_);
     controlTransfers_ = 0;
+    eepromWrites_ = 0;
 }
 
 int Ft232rEmulator::OnIoctl(UMockdevIoctlBase* /*handler*/, UMockdevIoctlClient* client, void* self) {
@@ -437,6 +443,7 @@ std::uint16_t Ft232rEmulator::ReadWord(unsigned address) const {
 }
 
 int Ft232rEmulator::WriteWord(unsigned address, std::uint16_t value) {
+    ++eepromWrites_;
     if (fault_ != WriteFault::None && --writesUntilFault_ == 0) {
         const WriteFault fault = fault_;
         fault_ = WriteFault::None;

@@ -90,8 +90,10 @@ public:
     // Arms `fault` for the `nth` EEPROM write-word request from now on.
     void ArmWriteFault(WriteFault fault, unsigned nth);
 
-    // Control transfers answered since the count was last reset.
+    // Control transfers answered since the count was last reset, and the
+    // EEPROM write-word requests among them.
     unsigned ControlTransfers() const;
+    unsigned EepromWrites() const;
     void ResetControlTransfers();
 
 private:
@@ -123,6 +125,7 @@ private:
     EnumeratedIdentity identity_;
     std::deque<_UMockdevIoctlData*> completed_;
     unsigned controlTransfers_ = 0;
+    unsigned eepromWrites_ = 0;
     WriteFault fault_ = WriteFault::None;
     unsigned writesUntilFault_ = 0;
     std::uint8_t latency_ = 16;
