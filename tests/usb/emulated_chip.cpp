@@ -56,7 +56,7 @@ void SetEmulatedImage(const ftdi_bench::EepromImage& image) {
 bool SerialDriverBoundInSysfs() {
     std::error_code error;
     const std::filesystem::path driver =
-        std::filesystem::read_symlink(Ft232rEmulator::InterfaceSysfsPath() + "/driver", error);
+        std::filesystem::read_symlink(Chip().emulator->InterfaceSysfsPath() + "/driver", error);
     return !error && driver.filename() == "ftdi_sio";
 }
 

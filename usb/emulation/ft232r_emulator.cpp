@@ -19,8 +19,6 @@ namespace {
 using ftdi_bench::EepromImage;
 
 constexpr const char* kRootHubPath = "/devices/pci0000:00/0000:00:14.0/usb3";
-constexpr const char* kDevicePath = "/devices/pci0000:00/0000:00:14.0/usb3/3-2";
-constexpr const char* kInterfacePath = "/devices/pci0000:00/0000:00:14.0/usb3/3-2/3-2:1.0";
 // The interface's "driver" link while ftdi_sio is bound, relative to the
 // interface's folder as the kernel makes it.
 constexpr const char* kDriverLink = "../../../../../../bus/usb-serial/drivers/ftdi_sio";
@@ -79,8 +77,10 @@ void Complete(UMockdevIoctlClient* client, long result, int error) {
 
 }  // namespace
 
-Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId, ChipModel model)
+Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId, ChipModel model,
+                               const std::vector<std::uint8_t>& portPath)
     : imageFile_(std::move(imageFile)), model_(model) {
+    if (portPath.empty() || portPath.size() > 7) throw std::invalid_argument("a port path has 1 to 7 ports");
     ReadImageFile(imageFile_);  // must exist
     // The factory area: 0xFFFF but for the two chip-ID words.
     for (std::uint16_t& word : factoryWords_) word = 0xFFFF;
@@ -96,19 +96,37 @@ Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId, Chip
         18,   0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 64,   0x6B, 0x1D, 0x02, 0x00, 0x00, 0x06, 0x03,
         0x02, 0x01, 0x01, 9,    0x02, 25,   0,    1,    1,    0,    0xE0, 0,    9,    0x04, 0,
         0,    1,    0x09, 0,    0,    0,    7,    0x05, 0x81, 0x03, 4,    0,    12};
-    const std::string hub = std::string("P: ") + kRootHubPath +
-                            "\nN: bus/usb/003/001\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
-                            "E: DEVNAME=/dev/bus/usb/003/001\nE: BUSNUM=003\nE: DEVNUM=001\n"
-                            "A: busnum=3\nA: devnum=1\nA: bConfigurationValue=1\nA: speed=480\n"
-                            "H: descriptors=" +
-                            Hex(hubDescriptors) + "\n";
+    const auto hubRecord = [&](const std::string& path, unsigned number) {
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers,
+                      "\nN: bus/usb/%03u/%03u\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
+                      "E: DEVNAME=/dev/bus/usb/%03u/%03u\nE: BUSNUM=%03u\nE: DEVNUM=%03u\n"
+                      "A: busnum=%u\nA: devnum=%u\n",
+                      kBus, number, kBus, number, kBus, number, kBus, number);
+        return "P: " + path + numbers + "A: bConfigurationValue=1\nA: speed=480\nH: descriptors=" +
+               Hex(hubDescriptors) + "\n";
+    };
+    AddRecord(hubRecord(kRootHubPath, 1), "the root hub");
+    // A hub at each port before the last: "usb3/3-1/3-1.4/3-1.4.2".
+    std::string path = kRootHubPath;
+    std::string name = std::to_string(kBus) + "-";
+    for (std::size_t i = 0; i < portPath.size(); ++i) {
+        name += (i == 0 ? "" : ".") + std::to_string(portPath[i]);
+        path += "/" + name;
+        if (i + 1 < portPath.size()) AddRecord(hubRecord(path, static_cast<unsigned>(i) + 2), "a hub");
+    }
+    devicePath_ = path;
+    interfacePath_ = path + "/" + name + ":1.0";
+    PlugIn();
+}
+
+void Ft232rEmulator::AddRecord(const std::string& record, const char* what) {
     GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, hub.c_str(), &error)) {
+    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
-        throw std::runtime_error("umockdev: cannot add the root hub: " + message);
+        throw std::runtime_error(std::string("umockdev: cannot add ") + what + ": " + message);
     }
-    PlugIn();
 }
 
 Ft232rEmulator::~Ft232rEmulator() {
@@ -145,11 +163,11 @@ void Ft232rEmulator::PlugIn() {
         char numbers[64];
         std::snprintf(numbers, sizeof numbers, "E: DEVNUM=%03u\nA: devnum=%u\n", deviceNumber_,
                       deviceNumber_);
-        record = std::string("P: ") + kDevicePath + "\nN: " + node.substr(5) +
+        record = "P: " + devicePath_ + "\nN: " + node.substr(5) +
                  "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=" + node +
                  "\nE: BUSNUM=003\n" + numbers + "A: busnum=3\nA: bConfigurationValue=1\nA: speed=12\n" +
                  "H: descriptors=" + Hex(DeviceAndConfigurationDescriptors(identity_)) + "\n\n" +
-                 "P: " + kInterfacePath +
+                 "P: " + interfacePath_ +
                  "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=ftdi_sio\n"
                  "A: bInterfaceNumber=00\nA: bInterfaceClass=ff\n";
     }
@@ -165,8 +183,8 @@ void Ft232rEmulator::PlugIn() {
     SetDriverBound(true);
 }
 
-std::string Ft232rEmulator::InterfaceSysfsPath() {
-    return std::string("/sys") + kInterfacePath;
+std::string Ft232rEmulator::InterfaceSysfsPath() const {
+    return "/sys" + interfacePath_;
 }
 
 void Ft232rEmulator::SetDriverBound(bool bound) {
@@ -199,7 +217,7 @@ bool Ft232rEmulator::DriverBound() const {
 }
 
 void Ft232rEmulator::RemoveDevice() {
-    const std::string syspath = std::string("/sys") + kDevicePath;
+    const std::string syspath = "/sys" + devicePath_;
     // The uevent is sent through the process's own (preloaded) view of sysfs;
     // an emulator serving other processes only has them enumerate afresh.
     if (umockdev_in_mock_environment()) umockdev_testbed_uevent(testbed_, syspath.c_str(), "remove");

@@ -42,6 +42,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "usb_descriptors.h"
 
@@ -59,9 +60,12 @@ enum class WriteFault {
 
 class Ft232rEmulator {
 public:
-    // Plugs in an FT232R on bus 3, port 2 (location 0x32) holding the image
-    // in `imageFile` (which must exist, 128 bytes) and the chip ID `chipId`.
-    Ft232rEmulator(std::string imageFile, std::uint32_t chipId, ChipModel model = ChipModel::Genuine);
+    // Plugs in an FT232R holding the image in `imageFile` (which must exist,
+    // 128 bytes) and the chip ID `chipId`, on bus 3 at the port path
+    // `portPath` (the root hub's port first; a hub stands at each port
+    // before the last). The default, port 2, is location 0x03020000.
+    Ft232rEmulator(std::string imageFile, std::uint32_t chipId, ChipModel model = ChipModel::Genuine,
+                   const std::vector<std::uint8_t>& portPath = {2});
     ~Ft232rEmulator();
     Ft232rEmulator(const Ft232rEmulator&) = delete;
     Ft232rEmulator& operator=(const Ft232rEmulator&) = delete;
@@ -85,7 +89,7 @@ public:
     std::uint8_t Latency() const;
     // The interface's folder in sysfs, whose "driver" link names ftdi_sio
     // while it is bound ("/sys/devices/.../3-2/3-2:1.0").
-    static std::string InterfaceSysfsPath();
+    std::string InterfaceSysfsPath() const;
 
     // Arms `fault` for the `nth` EEPROM write-word request from now on.
     void ArmWriteFault(WriteFault fault, unsigned nth);
@@ -112,13 +116,17 @@ private:
     void RemoveDevice();
     std::string DeviceNode() const;
 
+    void AddRecord(const std::string& record, const char* what);
+
     const std::string imageFile_;
+    std::string devicePath_;     // in sysfs, without "/sys"
+    std::string interfacePath_;  // likewise
     std::uint16_t factoryWords_[64];
     _UMockdevTestbed* testbed_ = nullptr;
     _UMockdevIoctlBase* handler_ = nullptr;
 
     mutable std::mutex mutex_;
-    unsigned deviceNumber_ = 6;
+    unsigned deviceNumber_ = 20;  // the hubs have 1 to 7
     bool plugged_ = false;
     bool gone_ = false;
     bool driverBound_ = true;
