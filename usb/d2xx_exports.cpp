@@ -35,12 +35,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "sim/eeprom_image.h"
 #include "eeprom_words.h"
 #include "export.h"
 #include "ftdi/d2xx.h"
 #include "ftdi_chip.h"
 #include "ftdi_device_list.h"
+#include "sim/eeprom_image.h"
 #include "sim/program_data.h"
 #include "usb_location.h"
 

@@ -11,7 +11,8 @@ std::uint16_t WordAt(const EepromImage& image, std::size_t address) {
 }
 
 bool PairDiffers(const EepromImage& current, const EepromImage& wanted, unsigned even) {
-    return WordAt(current, even) != WordAt(wanted, even) || WordAt(current, even + 1) != WordAt(wanted, even + 1);
+    return WordAt(current, even) != WordAt(wanted, even) ||
+           WordAt(current, even + 1) != WordAt(wanted, even + 1);
 }
 
 FT_STATUS WritePairs(EepromWords& chip, const EepromImage& wanted, const std::vector<unsigned>& pairs) {

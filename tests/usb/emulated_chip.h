@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "ftdi/d2xx.h"
 #include "sim/eeprom_image.h"
 #include "usb/emulation/ft232r_emulator.h"
-#include "ftdi/d2xx.h"
 
 namespace test_support {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the installed program on an FT232R emulated at the USB
-# level: libusb and libftdi1 run unchanged between the program and the
-# emulated device files.
+# level (the genuine chip's model): libusb and libftdi1 run unchanged between
+# the program and the emulated device files.
 #
 # Installs the program and the libftdi component into a temporary prefix,
 # puts the line's build of the program (the same sources accepting the
@@ -14,7 +14,8 @@
 #   log line, no good image (each failed serial stays reserved);
 #   SaveInfo() on a chip as the factory ships it: box "Information", the
 #   image holds the serial, the log line carries the emulated chip ID, the
-#   counter advances;
+#   counter advances, and ftdi_sio is bound to the chip before and after the
+#   click (which reads the chip ID too);
 #   re-plug, ReadInfo(): the counter takes the serial read back from the chip.
 # Every wait has a deadline; the X server, the emulator and the program are
 # stopped on every way out. Needs Xvfb and xdotool.
@@ -135,6 +136,8 @@ done
 begin "SaveInfo() programs the chip"
 emu factory
 emu reset-transfers
+emu driver
+[ "$reply" = ftdi_sio ] || fail "ftdi_sio is not bound to the chip before the click: $reply"
 save_info
 # The box comes only after the record is durable: the log line appended and
 # the next serial stored.
@@ -144,6 +147,8 @@ serial=$(sed -n 's/.*SerialNumber=\([^ ]*\).*/\1/p' <<<"$reply")
 [[ $serial =~ ^J2[0-9]{6}$ ]] || fail "the chip holds no serial of the line: $reply"
 next=$(printf 'J2%06d' $((10#${serial#J2} + 1)))
 settings_serial_is "$next" || fail "SN is '$(settings_serial)' after programming $serial, not $next"
+emu driver
+[ "$reply" = ftdi_sio ] || fail "the click left the chip without ftdi_sio: $reply"
 emu transfers
 say "control transfers of the click: $reply"
 expect_image "VendorId=0x0403 ProductId=0x6001 Description=Demo board SerialNumber=$serial Checksum=ok"

@@ -37,7 +37,8 @@ std::uint16_t ImageWord(unsigned address) {
 
 std::unique_ptr<FtdiChip> OpenChip() {
     std::unique_ptr<FtdiChip> chip;
-    EXPECT_EQ(FtdiChip::Open(DefaultFtdiIds(), [](const ListedDevice&, std::size_t) { return true; }, chip),
+    EXPECT_EQ(FtdiChip::Open(
+                  DefaultFtdiIds(), [](const ListedDevice&, std::size_t) { return true; }, chip),
               FT_OK);
     return chip;
 }

@@ -165,16 +165,19 @@ TEST_P(SerialChanges, LeaveTheImageLibftdi1Decodes) {
     ExpectLibftdiSees(emulator, LineSettings("Demo board", c.to));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Serials, SerialChanges,
-    ::testing::Values(SerialChange{"Units", "J2000001", "J2000002"}, SerialChange{"Tens", "J2000009", "J2000010"},
-                      SerialChange{"Hundreds", "J2000099", "J2000100"},
-                      SerialChange{"Thousands", "J2000999", "J2001000"},
-                      SerialChange{"TensOfThousands", "J2009999", "J2010000"},
-                      SerialChange{"HundredsOfThousands", "J2099999", "J2100000"},
-                      SerialChange{"NineToTen", "9", "10"}, SerialChange{"FiveToSixDigits", "99999", "100000"},
-                      SerialChange{"FactorySerialToTheLine", "FT000001", "J2000001"}),
-    [](const ::testing::TestParamInfo<SerialChange>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Serials, SerialChanges,
+                         ::testing::Values(SerialChange{"Units", "J2000001", "J2000002"},
+                                           SerialChange{"Tens", "J2000009", "J2000010"},
+                                           SerialChange{"Hundreds", "J2000099", "J2000100"},
+                                           SerialChange{"Thousands", "J2000999", "J2001000"},
+                                           SerialChange{"TensOfThousands", "J2009999", "J2010000"},
+                                           SerialChange{"HundredsOfThousands", "J2099999", "J2100000"},
+                                           SerialChange{"NineToTen", "9", "10"},
+                                           SerialChange{"FiveToSixDigits", "99999", "100000"},
+                                           SerialChange{"FactorySerialToTheLine", "FT000001", "J2000001"}),
+                         [](const ::testing::TestParamInfo<SerialChange>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Every description length from 0 to what the manufacturer and an 8-character
 // serial leave, each programmed over the one before.

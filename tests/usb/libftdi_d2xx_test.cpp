@@ -189,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(FaultCase{"StringsTooLong", WriteFault::None, 0, 35, FT_OTHER_ERROR},
                           FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, 20, FT_IO_ERROR},
                           FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, 20, FT_IO_ERROR},
-                          FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, 20, FT_EEPROM_WRITE_FAILED}),
+                          FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, 20,
+                                    FT_EEPROM_WRITE_FAILED}),
         ::testing::Values(ChipModel::Genuine, ChipModel::Clone)),
     [](const ::testing::TestParamInfo<std::tuple<FaultCase, ChipModel>>& info) {
         return std::string(std::get<FaultCase>(info.param).name) +

@@ -33,10 +33,10 @@ TEST(LocationFromPortPath, IsBusRootPortThenOneHexDigitPerHubPort) {
 TEST(LocationFromPortPath, KeepsApartThePathsThatOnceCollided) {
     // Each pair gave one ID when the bus was followed by a digit per port.
     const std::vector<std::pair<PathCase, PathCase>> pairs = {
-        {{1, {1}}, {1, {17}}},                                      // 0x11
-        {{1, {1, 2}}, {17, {2}}},                                   // 0x112
+        {{1, {1}}, {1, {17}}},                                           // 0x11
+        {{1, {1, 2}}, {17, {2}}},                                        // 0x112
         {{0x12, {3, 4, 5, 6, 7, 1, 2}}, {0x22, {3, 4, 5, 6, 7, 1, 2}}},  // the bus's high digit lost
-        {{1, {2, 3}}, {1, {2, 0x13}}},                              // a hub port above 15
+        {{1, {2, 3}}, {1, {2, 0x13}}},                                   // a hub port above 15
     };
     for (const auto& [a, b] : pairs) {
         const DWORD first = LocationOfPath(a);
@@ -82,8 +82,8 @@ TEST(LocationFromPortPath, NeverGivesOneIdToTwoPaths) {
 
 TEST(LocationFromPortPath, IsNoLocationForAPathThirtyTwoBitsCannotHold) {
     EXPECT_EQ(LocationOfPath({1, {1, 2, 3, 4, 5, 6}}), kNoLocation);  // five hub ports below the root
-    EXPECT_EQ(LocationOfPath({1, {1, 16}}), kNoLocation);              // a hub port above 15
-    EXPECT_EQ(LocationOfPath({1, {}}), kNoLocation);                   // no path known
+    EXPECT_EQ(LocationOfPath({1, {1, 16}}), kNoLocation);             // a hub port above 15
+    EXPECT_EQ(LocationOfPath({1, {}}), kNoLocation);                  // no path known
     EXPECT_EQ(LocationOfPath({0, {1}}), kNoLocation);
     EXPECT_NE(LocationOfPath({1, {1, 2, 3, 4, 5}}), kNoLocation);
     EXPECT_NE(LocationOfPath({1, {31, 15}}), kNoLocation);

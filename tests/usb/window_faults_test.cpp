@@ -3,9 +3,9 @@
 // emulated FT232R, as a genuine chip and as a clone: each failure shows its
 // status in the error box, writes no log line and leaves no image with the
 // serial on the chip; the next click repairs the chip.
-#include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -126,12 +126,12 @@ TEST_P(WindowFaults, FailedProgrammingShowsItsStatusAndKeepsTheCounter) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, WindowFaults,
     ::testing::Combine(
-        ::testing::Values(FaultCase{"StringsTooLong", WriteFault::None, 0,
-                                    "A description that is far too long for it", "FT_OTHER_ERROR"},
-                          FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board", "FT_IO_ERROR"},
-                          FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, "Demo board", "FT_IO_ERROR"},
-                          FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, "Demo board",
-                                    "FT_EEPROM_WRITE_FAILED"}),
+        ::testing::Values(
+            FaultCase{"StringsTooLong", WriteFault::None, 0, "A description that is far too long for it",
+                      "FT_OTHER_ERROR"},
+            FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board", "FT_IO_ERROR"},
+            FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, "Demo board", "FT_IO_ERROR"},
+            FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, "Demo board", "FT_EEPROM_WRITE_FAILED"}),
         ::testing::Values(ChipModel::Genuine, ChipModel::Clone)),
     [](const ::testing::TestParamInfo<std::tuple<FaultCase, ChipModel>>& info) {
         return std::string(std::get<FaultCase>(info.param).name) +

@@ -103,8 +103,8 @@ Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId, Chip
                       "E: DEVNAME=/dev/bus/usb/%03u/%03u\nE: BUSNUM=%03u\nE: DEVNUM=%03u\n"
                       "A: busnum=%u\nA: devnum=%u\n",
                       kBus, number, kBus, number, kBus, number, kBus, number);
-        return "P: " + path + numbers + "A: bConfigurationValue=1\nA: speed=480\nH: descriptors=" +
-               Hex(hubDescriptors) + "\n";
+        return "P: " + path + numbers +
+               "A: bConfigurationValue=1\nA: speed=480\nH: descriptors=" + Hex(hubDescriptors) + "\n";
     };
     AddRecord(hubRecord(kRootHubPath, 1), "the root hub");
     // A hub at each port before the last: "usb3/3-1/3-1.4/3-1.4.2".

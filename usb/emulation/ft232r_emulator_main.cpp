@@ -26,8 +26,8 @@
 #include <sstream>
 #include <string>
 
-#include "sim/chip_type.h"
 #include "ft232r_emulator.h"
+#include "sim/chip_type.h"
 
 namespace {
 
