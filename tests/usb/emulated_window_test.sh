@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the installed program on an FT232R emulated at the USB
-# level (the genuine chip's model): libusb and libftdi1 run unchanged between
-# the program and the emulated device files.
+# level: libusb and libftdi1 run unchanged between the program and the
+# emulated device files.
 #
 # Installs the program and the libftdi component into a temporary prefix,
 # puts the line's build of the program (the same sources accepting the
@@ -10,8 +10,10 @@
 # lib/kalvane-libftdi on LD_LIBRARY_PATH and libumockdev-preload loaded.
 # With xdotool as the operator:
 #   three SaveInfo() clicks that fail (USB error on the 17th write, the chip
-#   dropping off the bus, a word read back wrong): box "Error" each time, no
-#   log line, no good image (each failed serial stays reserved);
+#   dropping off the bus, a word read back wrong), on the genuine chip's
+#   model and on the clone's: box "Error" each time, no log line, no good
+#   image (each failed serial stays reserved);
+#   the rest on the genuine chip's model:
 #   SaveInfo() on a chip as the factory ships it: box "Information", the
 #   image holds the serial, the log line carries the emulated chip ID, the
 #   counter advances, and ftdi_sio is bound to the chip before and after the
@@ -120,15 +122,18 @@ expect_image() {
 
 # ---- Failures: box "Error", nothing programmed or logged ------------------------------------------
 
-for fault in "stall 17" "drop 9" "mismatch 4"; do
-  begin "SaveInfo() with the fault '$fault'"
-  emu factory
-  emu fault "$fault"
-  save_info
-  acknowledge_box "Error"
-  [ ! -s "$log" ] || fail "a failed programming wrote the log: $(cat "$log")"
-  emu show
-  case "$reply" in *SerialNumber=J2000001*Checksum=ok) fail "a failed programming left a good image: $reply" ;; esac
+for model in clone genuine; do
+  emu model "$model"
+  for fault in "stall 17" "drop 9" "mismatch 4"; do
+    begin "SaveInfo() on the $model chip with the fault '$fault'"
+    emu factory
+    emu fault "$fault"
+    save_info
+    acknowledge_box "Error"
+    [ ! -s "$log" ] || fail "a failed programming wrote the log: $(cat "$log")"
+    emu show
+    case "$reply" in *SerialNumber=J2000001*Checksum=ok) fail "a failed programming left a good image: $reply" ;; esac
+  done
 done
 
 # ---- SaveInfo() ---------------------------------------------------------------------------
