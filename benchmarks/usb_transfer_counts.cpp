@@ -1,9 +1,11 @@
-// Control transfers per programmed and verified FT232R on the emulated chip:
-// the tool's click through the libftdi1-based D2XX and chip-ID libraries,
-// beside the same cycle done with libftdi1's whole-EEPROM calls (open, chip
-// ID, ftdi_read_eeprom, build, ftdi_write_eeprom, read back, close). Prints
-// the counts and the time per device on the emulation (each transfer is
-// answered at once, so the time is the host side's only).
+// Control transfers per programmed and verified FT232R on the emulated
+// genuine chip: the tool's click through the libftdi1-based D2XX and chip-ID
+// libraries, with the very record the tool sends (MakeProgrammingRecord,
+// Version 2), beside the same cycle done with libftdi1's whole-EEPROM calls
+// (open, chip ID, ftdi_read_eeprom, build, ftdi_write_eeprom, read back,
+// close). Prints the counts, the EEPROM words written, and the time per
+// device on the emulation (each transfer is answered at once, so the time
+// is the host side's only).
 #include <ftdi.h>
 
 #include <chrono>
@@ -11,10 +13,11 @@
 #include <fstream>
 #include <string>
 
-#include "sim/chip_type.h"
-#include "usb/emulation/ft232r_emulator.h"
+#include "app/programming_record.h"
 #include "ftdi/d2xx.h"
+#include "sim/chip_type.h"
 #include "tests/support/temp_dir.h"
+#include "usb/emulation/ft232r_emulator.h"
 
 extern "C" {
 #define KALVANE_DECLARE_EXPORT(name, result, params) result WINAPI name params;
@@ -38,19 +41,15 @@ bool Check(bool ok, const char* what) {
     return ok;
 }
 
-// "SaveInfo()" with the chip ID, as the tool calls the libraries.
+// "SaveInfo()" with the chip ID, as the tool calls the libraries: the
+// settings of a line with the description "Demo" and MaxPower=150.
 bool ToolCycle(const std::string& serial) {
-    std::string manufacturer = "VORT", description = "Demo", serialText = serial;
-    FT_PROGRAM_DATA data{};
-    data.Signature2 = 0xFFFFFFFF;
-    data.VendorId = 0x0403;
-    data.ProductId = 0x6001;
-    data.Manufacturer = manufacturer.data();
-    data.Description = description.data();
-    data.SerialNumber = serialText.data();
-    data.MaxPower = 150;
-    data.RemoteWakeup = 1;
-    data.SerNumEnable = 1;
+    std::string description = "Demo", serialText = serial;
+    TDeviceSettings settings;
+    settings.vendorId = 0x0403;
+    settings.productId = 0x6001;
+    settings.maxPower = 150;
+    FT_PROGRAM_DATA data = MakeProgrammingRecord(settings, description.data(), serialText.data());
     DWORD count = 0, size = 0, location = 0, chipId = 0;
     FT_HANDLE handle = nullptr;
     if (!Check(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) == FT_OK && count == 1,
@@ -98,13 +97,27 @@ bool LibftdiCycle(const std::string& serial) {
     return ok;
 }
 
+// The chip's image holds `serial` with a checksum that matches.
+bool Programmed(const std::string& imageFile, const std::string& serial) {
+    ftdi_bench::EepromImage image{};
+    std::ifstream(imageFile, std::ios::binary)
+        .read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(image);
+    return Check(decoded.state == ftdi_bench::ImageState::Programmed && decoded.checksumOk &&
+                     decoded.contents.serialNumber == serial,
+                 "the programmed image");
+}
+
 template <typename Cycle>
 bool Measure(const char* name, Ft232rEmulator& emulator, const std::string& imageFile, bool fromFactory,
              Cycle cycle) {
     unsigned transfers = 0;
+    unsigned writes = 0;
     std::chrono::steady_clock::duration elapsed{};
     WriteFactoryImage(imageFile);
     emulator.Replug();
+    // The next serial is measured on a chip that holds the one before it.
+    if (!fromFactory && !cycle("J2000000")) return false;
     for (int device = 0; device < kDevices; ++device) {
         if (fromFactory) {
             WriteFactoryImage(imageFile);
@@ -117,8 +130,11 @@ bool Measure(const char* name, Ft232rEmulator& emulator, const std::string& imag
         if (!cycle(serial)) return false;
         elapsed += std::chrono::steady_clock::now() - start;
         transfers += emulator.ControlTransfers();
+        writes += emulator.EepromWrites();
+        if (!Programmed(imageFile, serial)) return false;
     }
-    std::printf("%-44s %10.1f %12.2f\n", name, static_cast<double>(transfers) / kDevices,
+    std::printf("%-46s %10.1f %14.1f %10.2f\n", name, static_cast<double>(transfers) / kDevices,
+                static_cast<double>(writes) / kDevices,
                 std::chrono::duration<double, std::milli>(elapsed).count() / kDevices);
     return true;
 }
@@ -130,7 +146,8 @@ int main() {
     const std::string imageFile = folder.File("eeprom.bin");
     WriteFactoryImage(imageFile);
     Ft232rEmulator emulator(imageFile, 0xC0FFEE42);
-    std::printf("%-44s %10s %12s\n", "per programmed and verified device", "transfers", "ms");
+    std::printf("%-46s %10s %14s %10s\n", "per programmed and verified device, genuine FT232R", "transfers",
+                "words written", "ms");
     const bool ok =
         Measure("libftdi1 whole EEPROM, chip from the factory", emulator, imageFile, true, LibftdiCycle) &&
         Measure("kalvane-libftdi click, chip from the factory", emulator, imageFile, true, ToolCycle) &&

@@ -7,7 +7,10 @@
 // FT_DEVICE_NOT_FOUND for an index past the last FT232R; FT_IO_ERROR when
 // libusb fails; FT_DEVICE_NOT_OPENED from FTID_GetDeviceChipID when the
 // device cannot be opened (for one, while the D2XX library has it open) or
-// the chip ID cannot be read.
+// the chip ID cannot be read. A device without a location ID (location 0,
+// usb_location.h) cannot be told from another by its location, so
+// FTID_GetDeviceChipID gives it no chip ID: FT_DEVICE_NOT_FOUND with the
+// chip ID 0.
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "ftdi/d2xx.h"
 #include "ftdi_chip.h"
 #include "ftdi_device_list.h"
+#include "usb_location.h"
 
 namespace {
 
@@ -57,6 +61,10 @@ KALVANE_USB_EXPORT FTID_STATUS WINAPI FTID_GetDeviceChipID(DWORD index, DWORD* c
     if (chipId == nullptr) return FT_INVALID_PARAMETER;
     DWORD location = 0;
     if (const FTID_STATUS status = LocationAt(index, location); status != FT_OK) return status;
+    if (location == kNoLocation) {
+        *chipId = 0;
+        return FT_DEVICE_NOT_FOUND;
+    }
     std::unique_ptr<FtdiChip> chip;
     const FT_STATUS opened = FtdiChip::Open(
         DefaultFtdiIds(),

@@ -16,6 +16,16 @@
 // with the chip untouched; a word read back that differs from the word
 // written FT_EEPROM_WRITE_FAILED; a blank EEPROM FT_EEPROM_NOT_PROGRAMMED
 // and an image whose strings cannot be read FT_EEPROM_READ_FAILED.
+//
+// An image whose checksum does not match (a programming cut short) makes
+// FT_EE_Read and FT_EE_UASize give FT_EEPROM_NOT_PROGRAMMED and fill
+// nothing: a genuine FT232R ignores such an EEPROM and runs on its built-in
+// defaults, as an unprogrammed one does, so the half-written strings are
+// never handed out as the device's identity. FT_EE_Program reads the chip
+// afresh and rewrites every pair that differs, which repairs it.
+//
+// A device whose port path has no location ID (usb_location.h) is listed
+// with location 0, and FT_OpenEx never opens a device by location 0.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -25,13 +35,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "sim/eeprom_image.h"
 #include "eeprom_words.h"
 #include "export.h"
 #include "ftdi/d2xx.h"
 #include "ftdi_chip.h"
 #include "ftdi_device_list.h"
+#include "sim/eeprom_image.h"
 #include "sim/program_data.h"
+#include "usb_location.h"
 
 namespace {
 
@@ -118,6 +129,7 @@ FT_STATUS OnDecodedImage(FT_HANDLE handle, const void* result, Body body) {
     const DecodedImage decoded = ftdi_bench::DecodeImage(image);
     if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
     if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
+    if (!decoded.checksumOk) return FT_EEPROM_NOT_PROGRAMMED;
     body(decoded);
     return FT_OK;
 }
@@ -193,6 +205,7 @@ KALVANE_USB_EXPORT FT_STATUS WINAPI FT_OpenEx(void* arg1, DWORD flags, FT_HANDLE
         return flags == FT_OPEN_BY_SERIAL_NUMBER || flags == FT_OPEN_BY_DESCRIPTION ? FT_NOT_SUPPORTED
                                                                                     : FT_INVALID_PARAMETER;
     const DWORD location = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(arg1));
+    if (location == kNoLocation) return FT_DEVICE_NOT_FOUND;
     return OpenChosen(handle,
                       [&](const ListedDevice& device, std::size_t) { return device.location == location; });
 }

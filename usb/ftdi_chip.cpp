@@ -25,6 +25,9 @@ FT_STATUS FtdiChip::Open(const std::vector<UsbId>& accepted,
     std::unique_ptr<FtdiChip> opened(new FtdiChip);
     opened->ftdi_ = ftdi_new();
     if (opened->ftdi_ == nullptr) return FT_INSUFFICIENT_RESOURCES;
+    // libusb detaches ftdi_sio when the interface is claimed and attaches it
+    // again when it is released on close.
+    opened->ftdi_->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
     const FtdiDeviceList list(opened->ftdi_->usb_ctx, accepted);
     const std::vector<ListedDevice>& devices = list.Devices();
     for (std::size_t index = 0; index < devices.size(); ++index) {
@@ -86,10 +89,19 @@ FT_STATUS FtdiChip::WriteWord(unsigned address, std::uint16_t value) {
 }
 
 FT_STATUS FtdiChip::PrepareWrites() {
+    latencyToRestore_ = false;
+    if (ftdi_get_latency_timer(ftdi_, &latencyBeforeWrites_) != 0) return FT_IO_ERROR;
+    latencyToRestore_ = true;
     unsigned short modemStatus = 0;
     if (ftdi_usb_reset(ftdi_) != 0 || ftdi_poll_modem_status(ftdi_, &modemStatus) != 0 ||
         ftdi_set_latency_timer(ftdi_, kWriteLatency) != 0) {
         return FT_IO_ERROR;
     }
     return FT_OK;
+}
+
+FT_STATUS FtdiChip::FinishWrites() {
+    if (!latencyToRestore_) return FT_OK;
+    latencyToRestore_ = false;
+    return ftdi_set_latency_timer(ftdi_, latencyBeforeWrites_) == 0 ? FT_OK : FT_IO_ERROR;
 }

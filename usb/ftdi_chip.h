@@ -1,5 +1,7 @@
-// One FTDI device opened through libftdi1 (which detaches the kernel's
-// ftdi_sio driver itself), with word access to its EEPROM.
+// One FTDI device opened through libftdi1, with word access to its EEPROM.
+// libftdi1 detaches the kernel's ftdi_sio driver from the device while it
+// is open and attaches it again when it is closed
+// (AUTO_DETACH_REATACH_SIO_MODULE), so the operator's serial port comes back.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,11 @@ public:
 
     FT_STATUS ReadWord(unsigned address, std::uint16_t& value) override;
     FT_STATUS WriteWord(unsigned address, std::uint16_t value) override;
+    // A reset, a modem-status poll and the latency timer at 0x77, as FTDI's
+    // own programmer does before it writes; the latency is read first.
     FT_STATUS PrepareWrites() override;
+    // The latency timer back to the value PrepareWrites read.
+    FT_STATUS FinishWrites() override;
 
 private:
     FtdiChip() = default;
@@ -50,4 +56,6 @@ private:
     FT_DEVICE type_ = FT_DEVICE_UNKNOWN;
     DWORD location_ = 0;
     DWORD usbId_ = 0;
+    unsigned char latencyBeforeWrites_ = 0;
+    bool latencyToRestore_ = false;
 };

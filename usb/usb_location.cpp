@@ -2,15 +2,26 @@
 
 #include <libusb.h>
 
+namespace {
+
+constexpr int kHubPortDigits = 4;
+constexpr unsigned kLargestHubPort = 0x0F;
+
+}  // namespace
+
 DWORD LocationFromPortPath(std::uint8_t bus, const std::uint8_t* ports, int portCount) {
-    DWORD location = bus;
-    for (int i = 0; i < portCount; ++i) location = location << 4 | (ports[i] & 0x0Fu);
-    return location;
+    if (bus == 0 || portCount < 1 || portCount > 1 + kHubPortDigits || ports[0] == 0) return kNoLocation;
+    DWORD hubPorts = 0;
+    for (int i = 1; i < portCount; ++i) {
+        if (ports[i] == 0 || ports[i] > kLargestHubPort) return kNoLocation;
+        hubPorts = hubPorts << 4 | ports[i];
+    }
+    return static_cast<DWORD>(bus) << 24 | static_cast<DWORD>(ports[0]) << 16 | hubPorts;
 }
 
 DWORD LocationOf(libusb_device* device) {
     // USB allows at most 7 tiers below the root hub.
     std::uint8_t ports[7];
     const int count = libusb_get_port_numbers(device, ports, sizeof ports);
-    return LocationFromPortPath(libusb_get_bus_number(device), ports, count > 0 ? count : 0);
+    return LocationFromPortPath(libusb_get_bus_number(device), ports, count);
 }

@@ -1,10 +1,20 @@
 // The location ID of a USB device, derived from its bus and port path the
 // same way in the D2XX library and the chip-ID library, so that the chip-ID
-// routine finds the device the D2XX library opened.
+// routine finds the device the D2XX library opened. Distinct paths always
+// give distinct IDs; a path that 32 bits cannot hold gives kNoLocation.
 //
-// The bus number is followed by one hexadecimal digit per port on the path
-// from the root hub: bus 3, port 2 gives 0x32; bus 1, hub port 4, port 3
-// gives 0x143. Ports above 15 keep their low digit.
+// Layout, in hexadecimal 0xBBRRHHHH:
+//   BB    bits 31-24  the bus number (1-255)
+//   RR    bits 23-16  the port of the root hub (1-255)
+//   HHHH  bits 15-0   the ports below it, one hexadecimal digit each (1-15),
+//                     the last port in the lowest digit; the digits above the
+//                     path are 0
+// So bus 3, port 2 gives 0x03020000; bus 1, root port 4, hub port 3 gives
+// 0x01040003; bus 1, root port 4, then hub ports 3 and 12 give 0x0104003C.
+// A port number is never 0, so the count of leading zero digits tells the
+// depth and no two paths meet. A path that holds more than four hubs' ports
+// below the root port, or a hub port above 15 (the kernel allows 31), has no
+// location ID; nor has a device whose path libusb cannot tell.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +23,12 @@
 
 struct libusb_device;
 
+// The location of a device that has none: listed, but never found by it.
+constexpr DWORD kNoLocation = 0;
+
+// The location of the path `ports` (`portCount` ports from the root hub's
+// down) on bus `bus`; kNoLocation when the layout above cannot hold it.
 DWORD LocationFromPortPath(std::uint8_t bus, const std::uint8_t* ports, int portCount);
 
-// The location of `device`; the bus number alone when libusb cannot tell
-// the port path.
+// The location of `device`.
 DWORD LocationOf(libusb_device* device);

@@ -10,12 +10,16 @@
 # lib/kalvane-libftdi on LD_LIBRARY_PATH and libumockdev-preload loaded.
 # With xdotool as the operator:
 #   three SaveInfo() clicks that fail (USB error on the 17th write, the chip
-#   dropping off the bus, a word read back wrong): box "Error" each time, no
-#   log line, no good image (each failed serial stays reserved);
+#   dropping off the bus, a word read back wrong), on the genuine chip's
+#   model and on the clone's: box "Error" each time, no log line, no good
+#   image (each failed serial stays reserved);
+#   the rest on the genuine chip's model:
 #   SaveInfo() on a chip as the factory ships it: box "Information", the
 #   image holds the serial, the log line carries the emulated chip ID, the
-#   counter advances;
-#   re-plug, ReadInfo(): the counter takes the serial read back from the chip.
+#   counter advances, and ftdi_sio is bound to the chip before and after the
+#   click (which reads the chip ID too);
+#   re-plug, ReadInfo(): after the warning that it lies below the stored
+#     counter, the counter takes the serial read back from the chip.
 # Every wait has a deadline; the X server, the emulator and the program are
 # stopped on every way out. Needs Xvfb and xdotool.
 #
@@ -119,15 +123,18 @@ expect_image() {
 
 # ---- Failures: box "Error", nothing programmed or logged ------------------------------------------
 
-for fault in "stall 17" "drop 9" "mismatch 4"; do
-  begin "SaveInfo() with the fault '$fault'"
-  emu factory
-  emu fault "$fault"
-  save_info
-  acknowledge_box "Error"
-  [ ! -s "$log" ] || fail "a failed programming wrote the log: $(cat "$log")"
-  emu show
-  case "$reply" in *SerialNumber=J2000001*Checksum=ok) fail "a failed programming left a good image: $reply" ;; esac
+for model in clone genuine; do
+  emu model "$model"
+  for fault in "stall 17" "drop 9" "mismatch 4"; do
+    begin "SaveInfo() on the $model chip with the fault '$fault'"
+    emu factory
+    emu fault "$fault"
+    save_info
+    acknowledge_box "Error"
+    [ ! -s "$log" ] || fail "a failed programming wrote the log: $(cat "$log")"
+    emu show
+    case "$reply" in *SerialNumber=J2000001*Checksum=ok) fail "a failed programming left a good image: $reply" ;; esac
+  done
 done
 
 # ---- SaveInfo() ---------------------------------------------------------------------------
@@ -135,6 +142,8 @@ done
 begin "SaveInfo() programs the chip"
 emu factory
 emu reset-transfers
+emu driver
+[ "$reply" = ftdi_sio ] || fail "ftdi_sio is not bound to the chip before the click: $reply"
 save_info
 # The box comes only after the record is durable: the log line appended and
 # the next serial stored.
@@ -144,6 +153,8 @@ serial=$(sed -n 's/.*SerialNumber=\([^ ]*\).*/\1/p' <<<"$reply")
 [[ $serial =~ ^J2[0-9]{6}$ ]] || fail "the chip holds no serial of the line: $reply"
 next=$(printf 'J2%06d' $((10#${serial#J2} + 1)))
 settings_serial_is "$next" || fail "SN is '$(settings_serial)' after programming $serial, not $next"
+emu driver
+[ "$reply" = ftdi_sio ] || fail "the click left the chip without ftdi_sio: $reply"
 emu transfers
 say "control transfers of the click: $reply"
 expect_image "VendorId=0x0403 ProductId=0x6001 Description=Demo board SerialNumber=$serial Checksum=ok"
@@ -157,8 +168,9 @@ pattern="^$serial"$'\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\t
 begin "re-plug, ReadInfo() reads the serial back"
 emu replug
 click_read_info
-sleep 0.5
-box_shown && fail "an unexpected box \"$box_title\" is shown"
+# The chip's serial lies below the stored next one: the operator is warned
+# before the counter takes it.
+acknowledge_box "Warning"
 picture "$window" kalvane-usb-window.png 2>/dev/null || true
 
 begin "close the window"

@@ -1,5 +1,7 @@
 // The image FT_EE_Program leaves on the emulated chip, decoded by the
-// bench's decoder and by libftdi1's own, against the settings written.
+// bench's decoder and by libftdi1's own, against the settings written; on
+// the genuine chip's model, also after each serial change a line makes and
+// for a description of every length the strings leave room for.
 #include <ftdi.h>
 #include <gtest/gtest.h>
 #include <umockdev.h>
@@ -64,12 +66,7 @@ LibftdiView ReadWithLibftdi(int vendorId, int productId) {
     return view;
 }
 
-class BothDecoders : public ::testing::TestWithParam<Settings> {};
-
-TEST_P(BothDecoders, AgreeWithTheSettingsFieldByField) {
-    Ft232rEmulator& emulator = test_support::FreshEmulatedChip();
-    ASSERT_TRUE(umockdev_in_mock_environment()) << "libumockdev-preload is not loaded";
-    const Settings& s = GetParam();
+void Program(const Settings& s) {
     std::string manufacturer = s.manufacturer, description = s.description, serial = s.serialNumber;
     FT_PROGRAM_DATA data{};
     data.Signature2 = 0xFFFFFFFF;
@@ -88,6 +85,32 @@ TEST_P(BothDecoders, AgreeWithTheSettingsFieldByField) {
     ASSERT_EQ(FT_Open(0, &handle), FT_OK);
     ASSERT_EQ(FT_EE_Program(handle, &data), FT_OK);
     ASSERT_EQ(FT_Close(handle), FT_OK);
+}
+
+// libftdi1's decoder of the chip's EEPROM, after a re-plug (the chip shows
+// new IDs only after it re-enumerates), against `s` field by field.
+void ExpectLibftdiSees(Ft232rEmulator& emulator, const Settings& s) {
+    emulator.Replug();
+    const LibftdiView libftdi = ReadWithLibftdi(s.vendorId, s.productId);
+    EXPECT_EQ(libftdi.vendorId, s.vendorId);
+    EXPECT_EQ(libftdi.productId, s.productId);
+    EXPECT_STREQ(libftdi.manufacturer, s.manufacturer);
+    EXPECT_STREQ(libftdi.description, s.description);
+    EXPECT_STREQ(libftdi.serialNumber, s.serialNumber);
+    EXPECT_EQ(libftdi.maxPower, s.maxPower);
+    EXPECT_EQ(libftdi.selfPowered != 0, s.selfPowered);
+    EXPECT_EQ(libftdi.remoteWakeup != 0, s.remoteWakeup);
+    EXPECT_EQ(libftdi.pullDowns != 0, s.pullDowns);
+    EXPECT_EQ(libftdi.useSerial != 0, s.serialNumberEnabled);
+}
+
+class BothDecoders : public ::testing::TestWithParam<Settings> {};
+
+TEST_P(BothDecoders, AgreeWithTheSettingsFieldByField) {
+    Ft232rEmulator& emulator = test_support::FreshEmulatedChip();
+    ASSERT_TRUE(umockdev_in_mock_environment()) << "libumockdev-preload is not loaded";
+    const Settings& s = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Program(s));
 
     const ftdi_bench::DecodedImage bench = ftdi_bench::DecodeImage(test_support::EmulatedImage());
     ASSERT_EQ(bench.state, ftdi_bench::ImageState::Programmed);
@@ -103,19 +126,7 @@ TEST_P(BothDecoders, AgreeWithTheSettingsFieldByField) {
     EXPECT_EQ(bench.contents.pullDownsInSuspend, s.pullDowns);
     EXPECT_EQ(bench.contents.serialNumberEnabled, s.serialNumberEnabled);
 
-    // The chip shows the new IDs only after re-enumerating.
-    emulator.Replug();
-    const LibftdiView libftdi = ReadWithLibftdi(s.vendorId, s.productId);
-    EXPECT_EQ(libftdi.vendorId, s.vendorId);
-    EXPECT_EQ(libftdi.productId, s.productId);
-    EXPECT_STREQ(libftdi.manufacturer, s.manufacturer);
-    EXPECT_STREQ(libftdi.description, s.description);
-    EXPECT_STREQ(libftdi.serialNumber, s.serialNumber);
-    EXPECT_EQ(libftdi.maxPower, s.maxPower);
-    EXPECT_EQ(libftdi.selfPowered != 0, s.selfPowered);
-    EXPECT_EQ(libftdi.remoteWakeup != 0, s.remoteWakeup);
-    EXPECT_EQ(libftdi.pullDowns != 0, s.pullDowns);
-    EXPECT_EQ(libftdi.useSerial != 0, s.serialNumberEnabled);
+    ExpectLibftdiSees(emulator, s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,5 +138,60 @@ INSTANTIATE_TEST_SUITE_P(
                       Settings{"FullStringBudget", 0x0403, 0x6015, "Manufacturer Name", "Product Desc",
                                "SN0123456789ABCD", 500, false, false, false, true}),
     [](const ::testing::TestParamInfo<Settings>& info) { return std::string(info.param.name); });
+
+struct SerialChange {
+    const char* name;
+    const char* from;
+    const char* to;
+};
+
+void PrintTo(const SerialChange& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Settings LineSettings(const char* description, const char* serialNumber) {
+    return Settings{"", 0x0403, 0x6001, "VORT", description, serialNumber, 150, false, true, false, true};
+}
+
+class SerialChanges : public ::testing::TestWithParam<SerialChange> {};
+
+// A chip programmed with one serial and then with the next, on the genuine
+// chip's model: only the pairs that differ are written the second time.
+TEST_P(SerialChanges, LeaveTheImageLibftdi1Decodes) {
+    Ft232rEmulator& emulator = test_support::FreshEmulatedChip(ChipModel::Genuine);
+    const SerialChange& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Program(LineSettings("Demo board", c.from)));
+    ASSERT_NO_FATAL_FAILURE(Program(LineSettings("Demo board", c.to)));
+    ExpectLibftdiSees(emulator, LineSettings("Demo board", c.to));
+}
+
+INSTANTIATE_TEST_SUITE_P(Serials, SerialChanges,
+                         ::testing::Values(SerialChange{"Units", "J2000001", "J2000002"},
+                                           SerialChange{"Tens", "J2000009", "J2000010"},
+                                           SerialChange{"Hundreds", "J2000099", "J2000100"},
+                                           SerialChange{"Thousands", "J2000999", "J2001000"},
+                                           SerialChange{"TensOfThousands", "J2009999", "J2010000"},
+                                           SerialChange{"HundredsOfThousands", "J2099999", "J2100000"},
+                                           SerialChange{"NineToTen", "9", "10"},
+                                           SerialChange{"FiveToSixDigits", "99999", "100000"},
+                                           SerialChange{"FactorySerialToTheLine", "FT000001", "J2000001"}),
+                         [](const ::testing::TestParamInfo<SerialChange>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Every description length from 0 to what the manufacturer and an 8-character
+// serial leave, each programmed over the one before.
+TEST(DescriptionLengths, EachLeavesTheImageLibftdi1Decodes) {
+    Ft232rEmulator& emulator = test_support::FreshEmulatedChip(ChipModel::Genuine);
+    const std::size_t budget = ftdi_bench::kMaxStringCharacters - 4 - 8;
+    for (std::size_t length = 0; length <= budget; ++length) {
+        SCOPED_TRACE("description of " + std::to_string(length) + " characters");
+        std::string description;
+        for (std::size_t i = 0; i < length; ++i) description += static_cast<char>('a' + i % 26);
+        const Settings s = LineSettings(description.c_str(), "J2000001");
+        ASSERT_NO_FATAL_FAILURE(Program(s));
+        ExpectLibftdiSees(emulator, s);
+    }
+}
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The libftdi1-based D2XX and chip-ID libraries against the FT232R emulated
 // on umockdev: libusb and libftdi1 run unchanged between the test and the
-// emulated device files.
+// emulated device files. Every test runs on the genuine chip's model and on
+// the clone's.
 #include <gtest/gtest.h>
 #include <umockdev.h>
 
 #include <array>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "emulated_chip.h"
 #include "ftdi/d2xx.h"
@@ -24,10 +26,31 @@ namespace {
 using test_support::EmulatedImage;
 using test_support::FreshEmulatedChip;
 
-class LibftdiD2xx : public ::testing::Test {
+char kManufacturer[] = "VORT";
+char kManufacturerId[] = "VO";
+
+// A record as the tool fills it: identity, texts and power.
+FT_PROGRAM_DATA Record(char* description, char* serialNumber) {
+    FT_PROGRAM_DATA data{};
+    data.Signature2 = 0xFFFFFFFF;
+    data.Version = 2;
+    data.VendorId = 0x0403;
+    data.ProductId = 0x6001;
+    data.Manufacturer = kManufacturer;
+    data.ManufacturerId = kManufacturerId;
+    data.Description = description;
+    data.SerialNumber = serialNumber;
+    data.MaxPower = 150;
+    data.SerNumEnableR = 1;
+    data.USBVersionEnable = 1;
+    data.USBVersion = 0x0200;
+    return data;
+}
+
+class LibftdiD2xx : public ::testing::TestWithParam<ChipModel> {
 protected:
     void SetUp() override {
-        emulator_ = &FreshEmulatedChip();
+        emulator_ = &FreshEmulatedChip(GetParam());
         ASSERT_TRUE(umockdev_in_mock_environment()) << "libumockdev-preload is not loaded";
     }
 
@@ -37,30 +60,10 @@ protected:
         return handle;
     }
 
-    // A record as the tool fills it: identity, texts and power.
-    FT_PROGRAM_DATA Record(char* description, char* serialNumber) {
-        FT_PROGRAM_DATA data{};
-        data.Signature2 = 0xFFFFFFFF;
-        data.Version = 2;
-        data.VendorId = 0x0403;
-        data.ProductId = 0x6001;
-        data.Manufacturer = manufacturer_.data();
-        data.ManufacturerId = manufacturerId_.data();
-        data.Description = description;
-        data.SerialNumber = serialNumber;
-        data.MaxPower = 150;
-        data.SerNumEnableR = 1;
-        data.USBVersionEnable = 1;
-        data.USBVersion = 0x0200;
-        return data;
-    }
-
     Ft232rEmulator* emulator_ = nullptr;
-    std::string manufacturer_ = "VORT";
-    std::string manufacturerId_ = "VO";
 };
 
-TEST_F(LibftdiD2xx, ListsOpensAndLocatesTheChipAsBothLibrariesSeeIt) {
+TEST_P(LibftdiD2xx, ListsOpensAndLocatesTheChipAsBothLibrariesSeeIt) {
     DWORD count = 0;
     ASSERT_EQ(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
     EXPECT_EQ(count, 1u);
@@ -103,7 +106,7 @@ TEST_F(LibftdiD2xx, ListsOpensAndLocatesTheChipAsBothLibrariesSeeIt) {
               FT_DEVICE_NOT_FOUND);
 }
 
-TEST_F(LibftdiD2xx, ProgramsOnlyTheWordsThatDifferAndReadsThemBackAfterAReplug) {
+TEST_P(LibftdiD2xx, ProgramsOnlyTheWordsThatDifferAndReadsThemBackAfterAReplug) {
     std::string description = "Demo";
     std::string serial = "J2000001";
     FT_PROGRAM_DATA record = Record(description.data(), serial.data());
@@ -133,6 +136,11 @@ TEST_F(LibftdiD2xx, ProgramsOnlyTheWordsThatDifferAndReadsThemBackAfterAReplug) 
     EXPECT_EQ(FT_Close(handle), FT_OK);
 }
 
+INSTANTIATE_TEST_SUITE_P(Models, LibftdiD2xx, ::testing::Values(ChipModel::Genuine, ChipModel::Clone),
+                         [](const ::testing::TestParamInfo<ChipModel>& info) {
+                             return std::string(test_support::ModelName(info.param));
+                         });
+
 struct FaultCase {
     const char* name;
     WriteFault fault;
@@ -146,16 +154,21 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LibftdiD2xxFaults : public LibftdiD2xx, public ::testing::WithParamInterface<FaultCase> {};
+class LibftdiD2xxFaults : public ::testing::TestWithParam<std::tuple<FaultCase, ChipModel>> {
+protected:
+    void SetUp() override { emulator_ = &FreshEmulatedChip(std::get<ChipModel>(GetParam())); }
+    Ft232rEmulator* emulator_ = nullptr;
+};
 
 TEST_P(LibftdiD2xxFaults, GiveTheirStatusAndNeverAGoodImage) {
-    const FaultCase& c = GetParam();
+    const FaultCase& c = std::get<FaultCase>(GetParam());
     const ftdi_bench::EepromImage before = EmulatedImage();
     std::string description(c.descriptionLength, 'D');
     std::string serial = "J2000001";
     FT_PROGRAM_DATA record = Record(description.data(), serial.data());
     emulator_->ArmWriteFault(c.fault, c.nth);
-    FT_HANDLE handle = OpenFirst();
+    FT_HANDLE handle = nullptr;
+    ASSERT_EQ(FT_Open(0, &handle), FT_OK);
     EXPECT_EQ(FT_EE_Program(handle, &record), c.expected);
     FT_Close(handle);
 
@@ -172,18 +185,47 @@ TEST_P(LibftdiD2xxFaults, GiveTheirStatusAndNeverAGoodImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LibftdiD2xxFaults,
-    ::testing::Values(FaultCase{"StringsTooLong", WriteFault::None, 0, 35, FT_OTHER_ERROR},
-                      FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, 20, FT_IO_ERROR},
-                      FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, 20, FT_IO_ERROR},
-                      FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, 20, FT_EEPROM_WRITE_FAILED}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(FaultCase{"StringsTooLong", WriteFault::None, 0, 35, FT_OTHER_ERROR},
+                          FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, 20, FT_IO_ERROR},
+                          FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, 20, FT_IO_ERROR},
+                          FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, 20,
+                                    FT_EEPROM_WRITE_FAILED}),
+        ::testing::Values(ChipModel::Genuine, ChipModel::Clone)),
+    [](const ::testing::TestParamInfo<std::tuple<FaultCase, ChipModel>>& info) {
+        return std::string(std::get<FaultCase>(info.param).name) +
+               test_support::ModelName(std::get<ChipModel>(info.param));
+    });
 
-TEST_F(LibftdiD2xx, SeesAProgrammedIdOnlyOnceFtSetVidPidNamesIt) {
+// libftdi1 takes ftdi_sio off the chip while a handle is open and gives it
+// back on close (the operator's /dev/ttyUSBn), and the latency timer that
+// the writes need is given back too.
+TEST_P(LibftdiD2xx, GivesTheSerialDriverAndTheLatencyBackAfterEveryClose) {
+    EXPECT_TRUE(test_support::SerialDriverBoundInSysfs());
+    std::string description = "Demo";
+    std::string serial = "J2000001";
+    FT_PROGRAM_DATA record = Record(description.data(), serial.data());
+    FT_HANDLE handle = OpenFirst();
+    EXPECT_FALSE(test_support::SerialDriverBoundInSysfs());
+    ASSERT_EQ(FT_EE_Program(handle, &record), FT_OK);
+    EXPECT_EQ(emulator_->Latency(), 16);
+    ASSERT_EQ(FT_Close(handle), FT_OK);
+    EXPECT_TRUE(test_support::SerialDriverBoundInSysfs());
+    EXPECT_TRUE(emulator_->DriverBound());
+
+    DWORD chipId = 0;
+    ASSERT_EQ(FTID_GetDeviceChipID(0, &chipId), 0u);
+    EXPECT_TRUE(test_support::SerialDriverBoundInSysfs());
+}
+
+TEST_P(LibftdiD2xx, SeesAProgrammedIdOnlyOnceFtSetVidPidNamesIt) {
     std::string description = "Demo";
     std::string serial = "J2000001";
     FT_PROGRAM_DATA record = Record(description.data(), serial.data());
     record.VendorId = 0x1234;
     record.ProductId = 0x5678;
+    // The library keeps the pair for the process: an earlier run named it.
+    ASSERT_EQ(FT_SetVIDPID(0x0403, 0x6001), FT_OK);
     FT_HANDLE handle = OpenFirst();
     ASSERT_EQ(FT_EE_Program(handle, &record), FT_OK);
     FT_Close(handle);
@@ -197,7 +239,7 @@ TEST_F(LibftdiD2xx, SeesAProgrammedIdOnlyOnceFtSetVidPidNamesIt) {
     EXPECT_EQ(count, 1u);
 }
 
-TEST_F(LibftdiD2xx, OtherEntryPointsAreNotSupported) {
+TEST_P(LibftdiD2xx, OtherEntryPointsAreNotSupported) {
     FT_HANDLE handle = OpenFirst();
     EXPECT_EQ(FT_SetBaudRate(handle, 9600), FT_NOT_SUPPORTED);
     EXPECT_EQ(FT_W32_CloseHandle(handle), 0);

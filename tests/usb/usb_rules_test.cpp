@@ -1,7 +1,11 @@
 // The pure rules of the libftdi1-based libraries: location IDs, device types
-// from the release number, and the order of the words to write.
+// from the release number, and the pairs of words to write.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "usb/chip_kind.h"
@@ -10,15 +14,79 @@
 
 namespace {
 
-TEST(LocationFromPortPath, IsTheBusThenOneHexDigitPerPort) {
-    const std::uint8_t onePort[] = {2};
-    const std::uint8_t behindAHub[] = {4, 3};
-    const std::uint8_t highPort[] = {17};
-    EXPECT_EQ(LocationFromPortPath(3, onePort, 1), 0x32u);
-    EXPECT_EQ(LocationFromPortPath(1, behindAHub, 2), 0x143u);
-    EXPECT_EQ(LocationFromPortPath(0x12, onePort, 1), 0x122u);
-    EXPECT_EQ(LocationFromPortPath(1, highPort, 1), 0x11u);
-    EXPECT_EQ(LocationFromPortPath(5, nullptr, 0), 0x5u);
+struct PathCase {
+    std::uint8_t bus;
+    std::vector<std::uint8_t> ports;
+};
+
+DWORD LocationOfPath(const PathCase& path) {
+    return LocationFromPortPath(path.bus, path.ports.data(), static_cast<int>(path.ports.size()));
+}
+
+TEST(LocationFromPortPath, IsBusRootPortThenOneHexDigitPerHubPort) {
+    EXPECT_EQ(LocationOfPath({3, {2}}), 0x03020000u);
+    EXPECT_EQ(LocationOfPath({1, {4, 3}}), 0x01040003u);
+    EXPECT_EQ(LocationOfPath({1, {4, 3, 12}}), 0x0104003Cu);
+    EXPECT_EQ(LocationOfPath({255, {31, 15, 15, 15, 15}}), 0xFF1FFFFFu);
+}
+
+TEST(LocationFromPortPath, KeepsApartThePathsThatOnceCollided) {
+    // Each pair gave one ID when the bus was followed by a digit per port.
+    const std::vector<std::pair<PathCase, PathCase>> pairs = {
+        {{1, {1}}, {1, {17}}},                                           // 0x11
+        {{1, {1, 2}}, {17, {2}}},                                        // 0x112
+        {{0x12, {3, 4, 5, 6, 7, 1, 2}}, {0x22, {3, 4, 5, 6, 7, 1, 2}}},  // the bus's high digit lost
+        {{1, {2, 3}}, {1, {2, 0x13}}},                                   // a hub port above 15
+    };
+    for (const auto& [a, b] : pairs) {
+        const DWORD first = LocationOfPath(a);
+        const DWORD second = LocationOfPath(b);
+        EXPECT_TRUE(first == kNoLocation || first != second) << std::hex << first << " " << second;
+    }
+}
+
+TEST(LocationFromPortPath, NeverGivesOneIdToTwoPaths) {
+    // Every path of up to three ports (1-31 each) on buses 1, 2, 16, 17 and
+    // 255, and the deeper paths of ports 1-3: each holdable one is unique.
+    std::map<DWORD, std::string> seen;
+    const auto check = [&](std::uint8_t bus, const std::vector<std::uint8_t>& ports) {
+        const DWORD location = LocationFromPortPath(bus, ports.data(), static_cast<int>(ports.size()));
+        if (location == kNoLocation) return;
+        std::string name = std::to_string(bus) + ":";
+        for (const std::uint8_t port : ports) name += "." + std::to_string(port);
+        const auto [at, added] = seen.emplace(location, name);
+        EXPECT_TRUE(added) << name << " and " << at->second << " share " << std::hex << location;
+    };
+    for (const std::uint8_t bus : {1, 2, 16, 17, 255}) {
+        for (int a = 1; a <= 31; ++a) {
+            check(bus, {std::uint8_t(a)});
+            for (int b = 1; b <= 31; ++b) {
+                check(bus, {std::uint8_t(a), std::uint8_t(b)});
+                for (int c = 1; c <= 31; ++c) check(bus, {std::uint8_t(a), std::uint8_t(b), std::uint8_t(c)});
+            }
+        }
+        std::vector<std::uint8_t> path;
+        const std::function<void()> deeper = [&] {
+            if (path.size() >= 4) check(bus, path);
+            if (path.size() == 7) return;
+            for (std::uint8_t port = 1; port <= 3; ++port) {
+                path.push_back(port);
+                deeper();
+                path.pop_back();
+            }
+        };
+        deeper();
+    }
+    EXPECT_GT(seen.size(), 5u * (31 + 31 * 15 + 31 * 15 * 15));
+}
+
+TEST(LocationFromPortPath, IsNoLocationForAPathThirtyTwoBitsCannotHold) {
+    EXPECT_EQ(LocationOfPath({1, {1, 2, 3, 4, 5, 6}}), kNoLocation);  // five hub ports below the root
+    EXPECT_EQ(LocationOfPath({1, {1, 16}}), kNoLocation);             // a hub port above 15
+    EXPECT_EQ(LocationOfPath({1, {}}), kNoLocation);                  // no path known
+    EXPECT_EQ(LocationOfPath({0, {1}}), kNoLocation);
+    EXPECT_NE(LocationOfPath({1, {1, 2, 3, 4, 5}}), kNoLocation);
+    EXPECT_NE(LocationOfPath({1, {31, 15}}), kNoLocation);
 }
 
 TEST(DeviceTypeFromRelease, FollowsLibftdi1sRule) {
@@ -40,15 +108,20 @@ TEST(DeviceTypeFromRelease, FollowsLibftdi1sRule) {
     }
 }
 
-TEST(DifferingWords, AreAscendingWithTheChecksumWordLast) {
+TEST(DifferingPairs, AreAlignedAscendingWithTheChecksumPairLast) {
     ftdi_bench::EepromImage current{};
     ftdi_bench::EepromImage wanted{};
-    EXPECT_TRUE(DifferingWords(current, wanted).empty());
-    wanted[0x7F] = 0x12;  // checksum word
-    wanted[0x0B] = 0x01;  // word 5, high byte
-    wanted[0x00] = 0x02;  // word 0
-    wanted[0x50] = 0x03;  // word 0x28
-    EXPECT_EQ(DifferingWords(current, wanted), (std::vector<unsigned>{0, 5, 0x28, 0x3F}));
+    EXPECT_TRUE(DifferingPairs(current, wanted).empty());
+    wanted[0x7F] = 0x12;  // checksum word 0x3F: pair 0x3E
+    wanted[0x0B] = 0x01;  // word 5, high byte: pair 4
+    wanted[0x00] = 0x02;  // word 0: pair 0
+    wanted[0x50] = 0x03;  // word 0x28: pair 0x28
+    wanted[0x0C] = 0x04;  // word 6: pair 6
+    EXPECT_EQ(DifferingPairs(current, wanted), (std::vector<unsigned>{0, 4, 6, 0x28, 0x3E}));
+    wanted = current;
+    wanted[0x7C] = 0x01;  // word 0x3E alone still writes the checksum pair, last
+    wanted[0x03] = 0x01;  // word 1: pair 0
+    EXPECT_EQ(DifferingPairs(current, wanted), (std::vector<unsigned>{0, 0x3E}));
 }
 
 }  // namespace

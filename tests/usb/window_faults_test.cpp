@@ -1,23 +1,28 @@
 // "SaveInfo()" of the window (Qt's offscreen platform) through the
 // libftdi1-based D2XX library, loaded by name from LD_LIBRARY_PATH, on the
-// emulated FT232R: each failure shows its status in the error box, writes
-// no log line and leaves no image with the serial on the chip.
-#include <QPushButton>
+// emulated FT232R, as a genuine chip and as a clone: each failure shows its
+// status in the error box, writes no log line and leaves no image with the
+// serial on the chip; the next click repairs the chip.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qt/qt_main_form.h"
 #include "emulated_chip.h"
 #include "platform/profile.h"
-#include "tests/support/temp_dir.h"
 #include "tests/app/recording_boxes.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
+
+const std::string kFailureBox = "Programování EEPROM se nepovedlo!\r\nChyba číslo ";
 
 struct FaultCase {
     const char* name;
@@ -32,10 +37,10 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class WindowOnEmulatedChip : public ::testing::TestWithParam<FaultCase> {
+// A window on a settings file of its own in a folder of its own.
+class WindowOnEmulatedChip : public ::testing::Test {
 protected:
     void SetUp() override {
-        emulator_ = &test_support::FreshEmulatedChip();
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_.path());
     }
@@ -45,6 +50,9 @@ protected:
     }
 
     QtMainForm& Start(const std::string& description) {
+        form_.reset();
+        boxes_.Clear();
+        std::filesystem::remove(folder_.File("production.log"));
         std::ofstream(folder_.File("kalvane.ini"), std::ios::binary)
             << "[Serial]\nPrefix=J2\nSN=J2000001\nLogFile=production.log\n[USB]\nDescription=" << description
             << "\nMaxPower=150\n";
@@ -59,41 +67,121 @@ protected:
         return platform::ProfileReader(folder_.File("kalvane.ini")).ReadString("Serial", "SN", "<absent>");
     }
 
+    std::vector<std::string> LogLines() const {
+        std::ifstream log(folder_.File("production.log"), std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) lines.push_back(line);
+        return lines;
+    }
+
     test_support::TempDir folder_;
     std::filesystem::path previous_;
-    Ft232rEmulator* emulator_ = nullptr;
     RecordingBoxes boxes_;
     std::unique_ptr<QtMainForm> form_;
 };
 
-TEST_F(WindowOnEmulatedChip, SaveInfoProgramsTheChipAndAdvancesTheCounter) {
-    Start("Demo").Button2->click();
-    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
-    EXPECT_EQ(StoredSerial(), "J2000002");
-    EXPECT_EQ(ftdi_bench::DecodeImage(test_support::EmulatedImage()).contents.serialNumber, "J2000001");
+// True when the chip in use shows `serial`: its image holds it with a
+// checksum that matches (a genuine chip ignores any other image).
+bool ChipCarries(const std::string& serial) {
+    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(test_support::EmulatedImage());
+    return decoded.state == ftdi_bench::ImageState::Programmed && decoded.checksumOk &&
+           decoded.contents.serialNumber == serial;
 }
 
-TEST_P(WindowOnEmulatedChip, FailedProgrammingShowsItsStatusAndKeepsTheCounter) {
-    const FaultCase& c = GetParam();
-    emulator_->ArmWriteFault(c.fault, c.nth);
-    Start(c.description).Button2->click();
-    EXPECT_EQ(boxes_.Texts(),
-              std::vector<std::string>{std::string("Programování EEPROM se nepovedlo!\r\nChyba číslo ") +
-                                       c.status + "."});
-    // The next serial was reserved before programming: the failed one is
-    // never given to another device.
+class WindowOnEachModel : public WindowOnEmulatedChip, public ::testing::WithParamInterface<ChipModel> {};
+
+TEST_P(WindowOnEachModel, SaveInfoProgramsTheChipAndGivesItsSerialPortBack) {
+    Ft232rEmulator& emulator = test_support::FreshEmulatedChip(GetParam());
+    Start("Demo");
+    EXPECT_TRUE(test_support::SerialDriverBoundInSysfs());
+    form_->Button2->click();
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
     EXPECT_EQ(StoredSerial(), "J2000002");
-    EXPECT_FALSE(std::filesystem::exists(folder_.File("production.log")));
-    EXPECT_NE(ftdi_bench::DecodeImage(test_support::EmulatedImage()).contents.serialNumber, "J2000001");
+    EXPECT_TRUE(ChipCarries("J2000001"));
+    EXPECT_TRUE(test_support::SerialDriverBoundInSysfs());
+    EXPECT_EQ(emulator.Latency(), 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WindowOnEachModel, ::testing::Values(ChipModel::Genuine, ChipModel::Clone),
+                         [](const ::testing::TestParamInfo<ChipModel>& info) {
+                             return std::string(test_support::ModelName(info.param));
+                         });
+
+class WindowFaults : public WindowOnEmulatedChip,
+                     public ::testing::WithParamInterface<std::tuple<FaultCase, ChipModel>> {};
+
+TEST_P(WindowFaults, FailedProgrammingShowsItsStatusAndUsesUpItsSerial) {
+    const FaultCase& c = std::get<FaultCase>(GetParam());
+    Ft232rEmulator& emulator = test_support::FreshEmulatedChip(std::get<ChipModel>(GetParam()));
+    emulator.ArmWriteFault(c.fault, c.nth);
+    Start(c.description).Button2->click();
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{kFailureBox + c.status + "."});
+    // The next serial was reserved before programming and the window moves
+    // on to it: the failed one is never given to another device.
+    EXPECT_EQ(StoredSerial(), "J2000002");
+    EXPECT_EQ(form_->SerNum->text().toStdString(), "000002");
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_FALSE(ChipCarries("J2000001"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, WindowOnEmulatedChip,
-    ::testing::Values(FaultCase{"StringsTooLong", WriteFault::None, 0,
-                                "A description that is far too long for it", "FT_OTHER_ERROR"},
-                      FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board", "FT_IO_ERROR"},
-                      FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, "Demo board", "FT_IO_ERROR"},
-                      FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, "Demo board",
+    Faults, WindowFaults,
+    ::testing::Combine(
+        ::testing::Values(
+            FaultCase{"StringsTooLong", WriteFault::None, 0, "A description that is far too long for it",
+                      "FT_OTHER_ERROR"},
+            FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board", "FT_IO_ERROR"},
+            FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, "Demo board", "FT_IO_ERROR"},
+            FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, "Demo board", "FT_EEPROM_WRITE_FAILED"}),
+        ::testing::Values(ChipModel::Genuine, ChipModel::Clone)),
+    [](const ::testing::TestParamInfo<std::tuple<FaultCase, ChipModel>>& info) {
+        return std::string(std::get<FaultCase>(info.param).name) +
+               test_support::ModelName(std::get<ChipModel>(info.param));
+    });
+
+class FaultAtEveryWrite : public WindowOnEmulatedChip, public ::testing::WithParamInterface<FaultCase> {};
+
+// On a genuine chip as the factory ships it, the fault hits each write of
+// the programming in turn, from the first to the last. Each time the click
+// shows an error, the chip is re-plugged (as the operator would after a
+// chip that left the bus) and shows neither the serial nor a half identity,
+// and the next click programs over what was left: the chip carries the
+// serial of the log's one line, the one after the serial the failure used up.
+TEST_P(FaultAtEveryWrite, EndsInAnErrorAndTheNextClickRepairsTheChip) {
+    const FaultCase& c = GetParam();
+    unsigned position = 1;
+    for (;; ++position) {
+        SCOPED_TRACE("fault at write " + std::to_string(position));
+        Ft232rEmulator& emulator = test_support::FreshEmulatedChip(ChipModel::Genuine);
+        emulator.ArmWriteFault(c.fault, position);
+        Start(c.description).Button2->click();
+        if (boxes_.Texts() == std::vector<std::string>{"Programování OK"}) break;  // past the last write
+        ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{kFailureBox + c.status + "."});
+        EXPECT_TRUE(LogLines().empty());
+        EXPECT_FALSE(ChipCarries("J2000001"));
+        emulator.Replug();
+
+        // The failed write used up J2000001 (part of it may be in the
+        // EEPROM): the window has moved on, the same chip gets the next
+        // serial, and the record says so.
+        boxes_.Clear();
+        form_->Button2->click();
+        ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
+        EXPECT_TRUE(ChipCarries("J2000002"));
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(0, 9), "J2000002\t");
+        EXPECT_EQ(StoredSerial(), "J2000003");
+    }
+    // Every write of the programming was hit: a factory chip takes 40.
+    EXPECT_EQ(position - 1, 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultAtEveryWrite,
+    ::testing::Values(FaultCase{"UsbError", WriteFault::Stall, 0, "Demo board", "FT_IO_ERROR"},
+                      FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 0, "Demo board", "FT_IO_ERROR"},
+                      FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 0, "Demo board",
                                 "FT_EEPROM_WRITE_FAILED"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 

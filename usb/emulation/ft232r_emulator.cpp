@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -18,7 +19,9 @@ namespace {
 using ftdi_bench::EepromImage;
 
 constexpr const char* kRootHubPath = "/devices/pci0000:00/0000:00:14.0/usb3";
-constexpr const char* kDevicePath = "/devices/pci0000:00/0000:00:14.0/usb3/3-2";
+// The interface's "driver" link while ftdi_sio is bound, relative to the
+// interface's folder as the kernel makes it.
+constexpr const char* kDriverLink = "../../../../../../bus/usb-serial/drivers/ftdi_sio";
 constexpr unsigned kBus = 3;
 constexpr unsigned kUserAreaWords = 64;
 
@@ -34,6 +37,9 @@ enum : std::uint8_t {
     kEraseEeprom = 0x92,
 };
 constexpr std::uint8_t kGetDescriptor = 0x06;
+// The latency timer value that readies a genuine chip for EEPROM writes.
+constexpr std::uint8_t kWriteLatency = 0x77;
+constexpr std::uint8_t kDefaultLatency = 16;
 constexpr std::uint8_t kStringDescriptorType = 0x03;
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
@@ -71,8 +77,10 @@ void Complete(UMockdevIoctlClient* client, long result, int error) {
 
 }  // namespace
 
-Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId)
-    : imageFile_(std::move(imageFile)) {
+Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId, ChipModel model,
+                               const std::vector<std::uint8_t>& portPath)
+    : imageFile_(std::move(imageFile)), model_(model) {
+    if (portPath.empty() || portPath.size() > 7) throw std::invalid_argument("a port path has 1 to 7 ports");
     ReadImageFile(imageFile_);  // must exist
     // The factory area: 0xFFFF but for the two chip-ID words.
     for (std::uint16_t& word : factoryWords_) word = 0xFFFF;
@@ -88,19 +96,37 @@ Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId)
         18,   0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 64,   0x6B, 0x1D, 0x02, 0x00, 0x00, 0x06, 0x03,
         0x02, 0x01, 0x01, 9,    0x02, 25,   0,    1,    1,    0,    0xE0, 0,    9,    0x04, 0,
         0,    1,    0x09, 0,    0,    0,    7,    0x05, 0x81, 0x03, 4,    0,    12};
-    const std::string hub = std::string("P: ") + kRootHubPath +
-                            "\nN: bus/usb/003/001\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
-                            "E: DEVNAME=/dev/bus/usb/003/001\nE: BUSNUM=003\nE: DEVNUM=001\n"
-                            "A: busnum=3\nA: devnum=1\nA: bConfigurationValue=1\nA: speed=480\n"
-                            "H: descriptors=" +
-                            Hex(hubDescriptors) + "\n";
+    const auto hubRecord = [&](const std::string& path, unsigned number) {
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers,
+                      "\nN: bus/usb/%03u/%03u\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
+                      "E: DEVNAME=/dev/bus/usb/%03u/%03u\nE: BUSNUM=%03u\nE: DEVNUM=%03u\n"
+                      "A: busnum=%u\nA: devnum=%u\n",
+                      kBus, number, kBus, number, kBus, number, kBus, number);
+        return "P: " + path + numbers +
+               "A: bConfigurationValue=1\nA: speed=480\nH: descriptors=" + Hex(hubDescriptors) + "\n";
+    };
+    AddRecord(hubRecord(kRootHubPath, 1), "the root hub");
+    // A hub at each port before the last: "usb3/3-1/3-1.4/3-1.4.2".
+    std::string path = kRootHubPath;
+    std::string name = std::to_string(kBus) + "-";
+    for (std::size_t i = 0; i < portPath.size(); ++i) {
+        name += (i == 0 ? "" : ".") + std::to_string(portPath[i]);
+        path += "/" + name;
+        if (i + 1 < portPath.size()) AddRecord(hubRecord(path, static_cast<unsigned>(i) + 2), "a hub");
+    }
+    devicePath_ = path;
+    interfacePath_ = path + "/" + name + ":1.0";
+    PlugIn();
+}
+
+void Ft232rEmulator::AddRecord(const std::string& record, const char* what) {
     GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, hub.c_str(), &error)) {
+    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
-        throw std::runtime_error("umockdev: cannot add the root hub: " + message);
+        throw std::runtime_error(std::string("umockdev: cannot add ") + what + ": " + message);
     }
-    PlugIn();
 }
 
 Ft232rEmulator::~Ft232rEmulator() {
@@ -127,18 +153,23 @@ void Ft232rEmulator::PlugIn() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++deviceNumber_;
-        identity_ = IdentityOfImage(ReadImageFile(imageFile_));
+        identity_ = IdentityOfImage(ReadImageFile(imageFile_), model_);
         gone_ = false;
-        driverBound_ = true;
         plugged_ = true;
+        latency_ = kDefaultLatency;
+        preparation_ = Preparation::None;
+        staged_ = 0xFFFF;
         const std::string node = DeviceNode();
         char numbers[64];
         std::snprintf(numbers, sizeof numbers, "E: DEVNUM=%03u\nA: devnum=%u\n", deviceNumber_,
                       deviceNumber_);
-        record = std::string("P: ") + kDevicePath + "\nN: " + node.substr(5) +
+        record = "P: " + devicePath_ + "\nN: " + node.substr(5) +
                  "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=" + node +
                  "\nE: BUSNUM=003\n" + numbers + "A: busnum=3\nA: bConfigurationValue=1\nA: speed=12\n" +
-                 "H: descriptors=" + Hex(DeviceAndConfigurationDescriptors(identity_)) + "\n";
+                 "H: descriptors=" + Hex(DeviceAndConfigurationDescriptors(identity_)) + "\n\n" +
+                 "P: " + interfacePath_ +
+                 "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=ftdi_sio\n"
+                 "A: bInterfaceNumber=00\nA: bInterfaceClass=ff\n";
     }
     GError* error = nullptr;
     // The handler goes on the node before the node exists.
@@ -148,13 +179,50 @@ void Ft232rEmulator::PlugIn() {
         g_clear_error(&error);
         throw std::runtime_error("umockdev: cannot plug in the FT232R: " + message);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    SetDriverBound(true);
+}
+
+std::string Ft232rEmulator::InterfaceSysfsPath() const {
+    return "/sys" + interfacePath_;
+}
+
+void Ft232rEmulator::SetDriverBound(bool bound) {
+    driverBound_ = bound;
+    // The testbed's own folder, which the preload does not redirect.
+    const std::string link = TestbedFolder() + InterfaceSysfsPath() + "/driver";
+    std::error_code ignored;
+    std::filesystem::remove(link, ignored);
+    if (bound) std::filesystem::create_symlink(kDriverLink, link, ignored);
+}
+
+void Ft232rEmulator::SetModel(ChipModel model) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    model_ = model;
+}
+
+ChipModel Ft232rEmulator::Model() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_;
+}
+
+std::uint8_t Ft232rEmulator::Latency() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return latency_;
+}
+
+bool Ft232rEmulator::DriverBound() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return driverBound_;
 }
 
 void Ft232rEmulator::RemoveDevice() {
-    const std::string syspath = std::string("/sys") + kDevicePath;
+    const std::string syspath = "/sys" + devicePath_;
     // The uevent is sent through the process's own (preloaded) view of sysfs;
     // an emulator serving other processes only has them enumerate afresh.
     if (umockdev_in_mock_environment()) umockdev_testbed_uevent(testbed_, syspath.c_str(), "remove");
+    // The interface first: each record has its link in /sys/bus/usb/devices.
+    umockdev_testbed_remove_device(testbed_, InterfaceSysfsPath().c_str());
     umockdev_testbed_remove_device(testbed_, syspath.c_str());
     umockdev_testbed_detach_ioctl(testbed_, DeviceNode().c_str(), nullptr);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -187,9 +255,15 @@ unsigned Ft232rEmulator::ControlTransfers() const {
     return controlTransfers_;
 }
 
+unsigned Ft232rEmulator::EepromWrites() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return eepromWrites_;
+}
+
 void Ft232rEmulator::ResetControlTransfers() {
     std::lock_guard<std::mutex> lock(mutex_);
     controlTransfers_ = 0;
+    eepromWrites_ = 0;
 }
 
 int Ft232rEmulator::OnIoctl(UMockdevIoctlBase* /*handler*/, UMockdevIoctlClient* client, void* self) {
@@ -235,10 +309,10 @@ bool Ft232rEmulator::Answer(UMockdevIoctlClient* client) {
             umockdev_ioctl_data_unref(call);
             if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
                 const bool wasBound = driverBound_;
-                driverBound_ = false;
+                SetDriverBound(false);
                 Complete(client, wasBound ? 0 : -1, wasBound ? 0 : ENODATA);
             } else if (code == static_cast<int>(USBDEVFS_CONNECT)) {
-                driverBound_ = true;
+                SetDriverBound(true);
                 Complete(client, 0, 0);
             } else {
                 Complete(client, -1, ENOTTY);
@@ -343,6 +417,7 @@ int Ft232rEmulator::ControlTransfer(const std::uint8_t* setup, std::uint8_t* dat
     if (requestType == 0xC0) {
         switch (request) {
             case kPollModemStatus:
+                if (preparation_ == Preparation::None) preparation_ = Preparation::Polled;
                 return reply({0x01, 0x60});
             case kGetLatency:
                 return reply({latency_});
@@ -360,13 +435,19 @@ int Ft232rEmulator::ControlTransfer(const std::uint8_t* setup, std::uint8_t* dat
         switch (request) {
             case kSetLatency:
                 latency_ = static_cast<std::uint8_t>(value);
+                if (preparation_ == Preparation::Polled && latency_ == kWriteLatency) {
+                    preparation_ = Preparation::Ready;
+                }
+                return 0;
+            case kReset:
+                if (value == 0) preparation_ = Preparation::None;  // 1 and 2 purge the buffers
                 return 0;
             case kWriteEepromWord:
                 return WriteWord(index, value);
             case kEraseEeprom:
                 return 0;  // the FT232R's EEPROM needs no erase
             default:
-                return request <= 0x0B || request == kReset ? 0 : -EPIPE;  // line settings
+                return request <= 0x0B ? 0 : -EPIPE;  // line settings
         }
     }
     return -EPIPE;
@@ -380,6 +461,7 @@ std::uint16_t Ft232rEmulator::ReadWord(unsigned address) const {
 }
 
 int Ft232rEmulator::WriteWord(unsigned address, std::uint16_t value) {
+    ++eepromWrites_;
     if (fault_ != WriteFault::None && --writesUntilFault_ == 0) {
         const WriteFault fault = fault_;
         fault_ = WriteFault::None;
@@ -390,11 +472,27 @@ int Ft232rEmulator::WriteWord(unsigned address, std::uint16_t value) {
         }
         value ^= 0x0001;
     }
-    if (address >= kUserAreaWords) return 0;  // the factory area cannot be written
-    EepromImage image = ReadImageFile(imageFile_);
-    const std::size_t at = 2 * static_cast<std::size_t>(address);
-    image[at] = static_cast<std::uint8_t>(value & 0xFF);
-    image[at + 1] = static_cast<std::uint8_t>(value >> 8);
-    WriteImageFile(imageFile_, image);
+    if (model_ == ChipModel::Clone) {
+        StoreWords(address, &value, 1);
+        return 0;
+    }
+    if (preparation_ != Preparation::Ready || latency_ != kWriteLatency) value = 0xFFFF;
+    if (address % 2 == 0) {
+        staged_ = value;
+        return 0;
+    }
+    const std::uint16_t pair[2] = {staged_, value};
+    StoreWords(address - 1, pair, 2);
     return 0;
+}
+
+void Ft232rEmulator::StoreWords(unsigned address, const std::uint16_t* words, unsigned count) {
+    if (address + count > kUserAreaWords) return;  // the factory area cannot be written
+    EepromImage image = ReadImageFile(imageFile_);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::size_t at = 2 * static_cast<std::size_t>(address + i);
+        image[at] = static_cast<std::uint8_t>(words[i] & 0xFF);
+        image[at + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+    }
+    WriteImageFile(imageFile_, image);
 }

@@ -4,12 +4,29 @@
 //
 // What it models: the device and configuration descriptors (bcdDevice
 // 0x0600); string descriptors taken from the EEPROM image when the chip was
-// plugged in; the kernel's ftdi_sio binding (detach, claim refused while
-// bound); control transfers for reset, modem status, latency, baud rate and
-// the other vendor requests, EEPROM read word (0x90), write word (0x91) and
-// erase (0x92, nothing on an FT232R); the factory words 0x40-0x7F carrying
-// the chip ID. The user area (words 0x00-0x3F) lives in a 128-byte image
-// file in the bench's layout, read and written on every access.
+// plugged in (IdentityOfImage: a genuine chip whose image has a bad checksum
+// shows its built-in defaults); the kernel's ftdi_sio binding (detach and
+// attach through usbfs, claim refused while bound, and the interface's
+// "driver" link in sysfs, present while bound); control transfers for
+// reset, modem status, latency, baud rate and the other vendor requests,
+// EEPROM read word (0x90), write word (0x91) and erase (0x92, nothing on an
+// FT232R); the factory words 0x40-0x7F carrying the chip ID. The user area
+// (words 0x00-0x3F) lives in a 128-byte image file in the bench's layout,
+// read and written on every access.
+//
+// EEPROM writes of a genuine chip (ChipModel::Genuine, the default):
+// - a write to an even address is only staged; a write to an odd address
+//   commits the staged word and itself as the pair (odd - 1, odd). A staged
+//   word with no odd write after it is dropped; an odd write with no even
+//   write before it commits whatever is staged: the last even word written
+//   since the chip was plugged in, 0xFFFF before the first. (What silicon
+//   commits then is not known; the library never sends a lone word.)
+// - a write counts only when the preparation sequence came before it: since
+//   the last reset request (0x00, wValue 0), a modem-status poll and then
+//   the latency timer set to 0x77, and the latency still 0x77. Without it the
+//   word written becomes 0xFFFF, as reported for chips written without that
+//   latency.
+// A clone (ChipModel::Clone) stores each word at once, prepared or not.
 //
 // Not modelled: bulk data (a bulk IN gives the two modem-status bytes and
 // nothing else), timing (every transfer completes at once), timeouts, a
@@ -25,6 +42,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "usb_descriptors.h"
 
@@ -42,9 +60,12 @@ enum class WriteFault {
 
 class Ft232rEmulator {
 public:
-    // Plugs in an FT232R on bus 3, port 2 (location 0x32) holding the image
-    // in `imageFile` (which must exist, 128 bytes) and the chip ID `chipId`.
-    Ft232rEmulator(std::string imageFile, std::uint32_t chipId);
+    // Plugs in an FT232R holding the image in `imageFile` (which must exist,
+    // 128 bytes) and the chip ID `chipId`, on bus 3 at the port path
+    // `portPath` (the root hub's port first; a hub stands at each port
+    // before the last). The default, port 2, is location 0x03020000.
+    Ft232rEmulator(std::string imageFile, std::uint32_t chipId, ChipModel model = ChipModel::Genuine,
+                   const std::vector<std::uint8_t>& portPath = {2});
     ~Ft232rEmulator();
     Ft232rEmulator(const Ft232rEmulator&) = delete;
     Ft232rEmulator& operator=(const Ft232rEmulator&) = delete;
@@ -58,11 +79,25 @@ public:
     // Takes the chip off the bus.
     void Unplug();
 
+    // The model emulated from the next plug-in on (Replug).
+    void SetModel(ChipModel model);
+    ChipModel Model() const;
+
+    // Whether ftdi_sio is bound to the chip's interface now.
+    bool DriverBound() const;
+    // The latency timer now (16 when plugged in).
+    std::uint8_t Latency() const;
+    // The interface's folder in sysfs, whose "driver" link names ftdi_sio
+    // while it is bound ("/sys/devices/.../3-2/3-2:1.0").
+    std::string InterfaceSysfsPath() const;
+
     // Arms `fault` for the `nth` EEPROM write-word request from now on.
     void ArmWriteFault(WriteFault fault, unsigned nth);
 
-    // Control transfers answered since the count was last reset.
+    // Control transfers answered since the count was last reset, and the
+    // EEPROM write-word requests among them.
     unsigned ControlTransfers() const;
+    unsigned EepromWrites() const;
     void ResetControlTransfers();
 
 private:
@@ -74,25 +109,36 @@ private:
     // sets the number of data bytes transferred.
     int ControlTransfer(const std::uint8_t* setup, std::uint8_t* data, int dataLength, int& actualLength);
     int WriteWord(unsigned address, std::uint16_t value);
+    void StoreWords(unsigned address, const std::uint16_t* words, unsigned count);
     std::uint16_t ReadWord(unsigned address) const;
+    void SetDriverBound(bool bound);
     void PlugIn();
     void RemoveDevice();
     std::string DeviceNode() const;
 
+    void AddRecord(const std::string& record, const char* what);
+
     const std::string imageFile_;
+    std::string devicePath_;     // in sysfs, without "/sys"
+    std::string interfacePath_;  // likewise
     std::uint16_t factoryWords_[64];
     _UMockdevTestbed* testbed_ = nullptr;
     _UMockdevIoctlBase* handler_ = nullptr;
 
     mutable std::mutex mutex_;
-    unsigned deviceNumber_ = 6;
+    unsigned deviceNumber_ = 20;  // the hubs have 1 to 7
     bool plugged_ = false;
     bool gone_ = false;
     bool driverBound_ = true;
     EnumeratedIdentity identity_;
     std::deque<_UMockdevIoctlData*> completed_;
     unsigned controlTransfers_ = 0;
+    unsigned eepromWrites_ = 0;
     WriteFault fault_ = WriteFault::None;
     unsigned writesUntilFault_ = 0;
     std::uint8_t latency_ = 16;
+    ChipModel model_;
+    // The preparation for writes since the last reset.
+    enum class Preparation { None, Polled, Ready } preparation_ = Preparation::None;
+    std::uint16_t staged_ = 0xFFFF;
 };

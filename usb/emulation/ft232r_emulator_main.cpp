@@ -2,18 +2,21 @@
 // processes (with UMOCKDEV_DIR set to the folder it prints and
 // libumockdev-preload loaded).
 //
-// usage: ft232r-emulator IMAGE-FILE CHIP-ID
+// usage: ft232r-emulator [--clone] IMAGE-FILE CHIP-ID
 // IMAGE-FILE is the 128-byte EEPROM image (made as the factory ships an
-// FT232R, serial number "FT000001", when it does not exist). Prints
-// "UMOCKDEV_DIR=<folder>", then reads one command a line from stdin and
-// answers each with one line:
+// FT232R, serial number "FT000001", when it does not exist). The chip is a
+// genuine FT232R (32-bit EEPROM writes, defaults on a bad checksum), or with
+// --clone a clone (ft232r_emulator.h). Prints "UMOCKDEV_DIR=<folder>", then
+// reads one command a line from stdin and answers each with one line:
 //   replug | unplug | factory | fault stall|drop|mismatch N | transfers |
-//   reset-transfers | show
+//   reset-transfers | show | model genuine|clone | driver
 // "factory" writes the factory image again and re-plugs the chip;
 // "transfers" answers with the count of control transfers; "show" with the
 // decoded image on one line ("VendorId=0x0403 ProductId=0x6001
 // Description=Demo SerialNumber=J2000001 Checksum=ok", or "blank" or
-// "unreadable"); the others with "ok" (or "error: ..."). End of input or "quit" ends it.
+// "unreadable"); "model" takes effect at the next re-plug; "driver" answers
+// "ftdi_sio" while that driver is bound, else "none"; the others answer
+// "ok" (or "error: ..."). End of input or "quit" ends it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +26,8 @@
 #include <sstream>
 #include <string>
 
-#include "sim/chip_type.h"
 #include "ft232r_emulator.h"
+#include "sim/chip_type.h"
 
 namespace {
 
@@ -72,6 +75,13 @@ std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const st
                                                       : WriteFault::None;
         if (fault == WriteFault::None || nth == 0) return "error: fault stall|drop|mismatch N";
         emulator.ArmWriteFault(fault, nth);
+    } else if (command == "model") {
+        std::string model;
+        words >> model;
+        if (model != "genuine" && model != "clone") return "error: model genuine|clone";
+        emulator.SetModel(model == "clone" ? ChipModel::Clone : ChipModel::Genuine);
+    } else if (command == "driver") {
+        return emulator.DriverBound() ? "ftdi_sio" : "none";
     } else if (command == "transfers") {
         return std::to_string(emulator.ControlTransfers());
     } else if (command == "reset-transfers") {
@@ -85,15 +95,16 @@ std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const st
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: ft232r-emulator IMAGE-FILE CHIP-ID\n";
+    const bool clone = argc > 1 && std::string(argv[1]) == "--clone";
+    if (argc != (clone ? 4 : 3)) {
+        std::cerr << "usage: ft232r-emulator [--clone] IMAGE-FILE CHIP-ID\n";
         return 2;
     }
-    const std::string imageFile = argv[1];
-    const auto chipId = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 0));
+    const std::string imageFile = argv[clone ? 2 : 1];
+    const auto chipId = static_cast<std::uint32_t>(std::strtoul(argv[clone ? 3 : 2], nullptr, 0));
     try {
         if (!std::filesystem::exists(imageFile)) CreateFactoryImage(imageFile);
-        Ft232rEmulator emulator(imageFile, chipId);
+        Ft232rEmulator emulator(imageFile, chipId, clone ? ChipModel::Clone : ChipModel::Genuine);
         std::cout << "UMOCKDEV_DIR=" << emulator.TestbedFolder() << std::endl;
         std::string line;
         while (std::getline(std::cin, line) && line != "quit") {

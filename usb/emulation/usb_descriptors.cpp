@@ -11,10 +11,19 @@ void PutWord(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
 
 }  // namespace
 
-EnumeratedIdentity IdentityOfImage(const ftdi_bench::EepromImage& image) {
+EnumeratedIdentity IdentityOfImage(const ftdi_bench::EepromImage& image, ChipModel model) {
     EnumeratedIdentity identity;
     const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(image);
-    if (decoded.state != ftdi_bench::ImageState::Programmed) return identity;
+    const bool inEffect = decoded.state == ftdi_bench::ImageState::Programmed &&
+                          (decoded.checksumOk || model == ChipModel::Clone);
+    if (!inEffect) {
+        if (model == ChipModel::Genuine) {
+            identity.manufacturer = "FTDI";
+            identity.description = "FT232R USB UART";
+            identity.hasStrings = true;
+        }
+        return identity;
+    }
     const ftdi_bench::EepromContents& c = decoded.contents;
     identity.vendorId = c.vendorId;
     identity.productId = c.productId;

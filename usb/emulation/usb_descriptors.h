@@ -8,9 +8,17 @@
 
 #include "sim/eeprom_image.h"
 
-// What the chip shows on the bus: taken from a programmed image; an image
-// that is blank or unreadable enumerates as 0403:6001 without strings,
-// bus-powered at 90 mA.
+// Which FT232R is emulated.
+enum class ChipModel {
+    // A genuine FT232R: 32-bit EEPROM writes, writes need the preparation
+    // sequence, and an image whose checksum does not match is ignored.
+    Genuine,
+    // A clone: every word written on its own, no preparation needed, and the
+    // image's strings shown whatever its checksum.
+    Clone,
+};
+
+// What the chip shows on the bus.
 struct EnumeratedIdentity {
     std::uint16_t vendorId = 0x0403;
     std::uint16_t productId = 0x6001;
@@ -24,7 +32,12 @@ struct EnumeratedIdentity {
     std::uint16_t maxPowerMilliamps = 90;
 };
 
-EnumeratedIdentity IdentityOfImage(const ftdi_bench::EepromImage& image);
+// The identity of a chip of `model` holding `image`: the image's own when it
+// is programmed (for a genuine chip, also with a checksum that matches).
+// Otherwise a genuine chip shows its built-in defaults, 0403:6001 with the
+// strings "FTDI" and "FT232R USB UART" and no serial number, and a clone
+// 0403:6001 without strings; both bus-powered at 90 mA.
+EnumeratedIdentity IdentityOfImage(const ftdi_bench::EepromImage& image, ChipModel model);
 
 // The 18-byte device descriptor (bcdDevice 0x0600) followed by the
 // configuration descriptor with one vendor-specific interface and bulk

@@ -1,0 +1,161 @@
+// The emulated FT232R's two models as the libftdi1-based libraries meet
+// them: a genuine chip writes its EEPROM in aligned 32-bit pairs only after
+// the preparation sequence and ignores an image whose checksum does not
+// match; a clone stores every word at once and shows any programmed image.
+#include <gtest/gtest.h>
+#include <umockdev.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "emulated_chip.h"
+#include "ftdi/d2xx.h"
+#include "sim/chip_type.h"
+#include "sim/eeprom_image.h"
+#include "usb/ftdi_chip.h"
+
+extern "C" {
+FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* handle);
+FT_STATUS WINAPI FT_Close(FT_HANDLE handle);
+FT_STATUS WINAPI FT_GetDeviceInfo(FT_HANDLE handle, FT_DEVICE* type, DWORD* id, char* serialNumber,
+                                  char* description, void* dummy);
+FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data);
+FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data);
+FT_STATUS WINAPI FT_EE_UASize(FT_HANDLE handle, DWORD* size);
+}
+
+namespace {
+
+using test_support::EmulatedImage;
+using test_support::FreshEmulatedChip;
+
+std::uint16_t ImageWord(unsigned address) {
+    const ftdi_bench::EepromImage image = EmulatedImage();
+    return static_cast<std::uint16_t>(image[2 * address] | image[2 * address + 1] << 8);
+}
+
+std::unique_ptr<FtdiChip> OpenChip() {
+    std::unique_ptr<FtdiChip> chip;
+    EXPECT_EQ(FtdiChip::Open(
+                  DefaultFtdiIds(), [](const ListedDevice&, std::size_t) { return true; }, chip),
+              FT_OK);
+    return chip;
+}
+
+TEST(GenuineChipModel, CommitsWholePairsOnlyAfterThePreparation) {
+    Ft232rEmulator& emulator = FreshEmulatedChip(ChipModel::Genuine);
+    ASSERT_TRUE(umockdev_in_mock_environment()) << "libumockdev-preload is not loaded";
+    const std::uint16_t word10 = ImageWord(0x10);
+    std::unique_ptr<FtdiChip> chip = OpenChip();
+    ASSERT_NE(chip, nullptr);
+
+    // Unprepared, a pair comes out as 0xFFFF.
+    ASSERT_EQ(chip->WriteWord(0x04, 0x1234), FT_OK);
+    ASSERT_EQ(chip->WriteWord(0x05, 0x5678), FT_OK);
+    EXPECT_EQ(ImageWord(0x04), 0xFFFF);
+    EXPECT_EQ(ImageWord(0x05), 0xFFFF);
+
+    ASSERT_EQ(chip->PrepareWrites(), FT_OK);
+    EXPECT_EQ(emulator.Latency(), 0x77);
+    // A lone even word is only staged, and dropped.
+    ASSERT_EQ(chip->WriteWord(0x10, 0xAAAA), FT_OK);
+    EXPECT_EQ(ImageWord(0x10), word10);
+    // The odd word commits the pair.
+    ASSERT_EQ(chip->WriteWord(0x0C, 0x1111), FT_OK);
+    ASSERT_EQ(chip->WriteWord(0x0D, 0x2222), FT_OK);
+    EXPECT_EQ(ImageWord(0x0C), 0x1111);
+    EXPECT_EQ(ImageWord(0x0D), 0x2222);
+    EXPECT_EQ(ImageWord(0x10), word10);
+    // A lone odd word commits whatever was staged: here the last even word.
+    ASSERT_EQ(chip->WriteWord(0x21, 0x3333), FT_OK);
+    EXPECT_EQ(ImageWord(0x21), 0x3333);
+    EXPECT_EQ(ImageWord(0x20), 0x1111);
+
+    // With the latency given back, writes are unprepared again.
+    ASSERT_EQ(chip->FinishWrites(), FT_OK);
+    EXPECT_EQ(emulator.Latency(), 16);
+    ASSERT_EQ(chip->WriteWord(0x0C, 0x4444), FT_OK);
+    ASSERT_EQ(chip->WriteWord(0x0D, 0x5555), FT_OK);
+    EXPECT_EQ(ImageWord(0x0C), 0xFFFF);
+}
+
+TEST(CloneChipModel, StoresEveryWordAtOnce) {
+    FreshEmulatedChip(ChipModel::Clone);
+    std::unique_ptr<FtdiChip> chip = OpenChip();
+    ASSERT_NE(chip, nullptr);
+    ASSERT_EQ(chip->WriteWord(0x10, 0xAAAA), FT_OK);
+    EXPECT_EQ(ImageWord(0x10), 0xAAAA);
+    ASSERT_EQ(chip->WriteWord(0x21, 0x3333), FT_OK);
+    EXPECT_EQ(ImageWord(0x21), 0x3333);
+}
+
+class BadChecksum : public ::testing::TestWithParam<ChipModel> {};
+
+// A chip left with a programmed image whose checksum does not match: the
+// genuine chip enumerates with its defaults, and neither library call hands
+// the image's strings out as a good read; programming repairs it.
+TEST_P(BadChecksum, IsNeverReadAsAnIdentityAndProgrammingRepairsIt) {
+    Ft232rEmulator& emulator = FreshEmulatedChip(GetParam());
+    ftdi_bench::EepromContents contents =
+        ftdi_bench::DecodeImage(ftdi_bench::FactoryImage(ftdi_bench::ChipType::FT232R, "J2000001")).contents;
+    contents.description = "Demo";
+    ftdi_bench::EepromImage image = ftdi_bench::EncodeImage(contents);
+    image[0x7E] ^= 0x01;
+    test_support::SetEmulatedImage(image);
+    emulator.Replug();
+
+    FT_HANDLE handle = nullptr;
+    ASSERT_EQ(FT_Open(0, &handle), FT_OK);
+    std::array<char, 64> shownSerial{};
+    std::array<char, 64> shownDescription{};
+    DWORD id = 0;
+    ASSERT_EQ(FT_GetDeviceInfo(handle, nullptr, &id, shownSerial.data(), shownDescription.data(), nullptr),
+              FT_OK);
+    EXPECT_EQ(id, 0x04036001u);
+    if (GetParam() == ChipModel::Genuine) {
+        EXPECT_STREQ(shownSerial.data(), "");
+        EXPECT_STREQ(shownDescription.data(), "FT232R USB UART");
+    } else {
+        EXPECT_STREQ(shownSerial.data(), "J2000001");
+    }
+    std::array<char, 64> readSerial{};
+    FT_PROGRAM_DATA read{};
+    read.Signature2 = 0xFFFFFFFF;
+    read.SerialNumber = readSerial.data();
+    EXPECT_EQ(FT_EE_Read(handle, &read), FT_EEPROM_NOT_PROGRAMMED);
+    EXPECT_STREQ(readSerial.data(), "");
+    DWORD userArea = 0;
+    EXPECT_EQ(FT_EE_UASize(handle, &userArea), FT_EEPROM_NOT_PROGRAMMED);
+
+    std::string description = "Demo";
+    std::string serial = "J2000002";
+    FT_PROGRAM_DATA record{};
+    record.Signature2 = 0xFFFFFFFF;
+    record.Version = 2;
+    record.VendorId = 0x0403;
+    record.ProductId = 0x6001;
+    record.Description = description.data();
+    record.SerialNumber = serial.data();
+    record.SerNumEnableR = 1;
+    ASSERT_EQ(FT_EE_Program(handle, &record), FT_OK);
+    ASSERT_EQ(FT_Close(handle), FT_OK);
+    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(EmulatedImage());
+    EXPECT_TRUE(decoded.checksumOk);
+    EXPECT_EQ(decoded.contents.serialNumber, "J2000002");
+
+    emulator.Replug();
+    ASSERT_EQ(FT_Open(0, &handle), FT_OK);
+    ASSERT_EQ(FT_GetDeviceInfo(handle, nullptr, nullptr, shownSerial.data(), nullptr, nullptr), FT_OK);
+    EXPECT_STREQ(shownSerial.data(), "J2000002");
+    EXPECT_EQ(FT_EE_Read(handle, &read), FT_OK);
+    EXPECT_STREQ(readSerial.data(), "J2000002");
+    EXPECT_EQ(FT_Close(handle), FT_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BadChecksum, ::testing::Values(ChipModel::Genuine, ChipModel::Clone),
+                         [](const ::testing::TestParamInfo<ChipModel>& info) {
+                             return std::string(test_support::ModelName(info.param));
+                         });
+
+}  // namespace
