@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/programming_record.h"
+#include "rules/programming_record.h"
 #include "ftdi/d2xx.h"
 #include "sim/chip_type.h"
 #include "tests/support/temp_dir.h"

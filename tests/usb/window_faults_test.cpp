@@ -5,6 +5,7 @@
 // serial on the chip; the next click repairs the chip.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
