@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "sim/chip_type.h"
-#include "usb/emulation/ft232r_emulator.h"
 #include "ftdi/d2xx.h"
+#include "sim/chip_type.h"
 #include "tests/support/temp_dir.h"
+#include "usb/emulation/ft232r_emulator.h"
 
 extern "C" {
 #define KALVANE_DECLARE_EXPORT(name, result, params) result WINAPI name params;
