@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "chip_id_file.h"  // generated: ChipIdFileSize, ChipIdFileDigest
+#include "ftdi/chip_id_file.h"
 #include "ftdi/ftd2xxEx.h"
 #include "md5/md5u.h"
 #include "platform/checked_file.h"

@@ -93,15 +93,32 @@ endforeach()
 kalvane_compressed_doc(${CMAKE_CURRENT_LIST_DIR}/kalvane.1 kalvane.1)
 list(APPEND _kalvane_docs ${_kalvane_package_doc_dir}/kalvane.1.gz)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/README.Debian.in ${_kalvane_package_doc_dir}/kalvane/README.Debian @ONLY)
+# The copyright file carries the terms of the root LICENSE (MIT, which Debian
+# calls Expat) in Debian's machine-readable format: each line indented by one
+# space, an empty line written as " .".
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE _kalvane_license_lines)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+set(KALVANE_LICENSE_TERMS "")
+foreach(line IN LISTS _kalvane_license_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.*)$")
+    set(KALVANE_COPYRIGHT "${CMAKE_MATCH_1}")
+  elseif(line STREQUAL "" AND NOT KALVANE_LICENSE_TERMS STREQUAL "")
+    string(APPEND KALVANE_LICENSE_TERMS " .\n")
+  elseif(line MATCHES "^Permission" OR NOT KALVANE_LICENSE_TERMS STREQUAL "")
+    string(APPEND KALVANE_LICENSE_TERMS " ${line}\n")
+  endif()
+endforeach()
+string(REGEX REPLACE "\n$" "" KALVANE_LICENSE_TERMS "${KALVANE_LICENSE_TERMS}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${_kalvane_package_doc_dir}/copyright @ONLY)
 add_custom_target(kalvane_package_docs ALL DEPENDS ${_kalvane_docs})
 
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${_kalvane_package_doc_dir}/kalvane/changelog.gz
+install(FILES ${_kalvane_package_doc_dir}/copyright ${_kalvane_package_doc_dir}/kalvane/changelog.gz
               ${_kalvane_package_doc_dir}/kalvane/README.Debian
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvane COMPONENT kalvane)
 install(FILES ${_kalvane_package_doc_dir}/kalvane.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT kalvane)
 if(KALVANE_PACKAGE_HAS_LIBFTDI)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${_kalvane_package_doc_dir}/kalvane-libftdi/changelog.gz
+  install(FILES ${_kalvane_package_doc_dir}/copyright ${_kalvane_package_doc_dir}/kalvane-libftdi/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvane-libftdi COMPONENT libftdi)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/kalvane-libftdi.lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kalvane-libftdi COMPONENT libftdi)

@@ -9,23 +9,14 @@
 
 #include "platform/checked_file.h"
 #include "platform/platform_error.h"
-#include "platform/system_error_text.h"
 
 namespace platform {
-
-namespace {
-
-PlatformError FileError(const std::string& path, int errorCode) {
-    return PlatformError(path + ": " + SystemErrorText(errorCode));
-}
-
-}  // namespace
 
 CheckedLibraryFile::CheckedLibraryFile(const std::string& path) : path_(path) {
     // O_NONBLOCK: a FIFO at the path must not hang the open; a regular file
     // ignores the flag.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw errno == ENOENT ? PlatformError("File not found") : FileError(path, errno);
+    if (fd < 0) throw errno == ENOENT ? PlatformError("File not found") : SystemError(path, errno);
     struct stat status {};
     int error = 0;
     if (fstat(fd, &status) != 0)
@@ -34,7 +25,7 @@ CheckedLibraryFile::CheckedLibraryFile(const std::string& path) : path_(path) {
         error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     if (error != 0) {
         close(fd);
-        throw FileError(path, error);
+        throw SystemError(path, error);
     }
     file_ = fd;
 }
@@ -45,7 +36,7 @@ CheckedLibraryFile::~CheckedLibraryFile() {
 
 std::uint64_t CheckedLibraryFile::Size() const {
     struct stat status {};
-    if (fstat(static_cast<int>(file_), &status) != 0) throw FileError(path_, errno);
+    if (fstat(static_cast<int>(file_), &status) != 0) throw SystemError(path_, errno);
     return static_cast<std::uint64_t>(status.st_size);
 }
 
@@ -56,7 +47,7 @@ std::vector<unsigned char> CheckedLibraryFile::ReadAll() const {
         const ssize_t count = pread(static_cast<int>(file_), contents.data() + done, contents.size() - done,
                                     static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw FileError(path_, errno);
+        if (count < 0) throw SystemError(path_, errno);
         if (count == 0)
             throw PlatformError(path_ + ": Read beyond end of file");  // the file shrank meanwhile
         done += static_cast<std::size_t>(count);

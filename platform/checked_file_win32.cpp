@@ -3,15 +3,10 @@
 #include "platform/checked_file.h"
 #include "platform/paths.h"
 #include "platform/platform_error.h"
-#include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 
 namespace platform {
 namespace {
-
-PlatformError FileError(const std::string& path, DWORD errorCode) {
-    return PlatformError(path + ": " + SystemErrorText(static_cast<int>(errorCode)));
-}
 
 HANDLE AsHandle(std::intptr_t file) {
     return reinterpret_cast<HANDLE>(file);
@@ -28,7 +23,7 @@ CheckedLibraryFile::CheckedLibraryFile(const std::string& path) : path_(path) {
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) throw PlatformError("File not found");
-        throw FileError(path, error);
+        throw SystemError(path, static_cast<int>(error));
     }
     file_ = reinterpret_cast<std::intptr_t>(file);
 }
@@ -39,7 +34,7 @@ CheckedLibraryFile::~CheckedLibraryFile() {
 
 std::uint64_t CheckedLibraryFile::Size() const {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(AsHandle(file_), &size)) throw FileError(path_, GetLastError());
+    if (!GetFileSizeEx(AsHandle(file_), &size)) throw SystemError(path_, static_cast<int>(GetLastError()));
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
@@ -55,7 +50,7 @@ std::vector<unsigned char> CheckedLibraryFile::ReadAll() const {
         DWORD count = 0;
         if (!ReadFile(AsHandle(file_), contents.data() + done, wanted, &count, &at)) {
             const DWORD error = GetLastError();
-            if (error != ERROR_HANDLE_EOF) throw FileError(path_, error);
+            if (error != ERROR_HANDLE_EOF) throw SystemError(path_, static_cast<int>(error));
         }
         if (count == 0) throw PlatformError(path_ + ": Read beyond end of file");
         done += count;

@@ -6,7 +6,6 @@
 #include "platform/paths.h"
 #include "platform/paths_lexical.h"
 #include "platform/platform_error.h"
-#include "platform/system_error_text.h"
 
 namespace platform {
 
@@ -18,7 +17,7 @@ namespace {
 std::string CurrentDirectoryFor(const std::string& path) {
     std::vector<char> buffer(256);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) throw PlatformError(path + ": " + SystemErrorText(errno));
+        if (errno != ERANGE) throw SystemError(path, errno);
         buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
@@ -35,7 +34,7 @@ std::string ProgramPath() {
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) throw PlatformError("/proc/self/exe: " + SystemErrorText(errno));
+        if (length < 0) throw SystemError("/proc/self/exe", errno);
         if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }

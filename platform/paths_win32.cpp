@@ -2,7 +2,6 @@
 
 #include "platform/paths.h"
 #include "platform/platform_error.h"
-#include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 
 namespace platform {
@@ -16,7 +15,7 @@ std::string FullPath(const std::string& path) {
     for (;;) {
         const DWORD length =
             GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) throw PlatformError(path + ": " + SystemErrorText(static_cast<int>(GetLastError())));
+        if (length == 0) throw SystemError(path, static_cast<int>(GetLastError()));
         // Too small a buffer: the length needed, counting the NUL.
         if (length < full.size()) {
             full.resize(length);
@@ -30,9 +29,7 @@ std::string ProgramPath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            throw PlatformError("GetModuleFileName: " + SystemErrorText(static_cast<int>(GetLastError())));
-        }
+        if (length == 0) throw SystemError("GetModuleFileName", static_cast<int>(GetLastError()));
         // A full buffer means the path was cut short.
         if (length < path.size()) {
             path.resize(length);

@@ -23,4 +23,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The error of a failed system call about `context` (a file name, or what
+// was asked): "<context>: <system text>", the text being SystemErrorText of
+// `errorCode`, an errno value on POSIX and a GetLastError() value on Windows.
+// Every such message is formed here; each twin (system_error_text_posix.cpp,
+// system_error_text_win32.cpp) defines it beside its system text.
+PlatformError SystemError(const std::string& context, int errorCode);
+
 }  // namespace platform

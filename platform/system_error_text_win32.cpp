@@ -1,3 +1,4 @@
+#include "platform/platform_error.h"
 #include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 
@@ -14,6 +15,10 @@ std::string SystemErrorText(int errorCode) {
                                      : "Error " + std::to_string(errorCode);
     LocalFree(text);
     return WithoutTrailingNoise(message);
+}
+
+PlatformError SystemError(const std::string& context, int errorCode) {
+    return PlatformError(context + ": " + SystemErrorText(errorCode));
 }
 
 }  // namespace platform

@@ -140,6 +140,7 @@ kill_at_entry_point() {
   bench stall "$FTDI_BENCH" 0 "$1" || fail "ftdi-bench stall failed"
   rm -f "$FTDI_BENCH/stalled"
   click_save_info
+  # shellcheck disable=SC2317  # called by wait_until
   stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
   wait_until "the stall in $1" stalled
   kill_app
@@ -168,7 +169,7 @@ check_line() {
     fail "the settings file changed beyond SN: $(cat "$settings")"
   stored=$(settings_serial)
   ! awk '{print $2}' <<<"$history" | grep -qxF "$stored" || fail "SN=$stored is already on a device"
-  ls -A "$line" | grep -q '^\.kalvane\.ini\..*\.tmp$' && fail "a temporary settings file is left"
+  compgen -G "$line/.kalvane.ini.*.tmp" >/dev/null && fail "a temporary settings file is left"
   serials=$(awk '{print $2}' <<<"$history" | tr '\n' ' ')
   logged=$(grep -c . "$log" 2>/dev/null || true)
   return 0

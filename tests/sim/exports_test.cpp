@@ -31,16 +31,16 @@ TEST_P(D2xxExportsTest, ExportsEveryNameButTheLeftOutOnes) {
     EXPECT_EQ(platform::ResolveSymbol(library.module, "_ZNK10ftdi_bench5Bench7DevicesEv"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, D2xxExportsTest,
-                         ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}, true},
-                                           LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
-                                                       {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"},
-                                                       true},
-                                           LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
-                                                       {"FT_W32_WaitCommEvent"},
-                                                       true},
-                                           LibraryCase{
-                                               KALVANE_TEST_WINDOWS_IDS_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, D2xxExportsTest,
+    ::testing::Values(LibraryCase{KALVANE_TEST_BENCH_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}, true},
+                      LibraryCase{KALVANE_TEST_NO_DEVICE_INFO_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
+                                  {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"},
+                                  true},
+                      LibraryCase{KALVANE_TEST_NO_WAIT_COMM_EVENT_DIR "/" KALVANE_D2XX_LIBRARY_NAME,
+                                  {"FT_W32_WaitCommEvent"},
+                                  true},
+                      LibraryCase{KALVANE_TEST_WINDOWS_IDS_DIR "/" KALVANE_D2XX_LIBRARY_NAME, {}, false}));
 
 TEST(ChipIdExportsTest, ExportsTheThreeNamesAndTheLinuxSetUpAndCleanUp) {
     const ChipIdLibrary& library = ChipId();
