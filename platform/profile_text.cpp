@@ -157,8 +157,8 @@ bool ProfileEntryReadsBack(const std::string& section, const std::string& key, c
     const std::string_view sectionName = Trim(section);
     const std::string_view keyName = Trim(key);
     return !sectionName.empty() && !keyName.empty() && !HoldsLineBreak(sectionName) &&
-           !HoldsLineBreak(keyName) && !HoldsLineBreak(value) && keyName.find('=') == std::string_view::npos &&
-           keyName.front() != '[';
+           !HoldsLineBreak(keyName) && !HoldsLineBreak(value) &&
+           keyName.find('=') == std::string_view::npos && keyName.front() != '[';
 }
 
 bool HasUtf8ByteOrderMark(const std::string& fileText) {

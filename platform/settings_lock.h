@@ -53,7 +53,8 @@ public:
     // killed. The settings file itself need not exist unless the lock has
     // to live on it. Anything but a regular file at the lock's path is
     // refused; a FIFO there does not block.
-    explicit SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait = kSettingsLockWait);
+    explicit SettingsLock(const std::string& settingsPath,
+                          std::chrono::milliseconds wait = kSettingsLockWait);
     ~SettingsLock();
     SettingsLock(const SettingsLock&) = delete;
     SettingsLock& operator=(const SettingsLock&) = delete;

@@ -140,7 +140,8 @@ struct ExpectedSettings {
     bool Holds(const std::string& text, long number) const {
         const std::string value = Value(number);
         return text.size() == head.size() + value.size() + rest.size() &&
-               text.compare(0, head.size(), head) == 0 && text.compare(head.size(), value.size(), value) == 0 &&
+               text.compare(0, head.size(), head) == 0 &&
+               text.compare(head.size(), value.size(), value) == 0 &&
                text.compare(head.size() + value.size(), std::string::npos, rest) == 0;
     }
 };
@@ -246,7 +247,8 @@ bool StoreOnceAsOperator(const std::string& settingsFile, long number) {
 std::string LongTail() {
     std::string tail = "[Notes]\r\n";
     for (int line = 0; tail.size() < 400 * 1024; ++line)
-        tail += "Note" + std::to_string(line) + "=" + std::string(60, static_cast<char>('a' + line % 26)) + "\r\n";
+        tail += "Note" + std::to_string(line) + "=" + std::string(60, static_cast<char>('a' + line % 26)) +
+                "\r\n";
     return tail;
 }
 
@@ -294,8 +296,8 @@ TEST(SettingsCrash, InPlaceEveryKillLeavesTheOldOrTheNewValueAndEveryOtherByte) 
         ASSERT_EQ(test_support::ReadFile(settingsFile), expected.Text(c.first)) << c.name;
 
         const auto started = std::chrono::steady_clock::now();
-        const KillFigures figures = KillStoreLoops(settingsFile, expected, c.first, c.restart, true, killsPerCase,
-                                                   c.maxDelay, random, c.name);
+        const KillFigures figures = KillStoreLoops(settingsFile, expected, c.first, c.restart, true,
+                                                   killsPerCase, c.maxDelay, random, c.name);
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const std::size_t leftovers = test_support::EntryCount(folder) - 1;
