@@ -246,7 +246,7 @@ bool StoreOnceAsOperator(const std::string& settingsFile, long number) {
 // enough for many kills to land in it.
 std::string LongTail() {
     std::string tail = "[Notes]\r\n";
-    for (int line = 0; tail.size() < 400 * 1024; ++line)
+    for (int line = 0; tail.size() < std::size_t{400} * 1024; ++line)
         tail += "Note" + std::to_string(line) + "=" + std::string(60, static_cast<char>('a' + line % 26)) +
                 "\r\n";
     return tail;
