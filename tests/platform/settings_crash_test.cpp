@@ -220,6 +220,7 @@ TEST(SettingsCrash, EveryKillLeavesTheLastStoredCounterOrTheNext) {
         "crash-counter: path=replace kills=%d failures=%d stores=%ld leftover_temporary_files=%zu "
         "elapsed_s=%.2f seed=%u\n",
         figures.kills, figures.failures, figures.stores, leftovers, elapsed, seed);
+    std::fflush(stdout);  // so that no forked store loop holds a copy of the line
     EXPECT_EQ(figures.failures, 0);
     // The next store removes every temporary file that a killed one left.
     WriteProfileString(settingsFile, "Serial", "SN", SerialText(5000000));
@@ -307,6 +308,7 @@ TEST(SettingsCrash, InPlaceEveryKillLeavesTheOldOrTheNewValueAndEveryOtherByte) 
             "crash-counter: path=in-place case=%s kills=%d failures=%d stores=%ld "
             "leftover_temporary_files=%zu elapsed_s=%.2f seed=%u\n",
             c.name, figures.kills, figures.failures, figures.stores, leftovers, elapsed, seed);
+        std::fflush(stdout);  // so that no forked store loop holds a copy of the line
         EXPECT_EQ(figures.failures, 0) << c.name;
         EXPECT_EQ(test_support::EntryCount(folder), 1u) << c.name << ": a temporary file stayed";
         chmod(folder.c_str(), 0755);
