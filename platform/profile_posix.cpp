@@ -42,10 +42,14 @@ bool ReadFileText(const std::string& path, std::string& text) {
         errno = notRegular;
         return false;
     }
-    text.clear();
-    char buffer[8192];
+    // Read straight into the text, sized by the file's length (a long file
+    // is read in one go), growing it should the file grow meanwhile.
+    struct stat status {};
+    text.assign(fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) + 1 : 8192, '\0');
+    std::size_t length = 0;
     for (;;) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (length == text.size()) text.resize(text.size() * 2);
+        const ssize_t count = read(fd, &text[length], text.size() - length);
         if (count == 0) break;
         if (count < 0) {
             if (errno == EINTR) continue;
@@ -54,8 +58,9 @@ bool ReadFileText(const std::string& path, std::string& text) {
             errno = error;
             return false;
         }
-        text.append(buffer, static_cast<std::size_t>(count));
+        length += static_cast<std::size_t>(count);
     }
+    text.resize(length);
     close(fd);
     return true;
 }
@@ -222,8 +227,7 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
     const std::string entrySection = utf8 ? Cp1250ToUtf8(section) : section;
     const std::string entryKey = utf8 ? Cp1250ToUtf8(key) : key;
     const std::string entryValue = utf8 ? Cp1250ToUtf8(value) : value;
-    const std::optional<std::string> updated = ProfileWithValue(text, entrySection, entryKey, entryValue);
-    if (!updated) return false;
+    if (!ProfileEntryReadsBack(entrySection, entryKey, entryValue)) return false;
 
     std::optional<ReplacementFile> replacement(std::in_place, path);
     if (!replacement->IsOpen() || (exists && !replacement->TakeOwnershipOf(status))) {
@@ -238,8 +242,11 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
         RemoveAbandonedReplacements(path);
         return true;
     }
-    if (!replacement->Fill(*updated) || !replacement->RenameOver(path) || !SyncDirectory(FolderOf(path)))
+    const std::optional<std::string> updated = ProfileWithValue(text, entrySection, entryKey, entryValue);
+    if (!updated || !replacement->Fill(*updated) || !replacement->RenameOver(path) ||
+        !SyncDirectory(FolderOf(path))) {
         return false;
+    }
     RemoveAbandonedReplacements(path);
     return true;
 }

@@ -153,6 +153,14 @@ bool HoldsLineBreak(std::string_view text) {
 
 }  // namespace
 
+bool ProfileEntryReadsBack(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string_view sectionName = Trim(section);
+    const std::string_view keyName = Trim(key);
+    return !sectionName.empty() && !keyName.empty() && !HoldsLineBreak(sectionName) &&
+           !HoldsLineBreak(keyName) && !HoldsLineBreak(value) &&
+           keyName.find('=') == std::string_view::npos && keyName.front() != '[';
+}
+
 bool HasUtf8ByteOrderMark(const std::string& fileText) {
     return TextBegin(fileText) != 0;
 }
@@ -172,10 +180,7 @@ std::optional<std::string> ProfileWithValue(const std::string& fileText, const s
                                             const std::string& key, const std::string& value) {
     const std::string_view sectionName = Trim(section);
     const std::string_view keyName = Trim(key);
-    if (sectionName.empty() || keyName.empty() || HoldsLineBreak(sectionName) || HoldsLineBreak(keyName) ||
-        HoldsLineBreak(value) || keyName.find('=') != std::string_view::npos || keyName.front() == '[') {
-        return std::nullopt;
-    }
+    if (!ProfileEntryReadsBack(section, key, value)) return std::nullopt;
 
     const EntryPlace place = FindEntry(fileText, sectionName, keyName);
     if (place.entryFound) {
@@ -197,11 +202,8 @@ std::optional<std::string> ProfileWithValue(const std::string& fileText, const s
 
 std::optional<InPlaceEdit> InPlaceProfileEdit(const std::string& fileText, const std::string& section,
                                               const std::string& key, const std::string& value) {
+    if (!ProfileEntryReadsBack(section, key, value)) return std::nullopt;
     const std::size_t width = std::max(kInPlaceValueWidth, value.size());
-    const std::string padded = value + std::string(width - value.size(), ' ');
-    const std::optional<std::string> updated = ProfileWithValue(fileText, section, key, padded);
-    if (!updated) return std::nullopt;
-
     InPlaceEdit edit;
     const EntryPlace place = FindEntry(fileText, Trim(section), Trim(key));
     if (place.entryFound) {
@@ -215,6 +217,9 @@ std::optional<InPlaceEdit> InPlaceProfileEdit(const std::string& fileText, const
             return edit;
         }
     }
+    const std::string padded = value + std::string(width - value.size(), ' ');
+    const std::optional<std::string> updated = ProfileWithValue(fileText, section, key, padded);
+    if (!updated) return std::nullopt;
     std::size_t from = 0;
     while (from < fileText.size() && from < updated->size() && fileText[from] == (*updated)[from]) ++from;
     edit.offset = from;

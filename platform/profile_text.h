@@ -45,6 +45,11 @@ constexpr std::size_t kProfileValueMaxLength = 2047;
 std::string ProfileLookup(const std::string& fileText, const std::string& section, const std::string& key,
                           const std::string& defaultValue);
 
+// Whether `value` can be stored as `key` of `section` so that it reads
+// back: not for an empty section or key name, a line break in any of the
+// three texts, or a key holding "=" or beginning with "[".
+bool ProfileEntryReadsBack(const std::string& section, const std::string& key, const std::string& value);
+
 // `fileText` with `value` stored as `key` of `section`:
 // - the first such entry keeps everything up to its "=" and its line end,
 //   and the text between them becomes `value`;
@@ -56,9 +61,8 @@ std::string ProfileLookup(const std::string& fileText, const std::string& sectio
 // for a file without any line end); a last line without a line end gets one
 // before a line is added after it.
 // Names are written without the white space around them.
-// Gives nullopt when the entry cannot be written so that it reads back: an
-// empty section or key name, a line break in any of the three texts, or a key
-// holding "=" or beginning with "[".
+// Gives nullopt when the entry cannot be written so that it reads back
+// (ProfileEntryReadsBack).
 std::optional<std::string> ProfileWithValue(const std::string& fileText, const std::string& section,
                                             const std::string& key, const std::string& value);
 

@@ -4,9 +4,10 @@
 //
 // Where the lock lives: on the lock file `<settings file>.lock` beside the
 // settings file (on POSIX beside the file that a symbolic link at the path
-// ends in), created when missing and never removed. A new lock file takes
-// the settings file's group and permission bits where the system allows it,
-// so that everyone who may write the settings may take the lock. Where the
+// ends in), created when missing and never removed. On POSIX a new lock
+// file takes the settings file's group and read and write bits where the
+// system allows it, so that everyone who may write the settings may take
+// the lock (on Windows it takes the folder's inherited permissions). Where the
 // folder takes no new files and there is no lock file, the lock lives on the
 // settings file itself: the settings store is then an in-place rewrite
 // (profile.h), which keeps that file, so the lock stays on the file every
@@ -53,7 +54,8 @@ public:
     // killed. The settings file itself need not exist unless the lock has
     // to live on it. Anything but a regular file at the lock's path is
     // refused; a FIFO there does not block.
-    explicit SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait = kSettingsLockWait);
+    explicit SettingsLock(const std::string& settingsPath,
+                          std::chrono::milliseconds wait = kSettingsLockWait);
     ~SettingsLock();
     SettingsLock(const SettingsLock&) = delete;
     SettingsLock& operator=(const SettingsLock&) = delete;

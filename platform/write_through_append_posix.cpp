@@ -98,7 +98,7 @@ AppendResult AppendFile::Append(const std::string& bytes) {
 
     struct stat before {};
     if (fstat(fd, &before) != 0) {
-        const AppendResult failure = Failure(Outcome::WriteFailed, errno);
+        AppendResult failure = Failure(Outcome::WriteFailed, errno);
         Unlock(fd);
         return failure;
     }

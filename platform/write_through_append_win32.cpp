@@ -21,9 +21,8 @@ AppendResult Failure(AppendResult::Outcome outcome, DWORD errorCode) {
 // the wait is over.
 HANDLE OpenForAppend(const std::wstring& path) {
     for (DWORD waited = 0;; waited += kBusyRetryMilliseconds) {
-        const HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_WRITE_THROUGH, nullptr);
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
             waited >= kBusyWaitMilliseconds) {
             return file;

@@ -82,7 +82,8 @@ TEST(WriteProfileStringShared, KeepsGroupAndModeAndFallsBackToAnInPlaceRewrite) 
         const struct stat after = StatusOf(path);
         // In place the value is padded to its field's width.
         const std::string value = c.replaced ? "J2000043" : "J2000043        ";
-        EXPECT_EQ(ReadFile(path), "[Serial]\r\nPrefix=J2\r\nSN=" + value + "\r\n[USB]\r\nDescription=Widget\r\n")
+        EXPECT_EQ(ReadFile(path),
+                  "[Serial]\r\nPrefix=J2\r\nSN=" + value + "\r\n[USB]\r\nDescription=Widget\r\n")
             << c.name;
         EXPECT_EQ(after.st_gid, kLineGroup) << c.name;
         EXPECT_EQ(after.st_mode & 07777, c.fileMode) << c.name;

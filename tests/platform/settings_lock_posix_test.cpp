@@ -22,7 +22,6 @@ namespace platform {
 namespace {
 
 using std::chrono::milliseconds;
-using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
 

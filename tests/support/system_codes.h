@@ -4,9 +4,9 @@
 
 namespace test_support {
 
-extern const int kNoSuchFolderError;   // ENOENT, ERROR_PATH_NOT_FOUND
-extern const int kAccessDeniedError;   // EACCES, ERROR_ACCESS_DENIED
-extern const int kHeldByAnotherError;  // EWOULDBLOCK, ERROR_SHARING_VIOLATION
+extern const int kNoSuchFolderError;     // ENOENT, ERROR_PATH_NOT_FOUND
+extern const int kAccessDeniedError;     // EACCES, ERROR_ACCESS_DENIED
+extern const int kHeldByAnotherError;    // EWOULDBLOCK, ERROR_SHARING_VIOLATION
 extern const int kLockedByAnotherError;  // EWOULDBLOCK, ERROR_LOCK_VIOLATION
 
 }  // namespace test_support
