@@ -13,7 +13,8 @@
 #     serial ever programmed into each device);
 #   - every programmed device has its log line, except a device killed
 #     between its write and the moment the program hears of it (the row
-#     names it in `unlogged_ok`, with the reason);
+#     names its bench id in `unlogged_ok`, with the reason; ids count from 1
+#     in the order of attaching);
 #   - the settings file is whole: every line but SN as it was, SN once, and
 #     SN names no serial that a device carries;
 # and the row's own expectation holds. The matrix is printed at the end.
@@ -90,7 +91,6 @@ new_line() {
   "$bench_tool" init "$FTDI_BENCH" || fail "ftdi-bench init failed"
   run_as=()
   unlogged_ok=""
-  next_id=1
 }
 
 # The installed ftdi-bench; when the program runs as the operator, the bench
@@ -120,8 +120,6 @@ kill_app() {
 # Attaches the line's next device (the only one on the bench).
 attach_device() {
   bench attach "$FTDI_BENCH" >/dev/null || fail "ftdi-bench attach failed"
-  device_id=$next_id
-  next_id=$((next_id + 1))
 }
 detach_device() { bench detach "$FTDI_BENCH" 0 || fail "ftdi-bench detach failed"; }
 
