@@ -90,15 +90,17 @@ foreach(package IN ITEMS kalvane kalvane-libftdi)
   kalvane_compressed_doc(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${package}/changelog)
   list(APPEND _kalvane_docs ${_kalvane_package_doc_dir}/${package}/changelog.gz)
 endforeach()
-kalvane_compressed_doc(${CMAKE_CURRENT_LIST_DIR}/kalvane.1 kalvane.1)
-list(APPEND _kalvane_docs ${_kalvane_package_doc_dir}/kalvane.1.gz)
+foreach(page IN ITEMS kalvane.1 kalvane-station.1)
+  kalvane_compressed_doc(${CMAKE_CURRENT_LIST_DIR}/${page} ${page})
+  list(APPEND _kalvane_docs ${_kalvane_package_doc_dir}/${page}.gz)
+endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/README.Debian.in ${_kalvane_package_doc_dir}/kalvane/README.Debian @ONLY)
 add_custom_target(kalvane_package_docs ALL DEPENDS ${_kalvane_docs})
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${_kalvane_package_doc_dir}/kalvane/changelog.gz
               ${_kalvane_package_doc_dir}/kalvane/README.Debian
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvane COMPONENT kalvane)
-install(FILES ${_kalvane_package_doc_dir}/kalvane.1.gz
+install(FILES ${_kalvane_package_doc_dir}/kalvane.1.gz ${_kalvane_package_doc_dir}/kalvane-station.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT kalvane)
 if(KALVANE_PACKAGE_HAS_LIBFTDI)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${_kalvane_package_doc_dir}/kalvane-libftdi/changelog.gz

@@ -47,6 +47,8 @@ TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
     for (std::string line; std::getline(log, line);) logged.insert(line.substr(0, line.find('\t')));
     std::filesystem::current_path(previous);
 
+    EXPECT_EQ(done[0], kRuns);
+    EXPECT_EQ(done[1], kRuns);
     EXPECT_EQ(programmed.size(), static_cast<std::size_t>(done[0] + done[1]));
     EXPECT_EQ(std::set<std::string>(programmed.begin(), programmed.end()).size(), programmed.size())
         << "a serial reached two programmings";
