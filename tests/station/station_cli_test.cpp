@@ -225,7 +225,8 @@ TEST_F(StationTest, EveryJsonLineParses) {
     EXPECT_EQ(programmed["text"], "Programování OK");
     EXPECT_EQ(programmed["serial"], "J2000001");
     EXPECT_GT(programmed["user_area"].get<int>(), 0);
-    EXPECT_EQ(programmed["log"], folder + "/production.log");
+    EXPECT_EQ(std::filesystem::path(programmed["log"].get<std::string>()).generic_string(),
+              folder + "/production.log");
     EXPECT_EQ(nlohmann::json::parse(runs.back().OutLines().front())["outcome"], "device");
 }
 
