@@ -90,8 +90,10 @@ foreach(package IN ITEMS kalvane kalvane-libftdi)
   kalvane_compressed_doc(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${package}/changelog)
   list(APPEND _kalvane_docs ${_kalvane_package_doc_dir}/${package}/changelog.gz)
 endforeach()
-kalvane_compressed_doc(${CMAKE_CURRENT_LIST_DIR}/kalvane.1 kalvane.1)
-list(APPEND _kalvane_docs ${_kalvane_package_doc_dir}/kalvane.1.gz)
+foreach(page IN ITEMS kalvane.1 kalvane-station.1)
+  kalvane_compressed_doc(${CMAKE_CURRENT_LIST_DIR}/${page} ${page})
+  list(APPEND _kalvane_docs ${_kalvane_package_doc_dir}/${page}.gz)
+endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/README.Debian.in ${_kalvane_package_doc_dir}/kalvane/README.Debian @ONLY)
 # The copyright file carries the terms of the root LICENSE (MIT, which Debian
 # calls Expat) in Debian's machine-readable format: each line indented by one
@@ -115,7 +117,7 @@ add_custom_target(kalvane_package_docs ALL DEPENDS ${_kalvane_docs})
 install(FILES ${_kalvane_package_doc_dir}/copyright ${_kalvane_package_doc_dir}/kalvane/changelog.gz
               ${_kalvane_package_doc_dir}/kalvane/README.Debian
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvane COMPONENT kalvane)
-install(FILES ${_kalvane_package_doc_dir}/kalvane.1.gz
+install(FILES ${_kalvane_package_doc_dir}/kalvane.1.gz ${_kalvane_package_doc_dir}/kalvane-station.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT kalvane)
 if(KALVANE_PACKAGE_HAS_LIBFTDI)
   install(FILES ${_kalvane_package_doc_dir}/copyright ${_kalvane_package_doc_dir}/kalvane-libftdi/changelog.gz

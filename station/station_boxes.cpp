@@ -9,7 +9,7 @@ void StationBoxes::Show(BoxKind kind, const std::string& title, const std::strin
     Report({outcome.code, outcome.exitCode, text, facts_()});
 }
 
-void StationBoxes::Report(StationEvent event) {
+void StationBoxes::Report(const StationEvent& event) {
     worst_ = std::max(worst_, event.exitCode);
     codes_.push_back(event.code);
     lines_.Write(event);

@@ -27,7 +27,7 @@ public:
     void EndStartUp() { startingUp_ = false; }
 
     // Writes an event of the station's own and counts its exit code.
-    void Report(StationEvent event);
+    void Report(const StationEvent& event);
 
     // The highest exit code of the events so far; kExitDone when none failed.
     int WorstExit() const { return worst_; }

@@ -38,6 +38,12 @@ std::string TypeName(ULONG type) {
     return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "UNKNOWN";
 }
 
+// The chip ID of a log line's chip-ID field, without the field's separator.
+std::string ChipId(const std::string& logField) {
+    const std::size_t start = logField.find_first_not_of('\t');
+    return start == std::string::npos ? std::string() : logField.substr(start);
+}
+
 // A bounded C text of the device-info list.
 std::string Bounded(const char* text, std::size_t size) {
     return platform::Cp1250ToUtf8(std::string(text, strnlen(text, size)));
@@ -92,11 +98,12 @@ public:
     Json Facts() const {
         if (!form_) return Json::object();
         const auto& programmed = form_->LastProgrammed();
-        return Json{{"serial", platform::Cp1250ToUtf8(Serial())},
-                    {"chip_id", programmed && !programmed->chipIdText.empty() ? Json(programmed->chipIdText)
-                                                                              : Json(nullptr)},
-                    {"user_area", form_->UserAreaSize() ? Json(*form_->UserAreaSize()) : Json(nullptr)},
-                    {"log", form_->LogFileName().empty() ? Json(nullptr) : Json(form_->LogFileName())}};
+        return Json{
+            {"serial", platform::Cp1250ToUtf8(Serial())},
+            {"chip_id", programmed && !programmed->chipIdText.empty() ? Json(ChipId(programmed->chipIdText))
+                                                                      : Json(nullptr)},
+            {"user_area", form_->UserAreaSize() ? Json(*form_->UserAreaSize()) : Json(nullptr)},
+            {"log", form_->LogFileName().empty() ? Json(nullptr) : Json(form_->LogFileName())}};
     }
 
     int Finish(const char* command) {

@@ -1,0 +1,304 @@
+// kalvane-station as a jig runs it: its own process on the simulated bench,
+// in a working folder with a settings file and a production log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "platform/profile.h"
+#include "sim/bench.h"
+#include "sim/device_history.h"
+#include "tests/station/station_process.h"
+#include "tests/support/bench_folder.h"
+
+namespace {
+
+const char* const kSettings =
+    "[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\nLogFile=production.log\r\n[USB]\r\nDescription=Widget\r\n";
+
+class StationTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        benchFolder_.emplace();
+        folder = benchFolder_->Folder();
+        bench = &benchFolder_->Bench();
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        WriteSettings(kSettings);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        benchFolder_.reset();
+    }
+
+    void WriteSettings(const std::string& text) {
+        std::ofstream(folder + "/kalvane.ini", std::ios::binary | std::ios::trunc) << text;
+    }
+    unsigned Attach(DWORD location = 0, ftdi_bench::ChipType type = ftdi_bench::ChipType::FT232R) {
+        ftdi_bench::DeviceSpec spec;
+        spec.type = type;
+        if (location != 0) spec.location = location;
+        return bench->Attach(spec);
+    }
+    std::string StoredSerial() const {
+        return platform::ProfileReader(folder + "/kalvane.ini").ReadString("Serial", "SN", "<absent>");
+    }
+    std::string Log() const { return test_support::ReadFile(folder + "/production.log"); }
+    std::string DeviceSerial(unsigned index = 0) const {
+        return bench->ReadContents(bench->DeviceAt(index)).serialNumber;
+    }
+    std::vector<std::string> LogSerials() const {
+        std::vector<std::string> serials;
+        std::istringstream log(Log());
+        for (std::string line; std::getline(log, line);) serials.push_back(line.substr(0, line.find('\t')));
+        return serials;
+    }
+    // Every file below the folder with its bytes.
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[entry.path().generic_string()] = test_support::ReadFile(entry.path().string());
+        return files;
+    }
+
+    std::string folder;
+    ftdi_bench::Bench* bench = nullptr;
+
+private:
+    std::optional<test_support::BenchFolder> benchFolder_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(StationTest, FiftyDevicesInARowEachGetTheNextSerialAndItsLine) {
+    std::set<std::string> programmed;
+    for (int device = 1; device <= 50; ++device) {
+        Attach();
+        const StationRun run = RunStation("program -I kalvane.ini");
+        ASSERT_EQ(run.exitCode, 0) << device << run.err;
+        char serial[16];
+        std::snprintf(serial, sizeof serial, "J2%06d", device);
+        EXPECT_EQ(DeviceSerial(), serial);
+        EXPECT_NE(run.out.find("I_PROGRAMMED Programování OK serial=" + std::string(serial)),
+                  std::string::npos);
+        programmed.insert(DeviceSerial());
+        bench->Detach(0);
+    }
+    EXPECT_EQ(programmed.size(), 50u);
+    EXPECT_EQ(StoredSerial(), "J2000051");
+    const std::vector<std::string> logged = LogSerials();
+    EXPECT_EQ(std::set<std::string>(logged.begin(), logged.end()), programmed);
+    EXPECT_EQ(logged.size(), 50u);
+    EXPECT_EQ(ftdi_bench::ReadHistory(*bench).size(), 50u);
+}
+
+TEST_F(StationTest, EveryExitCodeByItsCause) {
+    struct Case {
+        const char* cause;
+        std::string settings;                   // empty: the default settings
+        std::function<void(StationTest&)> set;  // bench and folder before the run
+        std::string arguments;
+        bool withDriver;
+        int exitCode;
+        std::string code;  // on stderr
+    };
+    const auto one = [](StationTest& t) { t.Attach(); };
+    const std::vector<Case> cases = {
+        {"done", "", one, "program -I kalvane.ini", true, 0, ""},
+        {"unknown option", "", one, "program -I kalvane.ini --force", true, 1, "E_USAGE"},
+        {"malformed location", "", one, "program --location 0xZZ", true, 1, "E_USAGE"},
+        {"no driver", "", one, "program -I kalvane.ini", false, 2, "E_DRIVER_MISSING"},
+        {"no settings file", "", one, "program -I missing.ini", true, 2, "E_SETTINGS_MISSING"},
+        {"no device", "", [](StationTest&) {}, "program -I kalvane.ini", true, 3, "E_NOT_ONE_DEVICE"},
+        {"two devices", "", [](StationTest& t) { t.Attach(), t.Attach(); }, "program -I kalvane.ini", true, 3,
+         "E_NOT_ONE_DEVICE"},
+        {"no device at the location", "", one, "program -I kalvane.ini --location 0x9999", true, 3,
+         "E_NOT_ONE_DEVICE"},
+        {"cut serial", "[Serial]\r\nSN=J21000000\r\n[USB]\r\nDescription=W\r\n", one,
+         "program -I kalvane.ini", true, 4, "E_SERIAL_CUT"},
+        {"control character",
+         "[Serial]\r\nSN=J2\x01"
+         "00001\r\n[USB]\r\nDescription=W\r\n",
+         one, "program -I kalvane.ini", true, 4, "E_CONTROL_CHARACTER"},
+        {"programming failed", "",
+         [](StationTest& t) {
+             t.Attach();
+             t.bench->SetDeviceFault(t.bench->DeviceAt(0), "FT_EE_Program", FT_IO_ERROR, false);
+         },
+         "program -I kalvane.ini", true, 5, "E_PROGRAMMING_FAILED"},
+        {"reading failed", "",
+         [](StationTest& t) {
+             t.Attach();
+             t.bench->SetDeviceFault(t.bench->DeviceAt(0), "FT_EE_Read", FT_IO_ERROR, false);
+         },
+         "verify -I kalvane.ini", true, 5, "E_READ_FAILED"},
+        {"verify differs", "", one, "verify -I kalvane.ini", true, 7, "E_FIELD_DIFFERS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        TearDown();
+        SetUp();
+        if (!c.settings.empty()) WriteSettings(c.settings);
+        c.set(*this);
+        const std::string before = test_support::ReadFile(folder + "/kalvane.ini");
+        const StationRun run = RunStation(c.arguments, c.withDriver);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        if (!c.code.empty()) {
+            EXPECT_EQ(run.err.rfind(c.code, 0), 0u) << run.err;
+        }
+        // Refused before the device: the settings and the log are untouched.
+        if (c.exitCode >= 1 && c.exitCode <= 4) {
+            EXPECT_EQ(test_support::ReadFile(folder + "/kalvane.ini"), before);
+            EXPECT_EQ(Log(), "");
+        }
+    }
+}
+
+TEST_F(StationTest, FailedProgrammingKeepsTheReservationAndTheDevice) {
+    Attach();
+    const std::string factorySerial = DeviceSerial();
+    bench->SetDeviceFault(bench->DeviceAt(0), "FT_EE_Program", FT_EEPROM_WRITE_FAILED, true);
+    EXPECT_EQ(RunStation("program -I kalvane.ini").exitCode, 5);
+    EXPECT_EQ(DeviceSerial(), factorySerial);
+    EXPECT_EQ(StoredSerial(), "J2000002");
+    EXPECT_EQ(Log(), "");
+}
+
+// The log folder is missing: refused before programming (nothing written to
+// the device), or, where the log is first opened after programming, a
+// programmed device without its line. Never done.
+TEST_F(StationTest, LogThatCannotBeOpenedIsNeverDone) {
+    WriteSettings(
+        "[Serial]\r\nSN=J2000001\r\nLogFile=no-such-folder/production.log\r\n[USB]\r\nDescription=W\r\n");
+    Attach();
+    const StationRun run = RunStation("program -I kalvane.ini");
+    ASSERT_TRUE(run.exitCode == 4 || run.exitCode == 6) << run.exitCode << run.err;
+    EXPECT_EQ(run.err.rfind("E_LOG_OPEN Nelze otevřít logfile ", 0), 0u) << run.err;
+    EXPECT_EQ(DeviceSerial() == "J2000001", run.exitCode == 6);
+}
+
+#ifdef KALVANE_STATION_CHIP_ID
+// STORECHIPID without the chip-ID library in the working folder: the device
+// is programmed and logged with 00000000, and the error after it is exit 6.
+TEST_F(StationTest, ChipIdErrorAfterProgrammingIsUnrecorded) {
+    WriteSettings(
+        "[Serial]\r\nSN=J2000001\r\nLogFile=production.log\r\n[USB]\r\nDescription=W\r\n"
+        "SpecialOptions=STORECHIPID\r\n");
+    Attach();
+    const StationRun run = RunStation("program -I kalvane.ini --json");
+    EXPECT_EQ(run.exitCode, 6) << run.out;
+    EXPECT_EQ(DeviceSerial(), "J2000001");
+    EXPECT_NE(Log().find("J2000001"), std::string::npos);
+    const nlohmann::json result = nlohmann::json::parse(run.OutLines().back());
+    EXPECT_EQ(result["code"], "RESULT");
+    EXPECT_EQ(result["outcome"], "unrecorded");
+    EXPECT_EQ(result["chip_id"], "00000000");
+}
+#endif
+
+TEST_F(StationTest, EveryJsonLineParses) {
+    Attach(0x1234);
+    std::vector<StationRun> runs = {
+        RunStation("list --json"), RunStation("program -I kalvane.ini --json --dry-run"),
+        RunStation("program -I kalvane.ini --json"), RunStation("verify -I kalvane.ini --json"),
+        RunStation("read -I kalvane.ini --json --location 0x1234")};
+    Attach();
+    runs.push_back(RunStation("program -I kalvane.ini --json"));  // two devices: an error
+    for (const StationRun& run : runs) {
+        EXPECT_EQ(run.err, "");
+        ASSERT_FALSE(run.OutLines().empty());
+        for (const std::string& line : run.OutLines()) {
+            const nlohmann::json event = nlohmann::json::parse(line);  // throws on a bad line
+            for (const char* key : {"code", "outcome", "exit", "text"})
+                EXPECT_TRUE(event.contains(key)) << line;
+        }
+        const nlohmann::json result = nlohmann::json::parse(run.OutLines().back());
+        EXPECT_EQ(result["code"], "RESULT");
+        EXPECT_EQ(result["exit"], run.exitCode);
+    }
+    const nlohmann::json programmed = nlohmann::json::parse(runs[2].OutLines().front());
+    EXPECT_EQ(programmed["code"], "I_PROGRAMMED");
+    EXPECT_EQ(programmed["text"], "Programování OK");
+    EXPECT_EQ(programmed["serial"], "J2000001");
+    EXPECT_GT(programmed["user_area"].get<int>(), 0);
+    EXPECT_EQ(std::filesystem::path(programmed["log"].get<std::string>()).generic_string(),
+              folder + "/production.log");
+    EXPECT_EQ(nlohmann::json::parse(runs.back().OutLines().front())["outcome"], "device");
+}
+
+TEST_F(StationTest, VerifyPassesOnAProgrammedDeviceAndNamesWhatChanged) {
+    Attach();
+    ASSERT_EQ(RunStation("program -I kalvane.ini").exitCode, 0);
+    const StationRun passed = RunStation("verify -I kalvane.ini");
+    EXPECT_EQ(passed.exitCode, 0) << passed.err;
+    EXPECT_EQ(passed.OutLines().front(), "I_VERIFIED serial=J2000001");
+
+    // The same device programmed afterwards with another description.
+    WriteSettings("[Serial]\r\nSN=J2000002\r\nLogFile=other.log\r\n[USB]\r\nDescription=Gadget\r\n");
+    ASSERT_EQ(RunStation("program -I kalvane.ini").exitCode, 0);
+    WriteSettings(kSettings);
+    const StationRun changed = RunStation("verify -I kalvane.ini");
+    EXPECT_EQ(changed.exitCode, 7);
+    EXPECT_EQ(changed.ErrLines(),
+              std::vector<std::string>{
+                  "E_FIELD_DIFFERS field=Description expected=Widget found=Gadget serial=J2000002"});
+
+    bench->SetSerialNumber(bench->DeviceAt(0), "XY000001");
+    const StationRun reserialed = RunStation("verify -I kalvane.ini");
+    EXPECT_EQ(reserialed.exitCode, 7);
+    ASSERT_EQ(reserialed.ErrLines().size(), 2u);
+    EXPECT_NE(reserialed.ErrLines()[1].find("field=SerialNumber"), std::string::npos);
+}
+
+TEST_F(StationTest, DryRunWritesNothing) {
+    Attach();
+    const std::map<std::string, std::string> before = Snapshot();
+    const StationRun run = RunStation("program -I kalvane.ini --dry-run");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.OutLines().front().rfind(
+                  "I_DRY_RUN serial=J2000001 next=J2000002 VendorId=0x403 ProductId=0x6001 "
+                  "Manufacturer=VORT ManufacturerId=J2 Description=Widget MaxPower=200",
+                  0),
+              0u)
+        << run.out;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(StationTest, ListShowsEveryAttachedDevice) {
+    struct Case {
+        std::vector<DWORD> locations;
+    };
+    for (const Case& c : {Case{{}}, Case{{0x21}}, Case{{0x21, 0x3A, 0x1234}}}) {
+        TearDown();
+        SetUp();
+        for (const DWORD location : c.locations) Attach(location);
+        const StationRun run = RunStation("list");
+        EXPECT_EQ(run.exitCode, 0);
+        std::vector<std::string> lines = run.OutLines();
+        ASSERT_EQ(lines.size(), c.locations.size() + 1);
+        for (std::size_t i = 0; i < c.locations.size(); ++i) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "I_DEVICE index=%u type=FT232R location=0x%X ",
+                          static_cast<unsigned>(i), static_cast<unsigned>(c.locations[i]));
+            EXPECT_EQ(lines[i].rfind(expected, 0), 0u) << lines[i];
+        }
+        EXPECT_EQ(lines.back(), "RESULT command=list devices=" + std::to_string(c.locations.size()));
+    }
+}
+
+TEST_F(StationTest, LocationPicksOneOfSeveralDevices) {
+    Attach(0x21);
+    Attach(0x22);
+    EXPECT_EQ(RunStation("program -I kalvane.ini --location 0x22").exitCode, 0);
+    EXPECT_EQ(DeviceSerial(1), "J2000001");
+    EXPECT_NE(DeviceSerial(0), "J2000001");
+    const StationRun read = RunStation("read -I kalvane.ini --location 34");
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(StoredSerial(), "J2000001");  // ReadInfo() and the store at close
+}
+
+}  // namespace

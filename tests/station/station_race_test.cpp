@@ -1,0 +1,58 @@
+// Two kalvane-station loops on one settings file, each programming its own
+// device 200 times: no serial may reach two programmings, and the log holds
+// exactly one line per programming. This needs the settings lock that every
+// front takes from forming a serial to its record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "sim/device_history.h"
+#include "tests/station/station_process.h"
+#include "tests/support/bench_folder.h"
+
+namespace {
+
+TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
+    test_support::BenchFolder benchFolder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(benchFolder.Folder());
+    std::ofstream("kalvane.ini", std::ios::binary)
+        << "[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\nLogFile=production.log\r\n[USB]\r\nDescription=W\r\n";
+    for (const DWORD location : {0x21u, 0x22u}) {
+        ftdi_bench::DeviceSpec spec;
+        spec.location = location;
+        benchFolder.Bench().Attach(spec);
+    }
+    constexpr int kRuns = 200;
+    int done[2] = {0, 0};
+    const auto loop = [&done](int which, const char* location) {
+        for (int run = 0; run < kRuns; ++run)
+            if (RunStation(std::string("program -I kalvane.ini --location ") + location).exitCode == 0)
+                ++done[which];
+    };
+    std::thread first(loop, 0, "0x21");
+    std::thread second(loop, 1, "0x22");
+    first.join();
+    second.join();
+
+    std::multiset<std::string> programmed;
+    for (const ftdi_bench::HistoryEntry& entry : ftdi_bench::ReadHistory(benchFolder.Bench()))
+        programmed.insert(entry.serialNumber);
+    std::multiset<std::string> logged;
+    std::istringstream log(test_support::ReadFile("production.log"));
+    for (std::string line; std::getline(log, line);) logged.insert(line.substr(0, line.find('\t')));
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(done[0], kRuns);
+    EXPECT_EQ(done[1], kRuns);
+    EXPECT_EQ(programmed.size(), static_cast<std::size_t>(done[0] + done[1]));
+    EXPECT_EQ(std::set<std::string>(programmed.begin(), programmed.end()).size(), programmed.size())
+        << "a serial reached two programmings";
+    EXPECT_EQ(logged, programmed);
+}
+
+}  // namespace
