@@ -3,9 +3,15 @@
 #include <algorithm>
 
 #include "station/box_outcomes.h"
+#include "station/exit_codes.h"
 
 void StationBoxes::Show(BoxKind kind, const std::string& title, const std::string& text) {
     const BoxOutcome outcome = OutcomeOfBox(kind, title, text, programmed_(), startingUp_);
+    if (retryCounterMoves_ && outcome.code == "E_COUNTER_MOVED") {
+        counterMoved_ = true;
+        Report({"I_COUNTER_RELOADED", kExitDone, text, facts_()});
+        return;
+    }
     Report({outcome.code, outcome.exitCode, text, facts_()});
 }
 

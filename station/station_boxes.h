@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app/message_boxes.h"
 #include "station/event_lines.h"
@@ -34,11 +35,20 @@ public:
     // True when a box of this code has been shown.
     bool Shown(const std::string& code) const;
 
+    // A command line has no counter box: its counter is the file's. While
+    // `retry` holds, a click that another front's store made stale (the form
+    // refused it and read the file's counter again) is an information line,
+    // and TakeCounterMoved tells the caller to click again.
+    void RetryCounterMoves(bool retry) { retryCounterMoves_ = retry; }
+    bool TakeCounterMoved() { return std::exchange(counterMoved_, false); }
+
 private:
     EventLines& lines_;
     std::function<bool()> programmed_;
     std::function<nlohmann::ordered_json()> facts_;
     bool startingUp_ = true;
+    bool retryCounterMoves_ = false;
+    bool counterMoved_ = false;
     int worst_ = 0;
     std::vector<std::string> codes_;
 };

@@ -20,6 +20,10 @@
 
 namespace {
 
+// How often "program" clicks when other fronts keep moving the shared
+// counter between its reading and its lock.
+constexpr int kClicksOnAMovingCounter = 20;
+
 using Json = nlohmann::ordered_json;
 
 bool Readable(const std::string& path) {
@@ -224,7 +228,14 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
     switch (options.command) {
         case StationCommand::Program:
             if (options.dryRun) return DryRun(station);
-            form.Button2Clicked();
+            // The counter is the file's, read again under the settings lock:
+            // a click that another front's store overtook runs again with the
+            // counter that front left, a bounded number of times.
+            for (int click = 1; click <= kClicksOnAMovingCounter; ++click) {
+                station.Boxes().RetryCounterMoves(click < kClicksOnAMovingCounter);
+                form.Button2Clicked();
+                if (!station.Boxes().TakeCounterMoved()) break;
+            }
             // A click that ends without its success box and without an
             // error box has not programmed: never report it done.
             if (station.Boxes().WorstExit() == kExitDone && !station.Boxes().Shown("I_PROGRAMMED"))
