@@ -558,13 +558,18 @@ row_window_beside_station() {
   touch "$stop"
   wait "$loop_pid" || true
   [ "$(cat "$outcome")" = 0 ] || fail "the kalvane-station loop stopped: $(cat "$outcome")"
-  # At close the window keeps the file's counter when the loop moved it.
+  # At close the window keeps the file's counter, with a box, when the loop
+  # moved it after the window's last click.
   "$close_window" "$window" || fail "cannot close the window"
-  # shellcheck disable=SC2317  # called by wait_until
-  ended_or_box() { program_ended || box_shown; }
-  wait_until "the window to end" ended_or_box
-  if ! program_ended; then acknowledge_box "Error"; fi
-  wait_until "the window to end" program_ended
+  local deadline=$((SECONDS + wait_seconds)) pressed=""
+  while ! program_ended; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the window did not end after WM_DELETE_WINDOW"
+    if box_shown && [ "$box_title" = Error ] && [ "$box" != "$pressed" ]; then
+      press_return "$box" 'the box "Error"'
+      pressed=$box
+    fi
+    sleep 0.05
+  done
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
 
