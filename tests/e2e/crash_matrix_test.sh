@@ -17,7 +17,10 @@
 #     in the order of attaching);
 #   - the settings file is whole: every line but SN as it was, SN once, and
 #     SN names no serial that a device carries;
-# and the row's own expectation holds. The matrix is printed at the end.
+# and the row's own expectation holds. The installed kalvane-station, the
+# jig's front over the same form, has rows of its own: killed at each step,
+# and a loop of it beside the window on one settings file and log. The
+# matrix is printed at the end.
 #
 # usage: crash_matrix_test.sh --build DIR --bin-dir REL --bench-dir REL
 #          --close-window PROGRAM --chipid-lacking-name FILE --artifacts DIR
