@@ -17,7 +17,10 @@
 #     in the order of attaching);
 #   - the settings file is whole: every line but SN as it was, SN once, and
 #     SN names no serial that a device carries;
-# and the row's own expectation holds. The matrix is printed at the end.
+# and the row's own expectation holds. The installed kalvane-station, the
+# jig's front over the same form, has rows of its own: killed at each step,
+# and a loop of it beside the window on one settings file and log. The
+# matrix is printed at the end.
 #
 # usage: crash_matrix_test.sh --build DIR --bin-dir REL --bench-dir REL
 #          --close-window PROGRAM --chipid-lacking-name FILE --artifacts DIR
@@ -70,6 +73,8 @@ install_build "$prefix" kalvane
 install_build "$prefix" bench
 bench_tool="$prefix/$bench_rel/ftdi-bench"
 kalvane="$prefix/$bin_rel/kalvane"
+station="$prefix/$bin_rel/kalvane-station"
+[ -x "$station" ] || fatal "kalvane-station is not installed beside kalvane ($station)"
 start_xvfb
 
 # ---- One line ------------------------------------------------------------------------
@@ -463,6 +468,130 @@ row_unreadable_settings() {
   "$bench_tool" history "$FTDI_BENCH" | grep -qx '2 J2000002' || fail "device 2 was not programmed J2000002"
 }
 
+# ---- kalvane-station, the jig's front ------------------------------------------------------
+
+# Runs kalvane-station with its arguments in the line folder, with the bench
+# folder on LD_LIBRARY_PATH; output goes to the row's kalvane.stdout and
+# .stderr.
+run_station() {
+  (cd "$line" && exec env LD_LIBRARY_PATH="$prefix/$bench_rel" "$station" "$@" -I kalvane.ini \
+    >>"$app_dir/kalvane.stdout" 2>>"$app_dir/kalvane.stderr")
+}
+
+# Programs the next device with one `kalvane-station program`; exit 0 wanted.
+station_program_next_device() {
+  attach_device
+  attached=$((attached + 1))
+  run_station program || fail "kalvane-station program exited with $? on device $attached"
+  detach_device
+}
+
+# Runs `kalvane-station program` on a new device whose entry point $1
+# stalls, and kills it with SIGKILL once the call blocks.
+station_kill_at_entry_point() {
+  attach_device
+  attached=$((attached + 1))
+  bench stall "$FTDI_BENCH" 0 "$1" || fail "ftdi-bench stall failed"
+  rm -f "$FTDI_BENCH/stalled"
+  # The subshell execs the station, so that the kill hits the station itself.
+  (cd "$line" && exec env LD_LIBRARY_PATH="$prefix/$bench_rel" "$station" program -I kalvane.ini \
+    >>"$app_dir/kalvane.stdout" 2>>"$app_dir/kalvane.stderr") &
+  app_pid=$!
+  # shellcheck disable=SC2317  # called by wait_until
+  stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
+  wait_until "kalvane-station's stall in $1" stalled
+  kill_app
+  detach_device
+}
+
+# kalvane-station program killed at each step of its one "SaveInfo()" in
+# turn, each kill followed by a run that programs the next device. Only the
+# device killed after its write may lack its line.
+row_station_kills() {
+  new_line station-kills J2000001
+  attached=0
+  station_program_next_device
+  local entry_point
+  for entry_point in FT_Open FT_EE_Program FT_EE_Program:written FT_EE_UASize FT_Close; do
+    station_kill_at_entry_point "$entry_point"
+    [ "$entry_point" != FT_EE_Program:written ] || unlogged_ok=$attached
+    station_program_next_device
+  done
+  "$bench_tool" history "$FTDI_BENCH" | grep -q "^$unlogged_ok " ||
+    fail "device $unlogged_ok was not written at the kill after the write"
+}
+
+# The window beside a kalvane-station loop on one settings file and one log.
+# Each front has a bench of its own (one device attached at a time, as each
+# front wants), so they race only on the counter, the lock and the log. The
+# loop programs devices with short random pauses until the window has
+# programmed its devices; a window click that finds the counter moved since
+# it read it is refused with a box and reloads, and the operator clicks
+# again. No serial may be on two devices of either bench, and the log holds
+# exactly one line per programmed device.
+row_window_beside_station() {
+  new_line window-beside-station J2000001
+  local window_bench=$FTDI_BENCH station_bench="$line/bench-station" stop="$line/stop" outcome="$line/loop-outcome"
+  "$bench_tool" init "$station_bench" || fail "ftdi-bench init failed"
+  start_app
+  (
+    status=0
+    for ((n = 1; n <= 200; n++)); do
+      [ ! -e "$stop" ] || break
+      "$bench_tool" attach "$station_bench" >/dev/null || { status=attach; break; }
+      FTDI_BENCH=$station_bench run_station program || { status="exit $? on device $n"; break; }
+      "$bench_tool" detach "$station_bench" 0 || { status=detach; break; }
+      sleep "0.$((RANDOM % 6 + 1))"
+    done
+    echo "$status" >"$outcome"
+  ) &
+  local loop_pid=$! device tries
+  for device in 1 2 3 4 5 6; do
+    attach_device
+    for ((tries = 1; ; tries++)); do
+      [ "$tries" -le 20 ] || fail "window device $device: refused 20 times"
+      click_save_info
+      wait_until "a box after SaveInfo()" box_shown
+      [ "$box_title" = Information ] && break
+      acknowledge_box "Error"
+    done
+    acknowledge_box "Information"
+    detach_device
+  done
+  touch "$stop"
+  wait "$loop_pid" || true
+  [ "$(cat "$outcome")" = 0 ] || fail "the kalvane-station loop stopped: $(cat "$outcome")"
+  # At close the window keeps the file's counter, with a box, when the loop
+  # moved it after the window's last click.
+  "$close_window" "$window" || fail "cannot close the window"
+  local deadline=$((SECONDS + wait_seconds)) pressed=""
+  while ! program_ended; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the window did not end after WM_DELETE_WINDOW"
+    if box_shown && [ "$box_title" = Error ] && [ "$box" != "$pressed" ]; then
+      press_return "$box" 'the box "Error"'
+      pressed=$box
+    fi
+    sleep 0.05
+  done
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+
+  local all
+  all=$( ("$bench_tool" history "$window_bench" | sed 's/^/w/'
+    "$bench_tool" history "$station_bench" | sed 's/^/s/') | sort -u) || fail "ftdi-bench history failed"
+  local station_devices
+  station_devices=$(grep -c '^s' <<<"$all" || true)
+  [ "$(grep -c '^w' <<<"$all")" -eq 6 ] || fail "the window programmed $(grep -c '^w' <<<"$all") devices, not 6"
+  [ "$station_devices" -ge 3 ] || fail "the loop programmed only $station_devices devices beside the window"
+  local duplicated
+  duplicated=$(awk '{print $2}' <<<"$all" | sort | uniq -d)
+  [ -z "$duplicated" ] || fail "serial on two devices: $duplicated"
+  diff <(awk '{print $2}' <<<"$all" | sort) <(cut -f1 "$log" | sort) >/dev/null ||
+    fail "the log is not one line per programmed device: $(cut -f1 "$log" | tr '\n' ' ') against $(awk '{print $2}' <<<"$all" | tr '\n' ' ')"
+  ! awk '{print $2}' <<<"$all" | grep -qxF "$(settings_serial)" || fail "SN=$(settings_serial) is already on a device"
+  say "window: 6 devices, kalvane-station: $station_devices devices"
+}
+
 rows=(
   "kill in FT_Open (before the reservation)|row_open"
   "kill in FT_EE_Program (reserved, not programmed)|row_program"
@@ -471,7 +600,9 @@ rows=(
   "kill in the chip-ID step (before programming)|row_chip_id"
   "kill in FT_Close (programmed and logged)|row_close"
   "kill while the success box is up|row_success_box"
+  "kalvane-station killed at each step|row_station_kills"
   "two windows on one settings file|row_two_windows"
+  "the window beside a kalvane-station loop|row_window_beside_station"
   "NOSERIALNUMBER run, then the option removed|row_no_serial_number_run"
   "failed write uses up its serial|row_failed_write"
   "extra Enter on the programmed device|row_extra_enter"

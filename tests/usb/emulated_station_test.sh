@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# kalvane-station on an FT232R emulated at the USB level: the installed
+# program with the installed libftdi1-based D2XX library, and libusb and
+# libftdi1 unchanged between them and the emulated device files.
+#   `program` on a chip as the factory ships it: exit 0, the chip holds the
+#     line's identity and the serial, the log has its line, SN advances;
+#   `verify` of that chip: exit 0;
+#   `verify` after the chip was written back to the factory image: exit 7,
+#     naming the serial and the description.
+#
+# usage: emulated_station_test.sh --build DIR --bin-dir REL --libftdi-dir REL --emulator FILE
+set -euo pipefail
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2 ;;
+    --bin-dir) bin_rel=$2 ;;
+    --libftdi-dir) libftdi_rel=$2 ;;
+    --emulator) emulator=$2 ;;
+    *) echo "emulated_station_test: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+
+readonly wait_seconds=20
+step="start"
+work=""
+emulator_pid=""
+
+say() { printf 'station-usb: %s\n' "$*"; }
+begin() { step=$1; say "$step"; }
+
+cleanup() {
+  if [ -n "$emulator_pid" ]; then
+    echo quit 1>&"${EMU[1]}" 2>/dev/null || true
+    local tries=50
+    while kill -0 "$emulator_pid" 2>/dev/null && [ $((tries -= 1)) -gt 0 ]; do sleep 0.1; done
+    kill -KILL "$emulator_pid" 2>/dev/null || true
+  fi
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+fail() {
+  printf 'station-usb: FAILED at step "%s": %s\n' "$step" "$*" >&2
+  for file in station.stdout station.stderr emulator.stderr; do
+    if [ -n "$work" ] && [ -s "$work/$file" ]; then
+      echo "--- $file:" >&2
+      cat "$work/$file" >&2
+    fi
+  done
+  exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kalvane-station-usb.XXXXXX")
+prefix="$work/prefix"
+
+begin "install the kalvane and libftdi components"
+cmake --install "$build" --prefix "$prefix" --component kalvane >/dev/null || fail "cmake --install kalvane failed"
+cmake --install "$build" --prefix "$prefix" --component libftdi >/dev/null || fail "cmake --install libftdi failed"
+station="$prefix/$bin_rel/kalvane-station"
+[ -x "$station" ] || fail "kalvane-station is not installed at $bin_rel"
+
+begin "start the emulated FT232R"
+coproc EMU { exec "$emulator" "$work/eeprom.bin" 0xC0FFEE42 2>"$work/emulator.stderr"; }
+emulator_pid=$EMU_PID
+read -r -t "$wait_seconds" -u "${EMU[0]}" announced || fail "the emulator did not start"
+umockdev_dir=${announced#UMOCKDEV_DIR=}
+[ -d "$umockdev_dir" ] || fail "the emulator announced '$announced'"
+# Sends one command to the emulator; its answer is in $reply.
+emu() {
+  echo "$*" >&"${EMU[1]}"
+  read -r -t "$wait_seconds" -u "${EMU[0]}" reply || fail "the emulator did not answer '$*'"
+  case "$reply" in error*) fail "emulator: $reply" ;; esac
+}
+
+line="$work/line"
+mkdir -p "$line"
+settings="$line/kalvane.ini"
+printf '[Serial]\nPrefix=J2\nSN=J2000001\nLogFile=production.log\n[USB]\nDescription=Demo board\nMaxPower=150\n' >"$settings"
+
+# station COMMAND: kalvane-station COMMAND on the emulated chip; its exit
+# code is in $status.
+station() {
+  status=0
+  (cd "$line" && exec timeout "$wait_seconds" env UMOCKDEV_DIR="$umockdev_dir" LD_PRELOAD=libumockdev-preload.so.0 \
+    LD_LIBRARY_PATH="$prefix/$libftdi_rel" "$station" "$1" -I kalvane.ini >"$work/station.stdout" 2>"$work/station.stderr") ||
+    status=$?
+}
+
+begin "program a chip as the factory ships it"
+emu factory
+station program
+[ "$status" -eq 0 ] || fail "kalvane-station program exited with $status"
+emu show
+[ "$reply" = "VendorId=0x0403 ProductId=0x6001 Description=Demo board SerialNumber=J2000001 Checksum=ok" ] ||
+  fail "the chip holds '$reply'"
+grep -q '^SN=J2000002' "$settings" || fail "SN did not advance: $(grep SN= "$settings")"
+[ "$(cut -f1 "$line/production.log")" = J2000001 ] || fail "the log is not the one line of J2000001: $(cat "$line/production.log")"
+
+begin "verify the programmed chip"
+station verify
+[ "$status" -eq 0 ] || fail "kalvane-station verify exited with $status on the chip it programmed"
+
+begin "verify a chip written back to the factory image"
+emu factory
+station verify
+[ "$status" -eq 7 ] || fail "kalvane-station verify exited with $status on a factory chip, not 7"
+for field in SerialNumber Description; do
+  grep -q "$field" "$work/station.stdout" "$work/station.stderr" || fail "verify does not name $field"
+done
+
+say "passed"
