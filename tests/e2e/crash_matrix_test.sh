@@ -360,8 +360,14 @@ row_two_windows() {
   detach_device
   window=$window_a app_pid=$pid_a other_windows=$window_b
   "$close_window" "$window" || fail "cannot close window A"
+  app_pid=""  # A ends once its box is acknowledged: no wait may take that for a failure
   acknowledge_box "Error"
-  wait_until "window A to end" program_ended
+  local deadline=$((SECONDS + wait_seconds))
+  while kill -0 "$pid_a" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "window A did not end after its box"
+    sleep 0.05
+  done
+  wait "$pid_a" || fail "window A ended with a failure"
   window=$window_b app_pid=$pid_b other_windows=""
   close_program
   settings_serial_is J2000004 || fail "SN=$(settings_serial) after both windows closed"
