@@ -175,8 +175,8 @@ bool TMainForm::FormClose() {
     }
     if (movedTo)
         ShowError("Počítadlo v souboru nastavení mezitím změnilo jiné okno nebo stanice na \"" +
-              platform::Cp1250ToUtf8(*movedTo) + "\".\r\nPočítadlo tohoto okna \"" + platform::Cp1250ToUtf8(serial) +
-              "\" se neuloží.");
+                  platform::Cp1250ToUtf8(*movedTo) + "\".\r\nPočítadlo tohoto okna \"" +
+                  platform::Cp1250ToUtf8(serial) + "\" se neuloží.");
     return true;
 }
 
@@ -442,15 +442,17 @@ std::optional<TMainForm::Refusal> TMainForm::ProgramUnderLock(OpenedDevice& devi
         // An SN that is there but gives no counter (emptied, or of another
         // prefix) must not restart the series at zero unnoticed.
         if (CounterText().empty() && inFile && GivesNoCounter(FPrefix, *inFile)) {
-            return Refusal{"Uložené sériové číslo \"" + platform::Cp1250ToUtf8(*inFile) +
-                           "\" nemá prefix " + platform::Cp1250ToUtf8(FPrefix) +
-                           " ani počítadlo.\r\nZadejte počítadlo sériových čísel; nic nebylo naprogramováno."};
+            return Refusal{
+                "Uložené sériové číslo \"" + platform::Cp1250ToUtf8(*inFile) + "\" nemá prefix " +
+                platform::Cp1250ToUtf8(FPrefix) +
+                " ani počítadlo.\r\nZadejte počítadlo sériových čísel; nic nebylo naprogramováno."};
         }
         // An extra or held key on the device just programmed would give it
         // a second serial and the log a line for a serial no device keeps.
         if (!FLastProgrammedSerial.empty() && DeviceSerial(device) == FLastProgrammedSerial) {
             return Refusal{"Zařízení už má sériové číslo " + platform::Cp1250ToUtf8(FLastProgrammedSerial) +
-                           ", které toto okno právě naprogramovalo.\r\nNic nebylo naprogramováno; připojte další zařízení."};
+                           ", které toto okno právě naprogramovalo.\r\nNic nebylo naprogramováno; připojte "
+                           "další zařízení."};
         }
     }
 

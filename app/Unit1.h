@@ -136,8 +136,8 @@ private:
         std::optional<std::string> chipIdError;
         std::optional<std::string> logError;
     };
-    std::optional<Refusal> ProgramUnderLock(OpenedDevice& device, std::string& serial, platform::AppendFile* log,
-                                            ProgrammedDevice& programmed);
+    std::optional<Refusal> ProgramUnderLock(OpenedDevice& device, std::string& serial,
+                                            platform::AppendFile* log, ProgrammedDevice& programmed);
     // The serial number the attached device carries now; empty when it
     // cannot be read.
     std::string DeviceSerial(OpenedDevice& device);

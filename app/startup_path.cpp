@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "rules/program_identity.h"
 #include "platform/paths.h"
+#include "rules/program_identity.h"
 
 std::optional<std::string> ProgramPathOrReport(const std::function<std::string()>& programPath,
                                                const std::string& commandName, MessageBoxes& boxes) {

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "rules/programming_record.h"
 #include "ftdi/d2xx.h"
+#include "rules/programming_record.h"
 #include "sim/chip_type.h"
 #include "tests/support/temp_dir.h"
 #include "usb/emulation/ft232r_emulator.h"

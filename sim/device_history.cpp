@@ -54,7 +54,8 @@ std::vector<HistoryEntry> ReadHistory(const Bench& bench) {
 }
 
 void SetStall(const Bench& bench, const Device& device, const std::string& entryPoint) {
-    if (entryPoint != kProgramWrittenStall && (!IsEntryPointName(entryPoint) || IsBenchWideEntryPoint(entryPoint)))
+    if (entryPoint != kProgramWrittenStall &&
+        (!IsEntryPointName(entryPoint) || IsBenchWideEntryPoint(entryPoint)))
         throw BenchError("not an entry point of a device: " + entryPoint);
     const FileLock lock(LockPath(bench));
     const std::string path = PathIn(bench, "stalls");

@@ -58,8 +58,8 @@ const std::vector<Entry>& Entries() {
         {Match::Start, "Sériové číslo \"", "E_WRONG_PREFIX", kExitRefused, kExitUnrecorded, true},
         {Match::Start, "Uložené sériové číslo \"", "E_NO_COUNTER", kExitRefused, kExitUnrecorded, false},
         {Match::Start, "Zařízení má sériové číslo \"", "W_OLDER_SERIAL", kExitDone, kExitDone, false},
-        {Match::Start, "Počítadlo v souboru nastavení mezitím změnilo", "E_COUNTER_MOVED_AT_CLOSE", kExitRefused,
-         kExitUnrecorded, false},
+        {Match::Start, "Počítadlo v souboru nastavení mezitím změnilo", "E_COUNTER_MOVED_AT_CLOSE",
+         kExitRefused, kExitUnrecorded, false},
         {Match::Start, "Chyba!!!\r\nNeznámý opšn ", "W_UNKNOWN_OPTION", kExitDone, kExitDone, true},
         {Match::Inside, " má být v kódování Windows-1250", "W_UTF8_SETTINGS", kExitDone, kExitDone, true},
     };

@@ -253,7 +253,7 @@ TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
         EXPECT_EQ(boxes.Texts(), c.boxes) << c.entryPoint;
         EXPECT_EQ(!Log().empty(), c.programmed) << c.entryPoint;
         EXPECT_EQ(StoredSerial(), "J2000043") << c.entryPoint;  // reserved before programming
-        EXPECT_EQ(SerNumText(), "000043") << c.entryPoint;  // a failed write uses up its serial
+        EXPECT_EQ(SerNumText(), "000043") << c.entryPoint;      // a failed write uses up its serial
         EXPECT_EQ(form->Label4->text().toStdString(), c.label4) << c.entryPoint;
     }
 }
@@ -542,9 +542,9 @@ TEST_F(DeviceOperationsTest, LogHeldByAnotherWriterIsBusy) {
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     SaveInfo();
     close(holder);
-    EXPECT_EQ(boxes.events, (std::vector<std::string>{"beep", "box:Nelze otevřít logfile " + folder +
-                                                                  "/prod.log\r\n" +
-                                                                  platform::SystemErrorText(EWOULDBLOCK)}));
+    EXPECT_EQ(boxes.events,
+              (std::vector<std::string>{"beep", "box:Nelze otevřít logfile " + folder + "/prod.log\r\n" +
+                                                    platform::SystemErrorText(EWOULDBLOCK)}));
     EXPECT_EQ(Log(), "");
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
     EXPECT_EQ(StoredSerial(), "J2000042");

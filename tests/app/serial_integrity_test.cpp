@@ -243,7 +243,8 @@ TEST_F(SerialIntegrityTest, AnUnreadableSettingsFileIsNeverTakenAsEmpty) {
     SaveInfo(*form);
     boxes.onShow = nullptr;
     ASSERT_EQ(boxes.Texts().size(), 2u);
-    EXPECT_EQ(boxes.Texts()[1].rfind("Soubor nastavení nelze přečíst: " + settingsPath, 0), 0u) << boxes.Texts()[1];
+    EXPECT_EQ(boxes.Texts()[1].rfind("Soubor nastavení nelze přečíst: " + settingsPath, 0), 0u)
+        << boxes.Texts()[1];
     EXPECT_EQ(form->Description(), "Widget");
     EXPECT_EQ(form->Prefix(), "J2");
     EXPECT_EQ(form->LogFileName(), folder + "/prod.log");

@@ -129,10 +129,10 @@ TEST(SerialIsBelow, ComparesCountersOfTheSamePrefixOnly) {
         bool below;
     };
     const std::vector<Case> cases = {
-        {"J2", "J2000041", "J2000042", true},   {"J2", "J2000042", "J2000042", false},
-        {"J2", "J2000043", "J2000042", false},  {"J2", "J2999999", "J21000000", true},
-        {"J2", "J2000099", "J2000100", true},   {"J2", "XY000001", "J2000042", false},
-        {"J2", "J2000001", "", false},          {"J2", "J20000x1", "J2000042", false},
+        {"J2", "J2000041", "J2000042", true},  {"J2", "J2000042", "J2000042", false},
+        {"J2", "J2000043", "J2000042", false}, {"J2", "J2999999", "J21000000", true},
+        {"J2", "J2000099", "J2000100", true},  {"J2", "XY000001", "J2000042", false},
+        {"J2", "J2000001", "", false},         {"J2", "J20000x1", "J2000042", false},
         {"", "00000041", "00000042", true},
     };
     for (const Case& c : cases)

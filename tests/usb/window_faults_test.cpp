@@ -15,9 +15,9 @@
 #include <tuple>
 #include <vector>
 
-#include "qt/qt_main_form.h"
 #include "emulated_chip.h"
 #include "platform/profile.h"
+#include "qt/qt_main_form.h"
 #include "tests/app/recording_boxes.h"
 #include "tests/support/temp_dir.h"
 

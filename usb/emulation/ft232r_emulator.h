@@ -46,10 +46,14 @@
 
 #include "usb_descriptors.h"
 
+// umockdev's own struct tags, declared here so that its GLib headers stay
+// out of the emulator's users.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 struct _UMockdevTestbed;
 struct _UMockdevIoctlBase;
 struct _UMockdevIoctlClient;
 struct _UMockdevIoctlData;
+// NOLINTEND(bugprone-reserved-identifier)
 
 enum class WriteFault {
     None,
