@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "platform/wide_text_win32.h"
+#include "win32/key_filters.h"
 
 namespace {
 
@@ -34,43 +35,20 @@ HWND Child(HWND parent, const wchar_t* className, const wchar_t* text, DWORD sty
     return child;
 }
 
-// Whether a character typed into SerNum may enter its text: control
-// characters never do (a pasted line break or TAB, Ctrl+Backspace's DEL),
-// except the editing keys that arrive as characters.
-bool EditingCharacter(wchar_t character) {
-    switch (character) {
-        case 0x01:  // Ctrl+A
-        case 0x03:  // Ctrl+C
-        case 0x08:  // Backspace
-        case 0x16:  // Ctrl+V
-        case 0x18:  // Ctrl+X
-        case 0x1A:  // Ctrl+Z
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool ControlCharacter(wchar_t character) {
-    return character < 0x20 || character == 0x7F;
-}
-
 // SerNum refuses typed control characters and a paste that holds one.
 LRESULT CALLBACK CounterBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                      DWORD_PTR) {
-    if (message == WM_CHAR && ControlCharacter(static_cast<wchar_t>(wParam)) &&
-        !EditingCharacter(static_cast<wchar_t>(wParam)))
-        return 0;
+    if (message == WM_CHAR && CounterRefusesCharacter(static_cast<wchar_t>(wParam))) return 0;
     if (message == WM_PASTE && OpenClipboard(box)) {
-        bool refused = false;
+        std::wstring pasted;
         if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
             if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
-                for (const wchar_t* at = text; *at != 0 && !refused; ++at) refused = ControlCharacter(*at);
+                pasted = text;
                 GlobalUnlock(data);
             }
         }
         CloseClipboard();
-        if (refused) {
+        if (CounterRefusesPaste(pasted)) {
             MessageBeep(MB_OK);
             return 0;
         }
@@ -81,16 +59,6 @@ LRESULT CALLBACK CounterBoxProcedure(HWND box, UINT message, WPARAM wParam, LPAR
 bool IsButton(HWND window) {
     wchar_t className[16] = {};
     return GetClassNameW(window, className, 16) > 0 && lstrcmpiW(className, WC_BUTTONW) == 0;
-}
-
-// A key that the keyboard repeats while it is held (lParam bit 30: the key
-// was already down) clicks nothing more: Enter anywhere, any key on a button.
-bool HeldKeyRepeat(const MSG& message) {
-    const bool keyMessage = message.message == WM_KEYDOWN || message.message == WM_CHAR ||
-                            message.message == WM_KEYUP || message.message == WM_SYSKEYDOWN;
-    if (!keyMessage || (message.lParam & (1L << 30)) == 0 || message.message == WM_KEYUP) return false;
-    const bool enter = message.message == WM_CHAR ? message.wParam == L'\r' : message.wParam == VK_RETURN;
-    return enter || IsButton(message.hwnd);
 }
 
 }  // namespace
@@ -152,7 +120,8 @@ void Win32FormControls::Show(int showCommand) {
 int Win32FormControls::RunMessageLoop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (HeldKeyRepeat(message)) continue;
+        // A held key clicks once, however long it is held.
+        if (HeldKeyRepeat(message.message, message.wParam, message.lParam, IsButton(message.hwnd))) continue;
         if (IsWindow(window_) && IsDialogMessageW(window_, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -10,7 +10,7 @@
 # DIR is the mingw-w64 build (scripts/test-windows): bin/kalvane.exe and
 # bench/. WINEPREFIX must name a prefix with a running wineserver (the
 # script starts no server of its own, so each start of the program is
-# quick). It compiles the close-window helper (tests/e2e/close_window.c) for
+# quick). Its pure key rules are tests/win32/. It compiles the close-window helper (tests/e2e/close_window.c) for
 # the host itself. A window that does not show fails the test. Needs Xvfb,
 # xdotool, ImageMagick's import and convert, cc and libx11-dev.
 set -euo pipefail
