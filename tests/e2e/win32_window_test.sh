@@ -14,13 +14,17 @@
 # the host itself. A window that does not show fails the test. Needs Xvfb,
 # xdotool, ImageMagick's import and convert, cc and libx11-dev.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=x11_driver.sh
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_driver.sh"
 
 while [ $# -gt 0 ]; do
   take_common_argument "$1" "$2" || { echo "win32_window_test: unknown argument $1" >&2; exit 2; }
   shift 2
 done
-[ -n "${build:-}" ] && [ -n "${artifacts:-}" ] || { echo "win32_window_test: --build and --artifacts are needed" >&2; exit 2; }
+if [ -z "${build:-}" ] || [ -z "${artifacts:-}" ]; then
+  echo "win32_window_test: --build and --artifacts are needed" >&2
+  exit 2
+fi
 
 readonly wait_seconds=60 # Wine starts slowly on a loaded machine
 readonly first_serial=J2000001 read_back_serial=J2000456
@@ -124,7 +128,7 @@ begin "without a description the red warning is painted"
 new_line no-description driver $'[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\n'
 started=$(date +%s%N)
 launch -I kalvane.ini
-say "window shown after $(((($(date +%s%N) - started) / 1000000))) ms"
+say "window shown after $((($(date +%s%N) - started) / 1000000)) ms"
 count_red_in_picture kalvane-win32-warning-shown.png
 [ "$red" -gt 40 ] || fail "the missing description's warning is not painted red ($red red pixels)"
 close_program
