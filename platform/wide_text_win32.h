@@ -2,7 +2,7 @@
 // API. Paths are UTF-8 in the tool on every platform (as the file system's
 // bytes are on Linux); this layer turns them into UTF-16 at each Windows
 // call and the system's answers back into UTF-8. Only platform/*_win32.cpp
-// includes this header.
+// and the native Windows window (win32/) include this header.
 #pragma once
 
 #include <windows.h>

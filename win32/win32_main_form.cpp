@@ -1,0 +1,7 @@
+#include "win32/win32_main_form.h"
+
+#include <utility>
+
+Win32MainForm::Win32MainForm(HINSTANCE instance, MessageBoxes& boxes, TStartup startup)
+    : Win32FormControls(instance, static_cast<Win32WindowEvents&>(*this)),
+      TMainForm(static_cast<Win32FormControls&>(*this), boxes, std::move(startup)) {}
