@@ -22,6 +22,8 @@
 #include "rules/settings_encoding.h"
 #include "rules/settings_rules.h"
 
+namespace kalvane {
+
 namespace {
 
 const char* const kNotExactlyOneDevice = "Není připojeno právě jedno FTDI.";
@@ -81,7 +83,7 @@ std::string UnreadableSettingsText(const std::string& path, const std::string& s
 
 }  // namespace
 
-TMainForm::TMainForm(FormControls& controls, MessageBoxes& boxes, TStartup startup)
+TMainForm::TMainForm(FormControls& controls, MessageBoxes& boxes, Startup startup)
     : FControls(controls),
       FBoxes(boxes),
       FStartup(std::move(startup)),
@@ -335,7 +337,7 @@ std::optional<std::string> TMainForm::AppendLogLine(platform::AppendFile* log, c
                                                     const std::string& chipIdText) {
     // The device is programmed when its line is formed: a front that reports
     // outcomes (the command line) tells a failure after this from one before.
-    FLastProgrammed = TProgrammedDevice{fullSerial, chipIdText};
+    FLastProgrammed = ProgrammedDevice{fullSerial, chipIdText};
     if (log == nullptr) return std::nullopt;
     const std::string line =
         LogLine(fullSerial, platform::Utf8ToCp1250(LogDateTimeText(FClock())), chipIdText);
@@ -358,7 +360,7 @@ void TMainForm::Button1Click() {
     }
     OpenedDevice device;
     // A failed open or read leaves the zeroed buffers: an empty serial text.
-    TReadBuffers buffers;
+    ReadBuffers buffers;
     FT_PROGRAM_DATA data = MakeReadRecord(buffers);
     FT_EE_Read(device.Handle(), &data);
     const std::string serial(buffers.serialNumber.data(),
@@ -380,8 +382,8 @@ void TMainForm::Button1Click() {
 
 // ---- "SaveInfo()" -------------------------------------------------------------------
 
-TDeviceSettings TMainForm::DeviceSettings() const {
-    TDeviceSettings settings;
+DeviceSettings TMainForm::SettingsForRecord() const {
+    DeviceSettings settings;
     settings.vendorId = FVendorId;
     settings.productId = FProductId;
     settings.maxPower = FMaxPower;
@@ -421,7 +423,7 @@ std::optional<std::string> TMainForm::ReserveNextSerial(const std::string& seria
 }
 
 std::string TMainForm::DeviceSerial(OpenedDevice& device) {
-    TReadBuffers buffers;
+    ReadBuffers buffers;
     FT_PROGRAM_DATA data = MakeReadRecord(buffers);
     if (FT_EE_Read(device.Handle(), &data) != FT_OK) return std::string();
     return std::string(buffers.serialNumber.data(),
@@ -430,7 +432,7 @@ std::string TMainForm::DeviceSerial(OpenedDevice& device) {
 
 std::optional<TMainForm::Refusal> TMainForm::ProgramUnderLock(OpenedDevice& device, std::string& serial,
                                                               platform::AppendFile* log,
-                                                              ProgrammedDevice& programmed) {
+                                                              RecordOutcome& programmed) {
     const platform::ProfileReader ini(FIniFileName);
     if (ini.Source() == platform::ProfileSource::Unreadable)
         return Refusal{UnreadableSettingsText(FIniFileName, ini.SystemText())};
@@ -468,7 +470,7 @@ std::optional<TMainForm::Refusal> TMainForm::ProgramUnderLock(OpenedDevice& devi
     if (!next) return Refusal{kNothingProgrammedChangeCounter};
 
     std::string description = FDescription;
-    FT_PROGRAM_DATA record = MakeProgrammingRecord(DeviceSettings(), description.data(), serial.data());
+    FT_PROGRAM_DATA record = MakeProgrammingRecord(SettingsForRecord(), description.data(), serial.data());
     const FT_STATUS status = FT_EE_Program(device.Handle(), &record);
     // The counter moves on whether or not the write succeeded: a failed
     // write may have left this serial in the EEPROM, so it is used up.
@@ -534,7 +536,7 @@ void TMainForm::Button2Click() {
     // From the stored counter to the device's durable record, every front
     // that shares the settings file waits for this one; no box is shown
     // while the lock is held.
-    ProgrammedDevice programmed;
+    RecordOutcome programmed;
     std::optional<Refusal> refusal;
     {
         const platform::SettingsLock lock(FIniFileName);
@@ -564,3 +566,5 @@ void TMainForm::Button2Click() {
     FBoxes.Show(BoxKind::Information, kInformationTitle, "Programování OK");
     LoadSettings();
 }
+
+}  // namespace kalvane

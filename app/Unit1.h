@@ -26,35 +26,37 @@ namespace platform {
 class AppendFile;
 }  // namespace platform
 
+namespace kalvane {
+
 class MessageBoxes;
 class OpenedDevice;
 
 // What the program was started with.
-struct TStartup {
+struct Startup {
     std::string programPath;              // full path of the program file
     std::vector<std::string> parameters;  // parameters 1..N, without the program name
 };
 
 // What the last "SaveInfo()" programmed, as its log line records it.
-struct TProgrammedDevice {
+struct ProgrammedDevice {
     std::string serial;      // code page 1250; empty without serial numbers
     std::string chipIdText;  // the log line's chip-ID field; empty without STORECHIPID
 };
 
 class TMainForm {
 public:
-    using TClock = std::function<std::chrono::system_clock::time_point()>;
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     // Runs FormCreate (binding the driver, choosing and loading the settings
     // file) on controls that the front has built. Boxes that the settings
     // show come before the window is shown. `controls` and `boxes` must
     // outlive the form.
-    TMainForm(FormControls& controls, MessageBoxes& boxes, TStartup startup);
+    TMainForm(FormControls& controls, MessageBoxes& boxes, Startup startup);
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
 
     // The clock the production log reads; the system clock by default.
-    void SetClock(TClock clock) { FClock = std::move(clock); }
+    void SetClock(Clock clock) { FClock = std::move(clock); }
 
     // The front's events, each run through RunHandler.
     void Button1Clicked();  // "ReadInfo()"
@@ -81,10 +83,10 @@ public:
     bool StoreChipId() const { return FStoreChipId; }
     // The USB identity and option flags of the settings, as the programming
     // record takes them.
-    TDeviceSettings DeviceSettings() const;
+    DeviceSettings SettingsForRecord() const;
     // What "SaveInfo()" programmed last, from the moment its log line is
     // formed; nullopt before. The free user area read after it, if it was.
-    const std::optional<TProgrammedDevice>& LastProgrammed() const { return FLastProgrammed; }
+    const std::optional<ProgrammedDevice>& LastProgrammed() const { return FLastProgrammed; }
     std::optional<DWORD> UserAreaSize() const { return FUserAreaSize; }
 
 private:
@@ -131,13 +133,13 @@ private:
         std::string text;
         bool reloadCounter = false;  // another front moved the stored counter
     };
-    struct ProgrammedDevice {
+    struct RecordOutcome {
         std::string chipIdText;
         std::optional<std::string> chipIdError;
         std::optional<std::string> logError;
     };
     std::optional<Refusal> ProgramUnderLock(OpenedDevice& device, std::string& serial,
-                                            platform::AppendFile* log, ProgrammedDevice& programmed);
+                                            platform::AppendFile* log, RecordOutcome& programmed);
     // The serial number the attached device carries now; empty when it
     // cannot be read.
     std::string DeviceSerial(OpenedDevice& device);
@@ -163,8 +165,8 @@ private:
 
     FormControls& FControls;
     MessageBoxes& FBoxes;
-    TStartup FStartup;
-    TClock FClock;
+    Startup FStartup;
+    Clock FClock;
 
     std::string FPrefix;
     std::uint16_t FVendorId = 0;
@@ -191,6 +193,8 @@ private:
     // The serial this window programmed last, so that an extra click on the
     // same device does not give it a second serial.
     std::string FLastProgrammedSerial;
-    std::optional<TProgrammedDevice> FLastProgrammed;
+    std::optional<ProgrammedDevice> FLastProgrammed;
     std::optional<DWORD> FUserAreaSize;
 };
+
+}  // namespace kalvane

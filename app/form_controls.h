@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace kalvane {
+
 // The window's four labels, named as in its design: the serial caption
 // ("Sériové číslo: <prefix>"), the next serial, the description (or the
 // warning that there is none) and the free user area after a programming.
@@ -40,3 +42,5 @@ public:
     // once the event being handled is over (never from inside it).
     virtual void CloseLater() = 0;
 };
+
+}  // namespace kalvane

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kalvane {
+
 enum class BoxKind { Error, Warning, Information };
 
 class MessageBoxes {
@@ -23,3 +25,5 @@ public:
 inline const char* const kErrorTitle = "Error";
 inline const char* const kWarningTitle = "Warning";
 inline const char* const kInformationTitle = "Information";
+
+}  // namespace kalvane

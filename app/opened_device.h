@@ -5,6 +5,8 @@
 
 #include "ftdi/ftd2xxEx.h"
 
+namespace kalvane {
+
 class OpenedDevice {
 public:
     // Opens the chosen device. The status is not examined: after a failed open
@@ -30,3 +32,5 @@ private:
     FT_HANDLE handle_ = nullptr;
     bool closed_ = false;
 };
+
+}  // namespace kalvane

@@ -5,6 +5,8 @@
 #include "platform/paths.h"
 #include "rules/program_identity.h"
 
+namespace kalvane {
+
 std::optional<std::string> ProgramPathOrReport(const std::function<std::string()>& programPath,
                                                const std::string& commandName, MessageBoxes& boxes) {
     try {
@@ -15,3 +17,5 @@ std::optional<std::string> ProgramPathOrReport(const std::function<std::string()
     }
     return std::nullopt;
 }
+
+}  // namespace kalvane

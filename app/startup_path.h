@@ -9,8 +9,12 @@
 
 #include "app/message_boxes.h"
 
+namespace kalvane {
+
 // What `programPath` gives, or nullopt after an error box when it raised.
 // The program cannot go on then: the settings file is named after it, and a
 // guessed name could bring another counter.
 std::optional<std::string> ProgramPathOrReport(const std::function<std::string()>& programPath,
                                                const std::string& commandName, MessageBoxes& boxes);
+
+}  // namespace kalvane

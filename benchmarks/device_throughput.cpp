@@ -28,6 +28,8 @@
 #include "benchmarks/production_station.h"
 #include "tests/support/serial_text.h"
 
+namespace kalvane {
+
 namespace {
 
 // The durable I/O that one device needs at the least, in a folder of its own
@@ -184,7 +186,7 @@ void PutBenchOnLibraryPath(char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunBenchmarks(int argc, char** argv) {
     PutBenchOnLibraryPath(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -196,4 +198,10 @@ int main(int argc, char** argv) {
     reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
+}
+
+}  // namespace kalvane
+
+int main(int argc, char** argv) {
+    return kalvane::RunBenchmarks(argc, argv);
 }

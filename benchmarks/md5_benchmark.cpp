@@ -15,6 +15,8 @@
 
 #include "md5/md5u.h"
 
+using kalvane::MD5Buffer;
+
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;

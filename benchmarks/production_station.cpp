@@ -10,6 +10,8 @@
 #include "qt/qt_main_form.h"
 #include "sim/bench.h"
 
+namespace kalvane {
+
 void AcknowledgingBoxes::Show(BoxKind kind, const std::string&, const std::string& text) {
     if (kind == BoxKind::Information) {
         ++informationBoxes;
@@ -43,7 +45,7 @@ ProductionStation::ProductionStation(const std::string& benchParent) {
     const std::string settingsPath = folder_ + "/kalvane.ini";
     std::ofstream(settingsPath, std::ios::binary) << "[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\nLogFile="
                                                      "production.log\r\n[USB]\r\nDescription=Station\r\n";
-    TStartup startup;
+    Startup startup;
     startup.programPath = folder_ + "/kalvane";
     startup.parameters = {"-I", settingsPath};
     form_ = std::make_unique<QtMainForm>(boxes_, startup);
@@ -66,3 +68,5 @@ void ProductionStation::ProgramDevice() {
 std::string ProductionStation::StoredSerial() const {
     return platform::ProfileReader(folder_ + "/kalvane.ini").ReadString("Serial", "SN", "");
 }
+
+}  // namespace kalvane

@@ -10,6 +10,8 @@
 
 #include "app/message_boxes.h"
 
+namespace kalvane {
+
 class QtMainForm;
 
 // Boxes that the operator acknowledges at once: counted, never shown.
@@ -63,3 +65,5 @@ private:
 std::string MakeTemporaryFolder(const std::string& parent, const std::string& stem);
 // $TMPDIR, or /tmp when it is unset or empty.
 std::string TemporaryParent();
+
+}  // namespace kalvane

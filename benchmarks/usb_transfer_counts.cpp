@@ -19,6 +19,9 @@
 #include "tests/support/temp_dir.h"
 #include "usb/emulation/ft232r_emulator.h"
 
+using kalvane::DeviceSettings;
+using kalvane::MakeProgrammingRecord;
+
 extern "C" {
 #define KALVANE_DECLARE_EXPORT(name, result, params) result WINAPI name params;
 KALVANE_D2XX_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
@@ -45,7 +48,7 @@ bool Check(bool ok, const char* what) {
 // settings of a line with the description "Demo" and MaxPower=150.
 bool ToolCycle(const std::string& serial) {
     std::string description = "Demo", serialText = serial;
-    TDeviceSettings settings;
+    DeviceSettings settings;
     settings.vendorId = 0x0403;
     settings.productId = 0x6001;
     settings.maxPower = 150;

@@ -9,6 +9,8 @@
 #include "md5/md5u.h"
 #include "platform/checked_file.h"
 
+namespace kalvane {
+
 namespace {
 
 // What every chip type but the FT232R reports: it has no factory chip ID.
@@ -22,7 +24,7 @@ bool HasAcceptedDigest(const std::vector<unsigned char>& contents) {
 
 // Resolves the three entry points; false, with every one of them null, when
 // the library lacks any of them.
-bool ResolveChipIdEntryPoints(TModuleHandle module) {
+bool ResolveChipIdEntryPoints(ModuleHandle module) {
     bool complete = true;
 // NOLINTBEGIN(bugprone-macro-parentheses): `name` is an identifier
 #define KALVANE_RESOLVE_ENTRY_POINT(name, result, params)                        \
@@ -41,7 +43,7 @@ bool ResolveChipIdEntryPoints(TModuleHandle module) {
 
 // FTDI's Linux and macOS chip-ID libraries must be set up once before any
 // other call and cleaned up before they are freed (UnloadChipIdLibrary).
-void ConstructChipIdLibrary(TModuleHandle module) {
+void ConstructChipIdLibrary(ModuleHandle module) {
     FTID_Destructor =
         reinterpret_cast<PFN_FTID_Destructor>(platform::ResolveSymbol(module, "FTID_Destructor"));
     const auto constructor =
@@ -115,7 +117,7 @@ bool LoadChipIdLibrary() {
     const std::vector<unsigned char> contents = file.ReadAll();
     if (contents.size() != ChipIdFileSize || !HasAcceptedDigest(contents)) return false;
 
-    const TModuleHandle module = file.LoadAsLibrary(contents);
+    const ModuleHandle module = file.LoadAsLibrary(contents);
     if (module == nullptr) {
         ChipIdModule = NOT_LOADED;
         return false;
@@ -175,3 +177,5 @@ bool ReadChipId(FT_HANDLE& handle, DWORD& chipId) {
     if (FT_OpenEx(LocationArgument(location), FT_OPEN_BY_LOCATION, &handle) != FT_OK) result = false;
     return result;
 }
+
+}  // namespace kalvane

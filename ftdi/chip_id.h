@@ -10,6 +10,8 @@
 
 #include "ftdi/d2xx.h"
 
+namespace kalvane {
+
 // Loads the chip-ID library once and resolves its three entry points.
 // Returns true at once when it is already loaded (the file is not looked at
 // again). Otherwise opens KALVANE_CHIPID_LIBRARY_NAME in the current
@@ -45,3 +47,5 @@ std::string AcceptedChipIdFileText();
 // closes whatever handle it holds afterwards.
 // Throws what LoadChipIdLibrary throws, with chipId 0 and the device open.
 bool ReadChipId(FT_HANDLE& handle, DWORD& chipId);
+
+}  // namespace kalvane

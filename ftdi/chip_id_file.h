@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+namespace kalvane {
+
 extern const std::uint32_t ChipIdFileSize;
 extern const std::uint8_t ChipIdFileDigest[16];
 // True when the accepted file is the simulated bench's: a test build.
 extern const bool ChipIdFileIsBenchLibrary;
+
+}  // namespace kalvane

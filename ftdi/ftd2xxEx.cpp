@@ -7,17 +7,19 @@
 #include <iterator>
 #include <optional>
 
+namespace kalvane {
+
 namespace {
 
-TModuleHandle AllBitsSet() {
-    return reinterpret_cast<TModuleHandle>(~std::uintptr_t{0});
+ModuleHandle AllBitsSet() {
+    return reinterpret_cast<ModuleHandle>(~std::uintptr_t{0});
 }
 
 }  // namespace
 
-const TModuleHandle NOT_LOADED = AllBitsSet();
-TModuleHandle Ftd2xxModule = AllBitsSet();
-TModuleHandle ChipIdModule = AllBitsSet();
+const ModuleHandle NOT_LOADED = AllBitsSet();
+ModuleHandle Ftd2xxModule = AllBitsSet();
+ModuleHandle ChipIdModule = AllBitsSet();
 
 #define KALVANE_DEFINE_ENTRY_POINT(name, result, params) PFN_##name name = nullptr;
 KALVANE_D2XX_ENTRY_POINTS(KALVANE_DEFINE_ENTRY_POINT)
@@ -37,7 +39,7 @@ bool MayBeMissing(const char* name) {
 
 // Resolves every D2XX name in order; false when a name that must be present
 // is missing.
-bool ResolveD2xxEntryPoints(TModuleHandle module) {
+bool ResolveD2xxEntryPoints(ModuleHandle module) {
     bool complete = true;
 // NOLINTBEGIN(bugprone-macro-parentheses): `name` is an identifier
 #define KALVANE_RESOLVE_ENTRY_POINT(name, result, params)                        \
@@ -59,7 +61,7 @@ struct DriverUnitFinalization {
 
 int LoadFtd2xx() {
     if (Ftd2xxModule != NOT_LOADED) return FTD2XX_BOUND;
-    TModuleHandle module = platform::LoadLibraryByName(KALVANE_D2XX_LIBRARY_NAME);
+    ModuleHandle module = platform::LoadLibraryByName(KALVANE_D2XX_LIBRARY_NAME);
     if (module == nullptr) {
         Ftd2xxModule = NOT_LOADED;
         return FTD2XX_LIBRARY_NOT_FOUND;
@@ -77,7 +79,7 @@ void UnloadFtd2xx() {
     Ftd2xxModule = NOT_LOADED;
 }
 
-TModuleHandle Ftd2xxHandle() {
+ModuleHandle Ftd2xxHandle() {
     return Ftd2xxModule;
 }
 
@@ -156,3 +158,5 @@ void FinalizeDriverUnit() {
     UnloadFtd2xx();
     UnloadChipIdLibrary();
 }
+
+}  // namespace kalvane

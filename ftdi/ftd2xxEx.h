@@ -13,15 +13,17 @@
 #include "ftdi/d2xx.h"
 #include "platform/dynamic_library.h"
 
-using TModuleHandle = platform::ModuleHandle;
+namespace kalvane {
+
+using ModuleHandle = platform::ModuleHandle;
 
 // The module-handle value with all bits set: no library loaded. A module
 // variable holds either NOT_LOADED or a loaded library, never null.
-extern const TModuleHandle NOT_LOADED;
+extern const ModuleHandle NOT_LOADED;
 
 // The D2XX library and the chip-ID library; NOT_LOADED at program start.
-extern TModuleHandle Ftd2xxModule;
-extern TModuleHandle ChipIdModule;
+extern ModuleHandle Ftd2xxModule;
+extern ModuleHandle ChipIdModule;
 
 // One variable per entry point, nullptr while unresolved or when the library
 // lacks the name. They keep their values after an unload: callers first go
@@ -39,7 +41,7 @@ extern PFN_FT_SetVIDPID FT_SetVIDPID;
 // builds), resolved by chip_id.h; UnloadChipIdLibrary calls it first.
 extern PFN_FTID_Destructor FTID_Destructor;
 
-enum TLoadFtd2xxResult : int {
+enum LoadFtd2xxResult : int {
     FTD2XX_BOUND = 0,                // bound now or already before
     FTD2XX_LIBRARY_NOT_FOUND = 1,    // the loader found no library
     FTD2XX_ENTRY_POINT_MISSING = 2,  // a tested name is missing; the library was freed again
@@ -56,7 +58,7 @@ int LoadFtd2xx();
 void UnloadFtd2xx();
 
 // The current value of Ftd2xxModule.
-TModuleHandle Ftd2xxHandle();
+ModuleHandle Ftd2xxHandle();
 
 // The number of attached FTDI devices (FT_ListDevices with
 // FT_LIST_NUMBER_ONLY); 0 when the library is not bound or the query fails.
@@ -104,3 +106,5 @@ void UnloadChipIdLibrary();
 // Program end: frees the D2XX library, then the chip-ID library. Runs by
 // itself when the program ends; calling it earlier is harmless.
 void FinalizeDriverUnit();
+
+}  // namespace kalvane

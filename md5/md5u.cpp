@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kalvane {
+
 namespace {
 
 constexpr std::uint32_t kInitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
@@ -225,3 +227,5 @@ void MD5Buffer(const void* data, std::uint32_t length, std::uint8_t* digest, std
     MD5Final(result, context);
     std::memcpy(digest, result, kDigestSize);
 }
+
+}  // namespace kalvane

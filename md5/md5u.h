@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kalvane {
+
 struct TMD5Context {
     std::uint32_t State[4];   // chaining words A, B, C, D
     std::uint32_t Count[2];   // number of message bits fed so far, low word first
@@ -39,3 +41,5 @@ template <std::size_t N>
 void MD5Buffer(const void* data, std::uint32_t length, std::array<std::uint8_t, N>& digest) {
     MD5Buffer(data, length, digest.data(), N);
 }
+
+}  // namespace kalvane

@@ -15,13 +15,16 @@
 #include "qt/qt_message_boxes.h"
 #include "rules/command_line.h"
 
-int main(int argc, char** argv) {
+namespace kalvane {
+namespace {
+
+int RunQtWindow(int argc, char** argv) {
     QtArguments qtArguments(argc > 0 ? argv[0] : nullptr);
     QApplication application(qtArguments.Count(), qtArguments.Values());
     platform::AdoptRegionalTimeSettings();
 
     QtMessageBoxes boxes;
-    TStartup startup;
+    Startup startup;
     const std::optional<std::string> programPath =
         ProgramPathOrReport(platform::ProgramPath, argc > 0 ? argv[0] : "", boxes);
     if (!programPath) return 1;
@@ -41,4 +44,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", AcceptedChipIdFileText().c_str());
     MainForm.show();
     return QApplication::exec();
+}
+
+}  // namespace
+}  // namespace kalvane
+
+int main(int argc, char** argv) {
+    return kalvane::RunQtWindow(argc, argv);
 }

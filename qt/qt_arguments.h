@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+namespace kalvane {
+
 // The program name alone. Every parameter of the command line belongs to the
 // tool ("-I" and the parameters it ignores), so none may reach Qt, which
 // would act on options such as -reverse, -style, -title or -platform. The
@@ -24,3 +26,5 @@ private:
     int count_ = 1;
     std::array<char*, 2> values_{};
 };
+
+}  // namespace kalvane

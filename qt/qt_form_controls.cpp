@@ -13,6 +13,8 @@
 
 #include "platform/code_page.h"
 
+namespace kalvane {
+
 namespace {
 
 // A label that shows its text as it stands, never as rich text.
@@ -181,3 +183,5 @@ void QtFormControls::SetLabelRole(FormLabel label, LabelRole role) {
 void QtFormControls::CloseLater() {
     QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
 }
+
+}  // namespace kalvane

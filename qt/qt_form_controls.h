@@ -14,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace kalvane {
+
 class QtFormControls : public FormControls {
 public:
     // Builds the controls as children of `window` and sets the window's
@@ -48,3 +50,5 @@ private:
     std::string counterBytes_;
     QString counterShown_;
 };
+
+}  // namespace kalvane

@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-QtMainForm::QtMainForm(MessageBoxes& boxes, TStartup startup, QWidget* parent)
+namespace kalvane {
+
+QtMainForm::QtMainForm(MessageBoxes& boxes, Startup startup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
@@ -25,3 +27,5 @@ void QtMainForm::closeEvent(QCloseEvent* event) {
     else
         event->ignore();
 }
+
+}  // namespace kalvane

@@ -8,15 +8,19 @@
 #include "app/Unit1.h"
 #include "qt/qt_form_controls.h"
 
+namespace kalvane {
+
 class QtMainForm : public QWidget, public QtFormControls, public TMainForm {
     Q_OBJECT
 
 public:
     // Builds the window and its controls, then runs the form's creation.
     // `boxes` must outlive the window.
-    QtMainForm(MessageBoxes& boxes, TStartup startup, QWidget* parent = nullptr);
+    QtMainForm(MessageBoxes& boxes, Startup startup, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };
+
+}  // namespace kalvane

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+namespace kalvane {
+
 void QtMessageBoxes::Show(BoxKind kind, const std::string& title, const std::string& text) {
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -26,3 +28,5 @@ void QtMessageBoxes::Show(BoxKind kind, const std::string& title, const std::str
 void QtMessageBoxes::Beep() {
     QApplication::beep();
 }
+
+}  // namespace kalvane

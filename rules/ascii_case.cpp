@@ -1,5 +1,7 @@
 #include "rules/ascii_case.h"
 
+namespace kalvane {
+
 std::string ToUpperAscii(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -13,3 +15,5 @@ std::string ToLowerAscii(std::string text) {
     }
     return text;
 }
+
+}  // namespace kalvane

@@ -5,8 +5,12 @@
 
 #include <string>
 
+namespace kalvane {
+
 // `text` with the letters a to z turned to A to Z.
 std::string ToUpperAscii(std::string text);
 
 // `text` with the letters A to Z turned to a to z.
 std::string ToLowerAscii(std::string text);
+
+}  // namespace kalvane

@@ -2,6 +2,8 @@
 
 #include "rules/ascii_case.h"
 
+namespace kalvane {
+
 namespace {
 
 bool IsWhiteSpace(char c) {
@@ -55,3 +57,5 @@ std::optional<std::string> SettingsSwitchValue(const std::vector<std::string>& p
     }
     return value;
 }
+
+}  // namespace kalvane

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kalvane {
+
 // Splits a whole command line, program name first, into parameters the way
 // the Windows run-time does for the program. Runs of white space (bytes 1 to
 // 32) separate parameters. A double quote opens a quoted stretch that runs to
@@ -23,3 +25,5 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // examines each switch's value, and the last switch wins. Gives nullopt when
 // there is no switch; the value is returned as given (not made absolute).
 std::optional<std::string> SettingsSwitchValue(const std::vector<std::string>& parameters);
+
+}  // namespace kalvane

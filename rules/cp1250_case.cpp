@@ -1,5 +1,7 @@
 #include "rules/cp1250_case.h"
 
+namespace kalvane {
+
 namespace {
 
 // The small letter of a code page 1250 capital, or the byte itself.
@@ -34,3 +36,5 @@ std::string ToLowerCp1250(std::string text) {
     for (char& c : text) c = static_cast<char>(LowerCp1250(static_cast<unsigned char>(c)));
     return text;
 }
+
+}  // namespace kalvane

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace kalvane {
+
 // `text` (code page 1250 bytes) with every capital letter turned into its
 // small letter. Other bytes, ß and the signs × and ÷ included, stay.
 std::string ToLowerCp1250(std::string text);
+
+}  // namespace kalvane

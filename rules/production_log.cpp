@@ -4,6 +4,8 @@
 
 #include "platform/regional_time.h"
 
+namespace kalvane {
+
 std::string ChipIdText(std::uint32_t chipId) {
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(chipId));
@@ -27,3 +29,5 @@ std::string LogDateTimeText(std::chrono::system_clock::time_point now) {
 std::string LogLine(const std::string& serial, const std::string& dateTime, const std::string& chipIdText) {
     return serial + '\t' + dateTime + chipIdText + "\r\n";
 }
+
+}  // namespace kalvane

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+namespace kalvane {
+
 // The chip-ID field of a log line: a TAB and `chipId` as 8 upper-case
 // hexadecimal digits.
 std::string ChipIdText(std::uint32_t chipId);
@@ -27,3 +29,5 @@ std::string LogDateTimeText(std::chrono::system_clock::time_point now);
 // result of ChipIdText), CR LF. All texts are code page 1250 bytes and are
 // put in unchanged.
 std::string LogLine(const std::string& serial, const std::string& dateTime, const std::string& chipIdText);
+
+}  // namespace kalvane

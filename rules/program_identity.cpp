@@ -2,6 +2,8 @@
 
 #include "rules/cp1250_case.h"
 
+namespace kalvane {
+
 namespace {
 
 // Position of the first byte of the file name in `path`.
@@ -36,3 +38,5 @@ std::string EscapedErrorText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
     return message;
 }
+
+}  // namespace kalvane

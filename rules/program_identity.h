@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kalvane {
+
 // The default settings path for `programPath`: the part from the last "."
 // that stands after the last of `separators` (platform::kPathSeparators for
 // the running platform) is replaced by ".ini"; a file
@@ -29,3 +31,5 @@ std::string ApplicationTitle(const std::string& programPath, const std::string& 
 // `message` followed by "." when it is not empty and its last byte is above
 // "." (46).
 std::string EscapedErrorText(const std::string& message);
+
+}  // namespace kalvane

@@ -1,5 +1,7 @@
 #include "rules/programming_record.h"
 
+namespace kalvane {
+
 namespace {
 
 char kManufacturer[] = "VORT";
@@ -11,8 +13,7 @@ constexpr WORD kUsb11 = 0x0110;
 
 }  // namespace
 
-FT_PROGRAM_DATA MakeProgrammingRecord(const TDeviceSettings& settings, char* description,
-                                      char* serialNumber) {
+FT_PROGRAM_DATA MakeProgrammingRecord(const DeviceSettings& settings, char* description, char* serialNumber) {
     FT_PROGRAM_DATA record{};  // every field of the newer blocks stays 0
     record.Signature1 = 0x00000000;
     record.Signature2 = 0xFFFFFFFF;
@@ -59,7 +60,7 @@ FT_PROGRAM_DATA MakeProgrammingRecord(const TDeviceSettings& settings, char* des
     return record;
 }
 
-FT_PROGRAM_DATA MakeReadRecord(TReadBuffers& buffers) {
+FT_PROGRAM_DATA MakeReadRecord(ReadBuffers& buffers) {
     FT_PROGRAM_DATA record{};
     record.Signature1 = 0x00000000;
     record.Signature2 = 0xFFFFFFFF;
@@ -70,3 +71,5 @@ FT_PROGRAM_DATA MakeReadRecord(TReadBuffers& buffers) {
     record.SerialNumber = buffers.serialNumber.data();
     return record;
 }
+
+}  // namespace kalvane

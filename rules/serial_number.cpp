@@ -5,6 +5,8 @@
 
 #include "rules/settings_rules.h"
 
+namespace kalvane {
+
 namespace {
 
 // `text` filled with "0" on the left up to the counter width that `prefix`
@@ -74,3 +76,5 @@ bool GivesNoCounter(const std::string& prefix, const std::string& storedSerial) 
     const auto counter = CounterTextOf(prefix, storedSerial);
     return !counter || counter->empty();
 }
+
+}  // namespace kalvane

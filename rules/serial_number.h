@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace kalvane {
+
 // The longest full serial number a device takes.
 inline constexpr std::size_t kFullSerialLength = 8;
 
@@ -61,3 +63,5 @@ bool SerialIsBelow(const std::string& prefix, const std::string& serial, const s
 // go on: it is empty, lacks the prefix, or is the prefix alone. The series
 // must then not restart silently at zero.
 bool GivesNoCounter(const std::string& prefix, const std::string& storedSerial);
+
+}  // namespace kalvane

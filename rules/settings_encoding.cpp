@@ -4,6 +4,8 @@
 
 #include "platform/code_page.h"
 
+namespace kalvane {
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence at `text[at]`, or 0.
@@ -69,3 +71,5 @@ std::string Utf8SettingsWarning(const std::string& settingsPath, const std::vect
            " v UTF-8.\r\nTakový text se zobrazí i naprogramuje chybně. Převeďte soubor:\r\n"
            "iconv -f UTF-8 -t CP1250 původní.ini > převedený.ini";
 }
+
+}  // namespace kalvane

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kalvane {
+
 // True when `text` reads as UTF-8 rather than as code page 1250: it is
 // well-formed UTF-8 (no overlong forms, no surrogates), holds at least one
 // multi-byte character, and every multi-byte character is one that code page
@@ -26,3 +28,5 @@ struct SettingsText {
 // text when none does. Names the settings file `settingsPath` (UTF-8), the
 // keys in the order given, and the iconv line that converts the file.
 std::string Utf8SettingsWarning(const std::string& settingsPath, const std::vector<SettingsText>& texts);
+
+}  // namespace kalvane

@@ -4,6 +4,8 @@
 
 #include "rules/ascii_case.h"
 
+namespace kalvane {
+
 namespace {
 
 bool IsDecimalDigit(char c) {
@@ -164,3 +166,5 @@ bool ApplyOptionKeyword(const std::string& item, OptionFlags& flags) {
     }
     return false;
 }
+
+}  // namespace kalvane

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kalvane {
+
 namespace settings {
 
 // Sections, keys and defaults of the settings file. Keys without a default
@@ -70,3 +72,5 @@ struct OptionFlags {
 // clears. Returns false, leaving `flags` unchanged, for anything else,
 // the empty item included.
 bool ApplyOptionKeyword(const std::string& item, OptionFlags& flags);
+
+}  // namespace kalvane

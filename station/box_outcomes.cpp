@@ -4,6 +4,8 @@
 
 #include "station/exit_codes.h"
 
+namespace kalvane {
+
 const char* OutcomeName(int exitCode) {
     static const char* const kNames[] = {"done",    "usage",  "setup",      "device",
                                          "refused", "failed", "unrecorded", "differs"};
@@ -94,3 +96,5 @@ BoxOutcome OutcomeOfBox(BoxKind kind, const std::string& title, const std::strin
     if (programmed) return {escaped ? "E_ESCAPED" : "E_OTHER", kExitUnrecorded};
     return {escaped ? "E_ESCAPED" : "E_OTHER", escaped ? kExitSetup : kExitFailed};
 }
+
+}  // namespace kalvane

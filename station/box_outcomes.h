@@ -7,6 +7,8 @@
 
 #include "app/message_boxes.h"
 
+namespace kalvane {
+
 struct BoxOutcome {
     std::string code;  // stable, e.g. "E_NOT_ONE_DEVICE"; E_ errors, W_ warnings, I_ information
     int exitCode;      // StationExit; kExitDone for warnings and information
@@ -19,3 +21,5 @@ struct BoxOutcome {
 // SN, an unknown option, UTF-8 texts): a warning there.
 BoxOutcome OutcomeOfBox(BoxKind kind, const std::string& title, const std::string& text, bool programmed,
                         bool startingUp);
+
+}  // namespace kalvane

@@ -2,6 +2,8 @@
 
 #include "station/exit_codes.h"
 
+namespace kalvane {
+
 namespace {
 
 std::string OnOneLine(std::string text) {
@@ -44,3 +46,5 @@ void EventLines::Write(const StationEvent& event) {
     std::ostream& stream = event.code.rfind("E_", 0) == 0 ? err_ : out_;
     stream << TextLine(event) << '\n' << std::flush;
 }
+
+}  // namespace kalvane

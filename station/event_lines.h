@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+namespace kalvane {
+
 struct StationEvent {
     std::string code;  // E_ errors, W_ warnings, I_ information and results
     int exitCode = 0;  // StationExit this event leads to
@@ -37,3 +39,5 @@ std::string TextLine(const StationEvent& event);
 // The same event as one JSON object (without line end). Bytes that are not
 // UTF-8 become U+FFFD, so that every line parses.
 std::string JsonLine(const StationEvent& event);
+
+}  // namespace kalvane

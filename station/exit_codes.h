@@ -2,6 +2,8 @@
 // failure after a device was programmed is never Done.
 #pragma once
 
+namespace kalvane {
+
 enum StationExit : int {
     kExitDone = 0,
     kExitUsage = 1,
@@ -16,3 +18,5 @@ enum StationExit : int {
 // The outcome's name in machine-readable output: "done", "usage", "setup",
 // "device", "refused", "failed", "unrecorded", "differs".
 const char* OutcomeName(int exitCode);
+
+}  // namespace kalvane

@@ -13,7 +13,10 @@
 #include "station/station_commands.h"
 #include "station/station_options.h"
 
-int main(int argc, char** argv) {
+namespace kalvane {
+namespace {
+
+int RunStation(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParsedStationOptions parsed = ParseStationOptions(arguments);
     if (!parsed.options) {
@@ -30,4 +33,11 @@ int main(int argc, char** argv) {
         lines.Write({"E_SETUP", kExitSetup, error.what(), nlohmann::ordered_json::object()});
         return kExitSetup;
     }
+}
+
+}  // namespace
+}  // namespace kalvane
+
+int main(int argc, char** argv) {
+    return kalvane::RunStation(argc, argv);
 }

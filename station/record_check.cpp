@@ -5,6 +5,8 @@
 #include "platform/code_page.h"
 #include "rules/serial_number.h"
 
+namespace kalvane {
+
 namespace {
 
 std::string Text(const char* text) {
@@ -89,3 +91,5 @@ std::vector<FieldDifference> DifferingFields(const FT_PROGRAM_DATA& expected, co
             {"SerialNumber", serialEnabled ? Text(prefix.c_str()) + "…" : "", Text(serial.c_str())});
     return c.differences;
 }
+
+}  // namespace kalvane

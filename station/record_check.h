@@ -7,6 +7,8 @@
 
 #include "ftdi/d2xx.h"
 
+namespace kalvane {
+
 struct FieldDifference {
     std::string field;     // e.g. "VendorId", "Description", "SerialNumber"
     std::string expected;  // UTF-8 texts; numbers as the record holds them
@@ -23,3 +25,5 @@ struct FieldDifference {
 // manufacturer ID and PnP are not compared: the EEPROM does not keep them.
 std::vector<FieldDifference> DifferingFields(const FT_PROGRAM_DATA& expected, const FT_PROGRAM_DATA& found,
                                              FT_DEVICE type, const std::string& prefix);
+
+}  // namespace kalvane

@@ -5,6 +5,8 @@
 #include "station/box_outcomes.h"
 #include "station/exit_codes.h"
 
+namespace kalvane {
+
 void StationBoxes::Show(BoxKind kind, const std::string& title, const std::string& text) {
     const BoxOutcome outcome = OutcomeOfBox(kind, title, text, programmed_(), startingUp_);
     if (retryCounterMoves_ && outcome.code == "E_COUNTER_MOVED") {
@@ -24,3 +26,5 @@ void StationBoxes::Report(const StationEvent& event) {
 bool StationBoxes::Shown(const std::string& code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
 }
+
+}  // namespace kalvane

@@ -11,6 +11,8 @@
 #include "app/message_boxes.h"
 #include "station/event_lines.h"
 
+namespace kalvane {
+
 class StationBoxes : public MessageBoxes {
 public:
     // `programmed` tells whether the click has programmed the device by
@@ -52,3 +54,5 @@ private:
     int worst_ = 0;
     std::vector<std::string> codes_;
 };
+
+}  // namespace kalvane

@@ -18,6 +18,8 @@
 #include "station/station_controls.h"
 #include "station/window_program_path.h"
 
+namespace kalvane {
+
 namespace {
 
 // How often "program" clicks when other fronts keep moving the shared
@@ -81,7 +83,7 @@ public:
           boxes_(
               lines, [this] { return form_ && form_->LastProgrammed().has_value(); },
               [this] { return Facts(); }) {
-        TStartup startup;
+        Startup startup;
         startup.programPath = WindowProgramPath(programPath, platform::kPathSeparators);
         if (options.settingsPath) startup.parameters = {"-I", *options.settingsPath};
         form_.emplace(controls_, boxes_, startup);
@@ -144,7 +146,7 @@ int DryRun(Station& station) {
     }
     std::string description = form.Description();
     const FT_PROGRAM_DATA record =
-        MakeProgrammingRecord(form.DeviceSettings(), description.data(), serial.data());
+        MakeProgrammingRecord(form.SettingsForRecord(), description.data(), serial.data());
     station.Boxes().Report({"I_DRY_RUN", kExitDone, "",
                             Json{{"serial", platform::Cp1250ToUtf8(serial)},
                                  {"next", platform::Cp1250ToUtf8(*next)},
@@ -172,7 +174,7 @@ int Verify(Station& station) {
     FT_DEVICE type = FT_DEVICE_UNKNOWN;
     DWORD id = 0;
     FT_GetDeviceInfo(device.Handle(), &type, &id, nullptr, nullptr, nullptr);
-    TReadBuffers buffers;
+    ReadBuffers buffers;
     FT_PROGRAM_DATA found = MakeReadRecord(buffers);
     found.Version = 2;  // the option blocks up to the FT232R's
     const FT_STATUS status = FT_EE_Read(device.Handle(), &found);
@@ -186,7 +188,7 @@ int Verify(Station& station) {
     std::string description = form.Description();
     std::string noSerial;
     const FT_PROGRAM_DATA expected =
-        MakeProgrammingRecord(form.DeviceSettings(), description.data(), noSerial.data());
+        MakeProgrammingRecord(form.SettingsForRecord(), description.data(), noSerial.data());
     const std::string serial(buffers.serialNumber.data(),
                              strnlen(buffers.serialNumber.data(), buffers.serialNumber.size()));
     for (const FieldDifference& difference : DifferingFields(expected, found, type, form.Prefix())) {
@@ -253,3 +255,5 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
     }
     return kExitUsage;
 }
+
+}  // namespace kalvane

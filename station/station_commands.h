@@ -8,6 +8,10 @@
 #include "station/event_lines.h"
 #include "station/station_options.h"
 
+namespace kalvane {
+
 // Runs the command of `options`. `programPath` is the station program's own
 // full path.
 int RunStationCommand(const StationOptions& options, const std::string& programPath, EventLines& lines);
+
+}  // namespace kalvane

@@ -7,6 +7,8 @@
 
 #include "app/form_controls.h"
 
+namespace kalvane {
+
 class StationControls : public FormControls {
 public:
     std::string CounterText() const override { return counter_; }
@@ -21,3 +23,5 @@ public:
 private:
     std::string counter_;
 };
+
+}  // namespace kalvane

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdint>
 
+namespace kalvane {
+
 const char* const kStationUsage =
     "usage: kalvane-station program [-I FILE] [--location ID] [--json] [--dry-run]\n"
     "       kalvane-station read    [-I FILE] [--location ID] [--json]\n"
@@ -68,3 +70,5 @@ ParsedStationOptions ParseStationOptions(const std::vector<std::string>& argumen
     }
     return {options, ""};
 }
+
+}  // namespace kalvane

@@ -12,6 +12,8 @@
 
 #include "ftdi/d2xx.h"
 
+namespace kalvane {
+
 enum class StationCommand { Program, Read, Verify, List };
 
 struct StationOptions {
@@ -37,3 +39,5 @@ std::optional<DWORD> ParseLocation(const std::string& text);
 
 // The usage text, several lines, each ending in "\n".
 extern const char* const kStationUsage;
+
+}  // namespace kalvane

@@ -6,7 +6,11 @@
 
 #include <string>
 
+namespace kalvane {
+
 // `stationPath` with its file name up to the first "." replaced by
 // "kalvane"; the folder and any extension (".exe") stay. `separators` as in
 // platform::kPathSeparators.
 std::string WindowProgramPath(const std::string& stationPath, const std::string& separators);
+
+}  // namespace kalvane

@@ -1,5 +1,7 @@
 #include "win32/key_filters.h"
 
+namespace kalvane {
+
 namespace {
 
 bool ControlCharacter(wchar_t character) {
@@ -34,3 +36,5 @@ bool HeldKeyRepeat(UINT message, WPARAM key, LPARAM flags, bool onButton) {
     const bool enter = message == WM_CHAR ? key == L'\r' : key == VK_RETURN;
     return enter || onButton;
 }
+
+}  // namespace kalvane

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace kalvane {
+
 // Whether SerNum refuses the typed character `character` (a WM_CHAR):
 // control characters never enter the counter (a TAB, Ctrl+Backspace's DEL),
 // except the editing keys that arrive as characters (Backspace, Ctrl+A, C,
@@ -22,3 +24,5 @@ bool CounterRefusesPaste(const std::wstring& text);
 // the key was already down) of Enter anywhere, or of any key on a button
 // (`onButton`). Releases and first presses always pass.
 bool HeldKeyRepeat(UINT message, WPARAM key, LPARAM flags, bool onButton);
+
+}  // namespace kalvane

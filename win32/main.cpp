@@ -18,13 +18,16 @@
 #include "win32/win32_main_form.h"
 #include "win32/win32_message_boxes.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+namespace kalvane {
+namespace {
+
+int RunWin32Window(HINSTANCE instance, int showCommand) {
     INITCOMMONCONTROLSEX commonControls = {sizeof commonControls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&commonControls);
     platform::AdoptRegionalTimeSettings();
 
     Win32MessageBoxes boxes;
-    TStartup startup;
+    Startup startup;
     const std::optional<std::string> programPath =
         ProgramPathOrReport(platform::ProgramPath, "kalvane.exe", boxes);
     if (!programPath) return 1;
@@ -41,4 +44,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         std::fprintf(stderr, "%s\n", AcceptedChipIdFileText().c_str());
     MainForm.Show(showCommand);
     return MainForm.RunMessageLoop();
+}
+
+}  // namespace
+}  // namespace kalvane
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    return kalvane::RunWin32Window(instance, showCommand);
 }

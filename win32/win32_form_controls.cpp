@@ -7,6 +7,8 @@
 #include "platform/wide_text_win32.h"
 #include "win32/key_filters.h"
 
+namespace kalvane {
+
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KalvaneMainForm";
@@ -251,3 +253,5 @@ LRESULT Win32FormControls::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
     }
     return DefWindowProcW(window_, message, wParam, lParam);
 }
+
+}  // namespace kalvane

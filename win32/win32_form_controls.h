@@ -10,6 +10,8 @@
 
 #include "app/form_controls.h"
 
+namespace kalvane {
+
 // What the window reports to its owner, from inside its window procedure.
 class Win32WindowEvents {
 public:
@@ -74,3 +76,5 @@ private:
     std::string counterBytes_;
     std::wstring counterShown_;
 };
+
+}  // namespace kalvane

@@ -6,11 +6,13 @@
 #include "app/Unit1.h"
 #include "win32/win32_form_controls.h"
 
+namespace kalvane {
+
 class Win32MainForm : public Win32FormControls, private Win32WindowEvents, public TMainForm {
 public:
     // Builds the hidden window and its controls, then runs the form's
     // creation. `boxes` must outlive the window.
-    Win32MainForm(HINSTANCE instance, MessageBoxes& boxes, TStartup startup);
+    Win32MainForm(HINSTANCE instance, MessageBoxes& boxes, Startup startup);
 
 private:
     void ReadInfoClicked() override { Button1Clicked(); }
@@ -18,3 +20,5 @@ private:
     void WindowShown() override { Shown(); }
     bool CloseRequested() override { return CloseQuery(); }
 };
+
+}  // namespace kalvane

@@ -4,6 +4,8 @@
 
 #include "platform/wide_text_win32.h"
 
+namespace kalvane {
+
 void Win32MessageBoxes::Show(BoxKind kind, const std::string& title, const std::string& text) {
     const UINT icon = kind == BoxKind::Error     ? MB_ICONERROR
                       : kind == BoxKind::Warning ? MB_ICONWARNING
@@ -16,3 +18,5 @@ void Win32MessageBoxes::Show(BoxKind kind, const std::string& title, const std::
 void Win32MessageBoxes::Beep() {
     MessageBeep(MB_ICONERROR);
 }
+
+}  // namespace kalvane

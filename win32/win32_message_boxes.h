@@ -3,8 +3,12 @@
 
 #include "app/message_boxes.h"
 
+namespace kalvane {
+
 class Win32MessageBoxes : public MessageBoxes {
 public:
     void Show(BoxKind kind, const std::string& title, const std::string& text) override;
     void Beep() override;
 };
+
+}  // namespace kalvane

@@ -7,6 +7,8 @@
 #include "ftdi/ftd2xxEx.h"
 #include "tests/app/window_fixture.h"
 
+namespace kalvane {
+
 namespace {
 
 class ChipIdWindowTest : public WindowTest {
@@ -108,3 +110,5 @@ TEST_F(ChipIdWindowTest, TamperedChipIdFileIsNotLoadedAndLogsZero) {
     EXPECT_EQ(ChipIdModule, NOT_LOADED);
     EXPECT_EQ(bench->OpenHandleCount(), 0u);
 }
+
+}  // namespace kalvane

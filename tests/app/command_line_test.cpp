@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kalvane {
+
 namespace {
 
 TEST(SplitCommandLine, SplitsAtWhiteSpaceOutsideQuotes) {
@@ -68,3 +70,5 @@ TEST(SettingsSwitchValue, TakesTheParameterAfterTheLastSwitch) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

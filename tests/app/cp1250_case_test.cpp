@@ -7,6 +7,8 @@
 
 #include "platform/code_page.h"
 
+namespace kalvane {
+
 TEST(ToLowerCp1250, LowersEveryCapitalOfTheCodePageAsUnicodeDoes) {
     int lowered = 0;
     for (int byte = 1; byte < 256; ++byte) {
@@ -19,3 +21,5 @@ TEST(ToLowerCp1250, LowersEveryCapitalOfTheCodePageAsUnicodeDoes) {
     }
     EXPECT_EQ(lowered, 26 + 40);  // A to Z and the code page's accented capitals
 }
+
+}  // namespace kalvane

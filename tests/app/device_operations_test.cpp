@@ -17,6 +17,8 @@
 #include "platform/system_error_text.h"
 #include "tests/app/window_fixture.h"
 
+namespace kalvane {
+
 namespace {
 
 using std::chrono::system_clock;
@@ -549,3 +551,5 @@ TEST_F(DeviceOperationsTest, LogHeldByAnotherWriterIsBusy) {
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
     EXPECT_EQ(StoredSerial(), "J2000042");
 }
+
+}  // namespace kalvane

@@ -7,6 +7,8 @@
 
 #include "tests/app/window_fixture.h"
 
+namespace kalvane {
+
 namespace {
 
 class LinuxLibraryTest : public WindowTest {
@@ -93,3 +95,5 @@ TEST_F(LinuxLibraryTest, StatusesBeyondTheNamedOnesAreNotKnown) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

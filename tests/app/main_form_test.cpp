@@ -12,6 +12,8 @@
 #include "platform/paths.h"
 #include "tests/app/window_fixture.h"
 
+namespace kalvane {
+
 namespace {
 
 const std::string kNotOneDevice = "Není připojeno právě jedno FTDI.";
@@ -321,3 +323,5 @@ TEST_F(MainFormTest, CounterKeepsItsCodePageBytesUntilEdited) {
               "J2\x98\x81\xE8"
               "001");
 }
+
+}  // namespace kalvane

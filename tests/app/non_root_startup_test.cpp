@@ -10,6 +10,8 @@
 
 #include "tests/app/window_fixture.h"
 
+namespace kalvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,3 +111,5 @@ TEST_F(NonRootStartupTest, EmptySwitchIsReportedAtStartAndTheWindowEndsWithoutSt
     EXPECT_FALSE(Exists(folder + "/k.ini"));
     EXPECT_FALSE(Exists(folder + "/config"));
 }
+
+}  // namespace kalvane

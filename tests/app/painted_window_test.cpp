@@ -12,6 +12,8 @@
 #include "qt/qt_message_boxes.h"
 #include "tests/app/window_fixture.h"
 
+namespace kalvane {
+
 namespace {
 
 const std::string kWarning = "!!! NENÍ DESCRIPTION !!!";
@@ -138,3 +140,5 @@ TEST(QtMessageBoxes, ShowTheirTextAsPlainText) {
     EXPECT_EQ(shownText.toStdString(),
               "Nelze otevřít logfile /tmp/<b>x</b>.log\nSériové číslo \"<i>X9</i>\"");
 }
+
+}  // namespace kalvane

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+namespace kalvane {
+
 namespace {
 
 TEST(ChipIdText, IsATabAndEightUpperCaseHexDigits) {
@@ -97,3 +99,5 @@ TEST_F(LogDateTimeTextTest, ComposesABrokenDownTime) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kalvane {
+
 namespace {
 
 const std::string kWindows = "\\:";
@@ -97,3 +99,5 @@ TEST(EscapedErrorText, AddsAFullStopAfterAByteAboveTheFullStop) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

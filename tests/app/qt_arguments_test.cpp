@@ -13,6 +13,8 @@
 
 #include "tests/app/window_fixture.h"
 
+namespace kalvane {
+
 namespace {
 
 const char* const kCommandLine[] = {"kalvane",       "-reverse", "-style",    "windows",   "-title", "X",
@@ -37,10 +39,16 @@ TEST_F(QtOptionsTest, LeaveTheWindowAsDesigned) {
     EXPECT_EQ(window.IniFileName(), folder + "/k.ini");
 }
 
-int main(int argc, char** argv) {
+int RunTests(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QtArguments qtArguments(kCommandLine[0]);
+    kalvane::QtArguments qtArguments(kCommandLine[0]);
     QApplication application(qtArguments.Count(), qtArguments.Values());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+}  // namespace kalvane
+
+int main(int argc, char** argv) {
+    return kalvane::RunTests(argc, argv);
 }

@@ -8,6 +8,8 @@
 
 #include "app/message_boxes.h"
 
+namespace kalvane {
+
 struct RecordedBox {
     BoxKind kind;
     std::string title;
@@ -37,3 +39,5 @@ public:
     std::vector<RecordedBox> boxes;
     std::vector<std::string> events;  // "beep" and "box:<text>" in order
 };
+
+}  // namespace kalvane

@@ -15,6 +15,8 @@
 #include "platform/settings_lock.h"
 #include "tests/app/window_fixture.h"
 
+namespace kalvane {
+
 namespace {
 
 const std::string kCounterMoved =
@@ -38,7 +40,7 @@ protected:
     }
     // A second window on the same settings file, as another operator's.
     std::unique_ptr<QtMainForm> StartAnother(RecordingBoxes& itsBoxes) {
-        TStartup startup;
+        Startup startup;
         startup.programPath = programPath;
         startup.parameters = {"-I", settingsPath};
         return std::make_unique<QtMainForm>(itsBoxes, startup);
@@ -293,3 +295,5 @@ TEST_F(SerialIntegrityTest, ReadingAnOlderDeviceWarnsFirst) {
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(SerNumText(), "000050");
 }
+
+}  // namespace kalvane

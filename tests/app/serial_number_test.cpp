@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kalvane {
+
 namespace {
 
 TEST(FormFullSerial, FillsTheCounterAndCutsToEightBytes) {
@@ -149,3 +151,5 @@ TEST(GivesNoCounter, EmptyForeignOrBarePrefix) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

@@ -6,6 +6,8 @@
 
 #include "platform/code_page.h"
 
+namespace kalvane {
+
 namespace {
 
 // Real texts of the kind a settings file holds (descriptions, prefixes, log
@@ -71,3 +73,5 @@ TEST(Utf8SettingsWarning, NamesTheKeysThatLookLikeUtf8) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kalvane {
+
 namespace {
 
 TEST(ReadIntegerText, AcceptsDecimalAndHexadecimalFormsAsAWhole) {
@@ -240,3 +242,5 @@ TEST(OptionList, ItemsApplyInOrderAndUnknownOnesAreReportedAsSplit) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

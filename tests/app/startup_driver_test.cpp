@@ -8,6 +8,8 @@
 #include "ftdi/ftd2xxEx.h"
 #include "tests/app/window_fixture.h"
 
+namespace kalvane {
+
 using StartupDriverTest = WindowTest;
 
 // Run without the library, and with one that lacks FT_W32_WaitCommEvent.
@@ -39,3 +41,5 @@ TEST_F(StartupDriverTest, WithoutDeviceInfoListTheDriverStillBinds) {
     EXPECT_EQ(AttachedDeviceCount(), 1u);
     EXPECT_EQ(window.Prefix(), "J2");
 }
+
+}  // namespace kalvane

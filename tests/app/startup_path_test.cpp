@@ -7,6 +7,8 @@
 
 #include "tests/app/recording_boxes.h"
 
+namespace kalvane {
+
 TEST(ProgramPathOrReport, AFailureIsReportedInAnErrorBoxTitledByTheCommand) {
     RecordingBoxes boxes;
     EXPECT_EQ(ProgramPathOrReport([] { return std::string("/opt/kalvane/bin/kalvane"); }, "kalvane", boxes),
@@ -20,3 +22,5 @@ TEST(ProgramPathOrReport, AFailureIsReportedInAnErrorBoxTitledByTheCommand) {
     EXPECT_EQ(boxes.boxes[0].title, "Kalvane");
     EXPECT_EQ(boxes.boxes[0].text, "Cannot read /proc/self/exe.");
 }
+
+}  // namespace kalvane

@@ -7,6 +7,8 @@
 
 #include "platform/profile.h"
 
+namespace kalvane {
+
 // SetUp changes state of the whole process: the working folder (the tool
 // reads and writes relative to it) and FTDI_BENCH (set by BenchFolder). That
 // is safe because ctest runs each test in a process of its own
@@ -37,7 +39,7 @@ void WindowTest::WriteSettings(const std::string& text) {
 }
 
 QtMainForm& WindowTest::Start(std::optional<std::vector<std::string>> parameters) {
-    TStartup startup;
+    Startup startup;
     startup.programPath = programPath;
     startup.parameters = parameters ? *parameters : std::vector<std::string>{"-I", settingsPath};
     form = std::make_unique<QtMainForm>(boxes, startup);
@@ -63,3 +65,5 @@ std::string WindowTest::StoredSerial() const {
 std::string WindowTest::SerNumText() const {
     return form->SerNum->text().toStdString();
 }
+
+}  // namespace kalvane

@@ -15,6 +15,8 @@
 #include "tests/app/recording_boxes.h"
 #include "tests/support/bench_folder.h"
 
+namespace kalvane {
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -48,3 +50,5 @@ private:
     std::optional<test_support::BenchFolder> benchFolder_;
     std::string previousDirectory_;
 };
+
+}  // namespace kalvane

@@ -11,6 +11,8 @@
 #include "ftdi/ftd2xxEx.h"
 #include "tests/support/bench_folder.h"
 
+namespace kalvane {
+
 namespace {
 
 // The entry-point variables that are null now, by name, in resolution order.
@@ -162,3 +164,5 @@ TEST(StatusNames, EveryStatusHasItsNameAndOthersAreUnknown) {
     for (const int status : {19, 20, 127, -1, -128})
         EXPECT_EQ(FtStatusName(static_cast<std::int8_t>(status)), "NEVIM");
 }
+
+}  // namespace kalvane

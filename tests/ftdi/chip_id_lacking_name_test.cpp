@@ -10,6 +10,8 @@
 #include "ftdi/ftd2xxEx.h"
 #include "tests/support/bench_folder.h"
 
+namespace kalvane {
+
 TEST(ChipIdLibraryLackingAName, IsNotLoadedAndTheDeviceStaysUsable) {
     test_support::BenchFolder benchFolder;
     const auto previous = std::filesystem::current_path();
@@ -35,3 +37,5 @@ TEST(ChipIdLibraryLackingAName, IsNotLoadedAndTheDeviceStaysUsable) {
     EXPECT_EQ(benchFolder.Bench().OpenHandleCount(), 0u);
     std::filesystem::current_path(previous);
 }
+
+}  // namespace kalvane

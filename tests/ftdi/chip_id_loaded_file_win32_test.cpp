@@ -9,6 +9,8 @@
 #include "ftdi/ftd2xxEx.h"
 #include "tests/ftdi/chip_id_test_fixture.h"
 
+namespace kalvane {
+
 namespace {
 
 // The file the module that holds `address` was loaded from.
@@ -34,3 +36,5 @@ TEST_F(ChipIdTest, LoadsTheCheckedFileItselfNotOneOnTheSearchPath) {
     const std::filesystem::path loaded = ModuleFileOf(reinterpret_cast<const void*>(FTID_GetNumDevices));
     EXPECT_TRUE(std::filesystem::equivalent(loaded, std::filesystem::u8path(LibraryFile()))) << loaded;
 }
+
+}  // namespace kalvane

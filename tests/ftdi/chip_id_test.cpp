@@ -13,6 +13,8 @@
 #include "tests/ftdi/chip_id_test_fixture.h"
 #include "tests/support/environment.h"
 
+namespace kalvane {
+
 namespace fs = std::filesystem;
 using ftdi_bench::ChipType;
 using ftdi_bench::DeviceSpec;
@@ -286,7 +288,7 @@ TEST_F(ChipIdTest, OnceLoadedTheFileIsNotLookedAtAgain) {
     const auto device = AttachAndOpen(kFt232r);
     DWORD chipId = kUnset;
     ASSERT_TRUE(ReadChipId(handle, chipId));
-    const TModuleHandle loaded = ChipIdModule;
+    const ModuleHandle loaded = ChipIdModule;
     // Moved away rather than removed: Windows does not delete a loaded library.
     fs::rename(LibraryFile(), LibraryFile() + ".moved");
 
@@ -317,3 +319,5 @@ TEST_F(ChipIdTest, AMissingFileRaisesFileNotFoundWithTheDeviceStillOpen) {
     EXPECT_TRUE(IsOpen(device));
     EXPECT_EQ(ChipIdModule, NOT_LOADED);
 }
+
+}  // namespace kalvane

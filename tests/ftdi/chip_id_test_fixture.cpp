@@ -4,6 +4,8 @@
 
 #include "ftdi/ftd2xxEx.h"
 
+namespace kalvane {
+
 namespace fs = std::filesystem;
 
 void ChipIdTest::SetUp() {
@@ -41,3 +43,5 @@ void ChipIdTest::RestoreLibraryFile() const {
     fs::remove(LibraryFile());
     fs::copy_file(KALVANE_BENCH_CHIPID_LIBRARY, LibraryFile());
 }
+
+}  // namespace kalvane

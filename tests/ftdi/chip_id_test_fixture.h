@@ -14,6 +14,8 @@
 #include "sim/bench.h"
 #include "tests/support/bench_folder.h"
 
+namespace kalvane {
+
 class ChipIdTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -38,3 +40,5 @@ private:
     std::optional<test_support::BenchFolder> benchFolder_;
     std::string previousDirectory_;
 };
+
+}  // namespace kalvane

@@ -4,6 +4,8 @@
 #include "ftdi/ftd2xxEx.h"
 #include "tests/ftdi/chip_id_test_fixture.h"
 
+namespace kalvane {
+
 TEST_F(ChipIdTest, WithoutTheDeviceInfoListTheChipIdLibraryIsStillLoaded) {
     ASSERT_EQ(FT_CreateDeviceInfoList, nullptr) << "expects the variant without the device-info list";
     const auto device = AttachAndOpen({ftdi_bench::ChipType::FT232R, 0x2222, 0xCAFEF00D});
@@ -17,3 +19,5 @@ TEST_F(ChipIdTest, WithoutTheDeviceInfoListTheChipIdLibraryIsStillLoaded) {
     EXPECT_TRUE(IsOpen(device));
     EXPECT_NE(ChipIdModule, NOT_LOADED);
 }
+
+}  // namespace kalvane

@@ -6,4 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kalvane {
+
 std::array<std::uint8_t, 16> OracleMd5(const std::vector<std::uint8_t>& message);
+
+}  // namespace kalvane

@@ -8,6 +8,8 @@
 
 #include "tests/md5/md5_oracle.h"
 
+namespace kalvane {
+
 std::array<std::uint8_t, 16> OracleMd5(const std::vector<std::uint8_t>& message) {
     std::array<std::uint8_t, 16> digest{};
     BCRYPT_ALG_HANDLE algorithm = nullptr;
@@ -19,3 +21,5 @@ std::array<std::uint8_t, 16> OracleMd5(const std::vector<std::uint8_t>& message)
     if (status != 0) std::abort();
     return digest;
 }
+
+}  // namespace kalvane

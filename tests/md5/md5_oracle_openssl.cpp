@@ -4,6 +4,8 @@
 
 #include "tests/md5/md5_oracle.h"
 
+namespace kalvane {
+
 std::array<std::uint8_t, 16> OracleMd5(const std::vector<std::uint8_t>& message) {
     std::array<std::uint8_t, 16> digest{};
     unsigned int length = 0;
@@ -13,3 +15,5 @@ std::array<std::uint8_t, 16> OracleMd5(const std::vector<std::uint8_t>& message)
     }
     return digest;
 }
+
+}  // namespace kalvane

@@ -10,6 +10,8 @@
 #include "md5/md5u.h"
 #include "tests/md5/md5_oracle.h"
 
+namespace kalvane {
+
 namespace {
 
 using Digest = std::array<std::uint8_t, 16>;
@@ -164,3 +166,5 @@ TEST(MD5Buffer, AgreesWithAnIndependentMd5OnRandomBuffers) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

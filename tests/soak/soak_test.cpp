@@ -12,6 +12,8 @@
 #include "tests/app/window_fixture.h"
 #include "tests/support/serial_text.h"
 
+namespace kalvane {
+
 namespace {
 
 constexpr long kDevices = 10000;
@@ -53,6 +55,12 @@ TEST_F(SoakTest, TenThousandDevicesInARowLoseNothingAndLeakNothing) {
 
     MemoryUse baseline;
     for (long device = 1; device <= kDevices; ++device) {
+        // A line hands over a new device each time: the window refuses to
+        // program again the device it has just programmed.
+        if (device > 1) {
+            bench->Detach(0);
+            Attach();
+        }
         form->Button2->click();
         // Every device must end in exactly the one "done" box; the first
         // other outcome stops the run, since all later serials would differ.
@@ -84,3 +92,5 @@ TEST_F(SoakTest, TenThousandDevicesInARowLoseNothingAndLeakNothing) {
     EXPECT_LE(after.heapInUseBytes - baseline.heapInUseBytes, kMemoryMarginBytes);
 #endif
 }
+
+}  // namespace kalvane

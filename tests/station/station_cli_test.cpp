@@ -15,6 +15,8 @@
 #include "tests/station/station_process.h"
 #include "tests/support/bench_folder.h"
 
+namespace kalvane {
+
 namespace {
 
 const char* const kSettings =
@@ -302,3 +304,5 @@ TEST_F(StationTest, LocationPicksOneOfSeveralDevices) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

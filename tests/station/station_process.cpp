@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "tests/support/temp_dir.h"
+
+namespace kalvane {
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -55,3 +57,5 @@ StationRun RunStation(const std::string& arguments, bool withDriver) {
     run.err = test_support::ReadFile(errPath);
     return run;
 }
+
+}  // namespace kalvane

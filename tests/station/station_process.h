@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kalvane {
+
 struct StationRun {
     int exitCode = -1;
     std::string out;
@@ -16,3 +18,5 @@ struct StationRun {
 // `arguments` as a shell (or cmd.exe) takes them, after the program name.
 // `withDriver` false: the program finds no D2XX library.
 StationRun RunStation(const std::string& arguments, bool withDriver = true);
+
+}  // namespace kalvane

@@ -14,6 +14,8 @@
 #include "tests/station/station_process.h"
 #include "tests/support/bench_folder.h"
 
+namespace kalvane {
+
 namespace {
 
 TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
@@ -56,3 +58,5 @@ TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

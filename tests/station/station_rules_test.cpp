@@ -12,6 +12,8 @@
 #include "station/station_options.h"
 #include "station/window_program_path.h"
 
+namespace kalvane {
+
 namespace {
 
 TEST(StationOptionsTest, CommandsAndOptions) {
@@ -149,7 +151,7 @@ TEST(EventLinesTest, JsonLineParsesBackWithEveryFieldEvenFromBadBytes) {
 // A record as the FT232R gives it back after the tool programmed it.
 struct ProgrammedRecord {
     ProgrammedRecord() {
-        TDeviceSettings settings;
+        DeviceSettings settings;
         settings.vendorId = 0x0403;
         settings.productId = 0x6001;
         settings.maxPower = 100;
@@ -215,3 +217,5 @@ TEST(WindowProgramPathTest, TheWindowsProgramBesideTheStation) {
 }
 
 }  // namespace
+
+}  // namespace kalvane

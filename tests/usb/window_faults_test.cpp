@@ -21,6 +21,8 @@
 #include "tests/app/recording_boxes.h"
 #include "tests/support/temp_dir.h"
 
+namespace kalvane {
+
 namespace {
 
 const std::string kFailureBox = "Programování EEPROM se nepovedlo!\r\nChyba číslo ";
@@ -57,7 +59,7 @@ protected:
         std::ofstream(folder_.File("kalvane.ini"), std::ios::binary)
             << "[Serial]\nPrefix=J2\nSN=J2000001\nLogFile=production.log\n[USB]\nDescription=" << description
             << "\nMaxPower=150\n";
-        TStartup startup;
+        Startup startup;
         startup.programPath = folder_.File("kalvane");
         startup.parameters = {"-I", folder_.File("kalvane.ini")};
         form_ = std::make_unique<QtMainForm>(boxes_, startup);
@@ -187,3 +189,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace kalvane

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kalvane {
+
 namespace {
 
 constexpr LPARAM kFirstPress = 0x001C0001;                   // repeat count 1, Enter's scan code
@@ -49,3 +51,5 @@ TEST(HeldKeyRepeat, SwallowsRepeatsOfEnterAnywhereAndOfAnyKeyOnAButton) {
 }
 
 }  // namespace
+
+}  // namespace kalvane
