@@ -152,6 +152,13 @@ kill_at_entry_point() {
 
 # ---- The checks after each row --------------------------------------------------------
 
+# The settings file holds SN once and every other line as the row began.
+check_settings_beyond_serial() {
+  [ "$(grep -c '^SN=' "$settings")" -eq 1 ] || fail "the settings file holds SN $(grep -c '^SN=' "$settings") times"
+  diff <(grep -v '^SN=' "$settings") <(grep -v '^SN=' "$expected_settings") >/dev/null ||
+    fail "the settings file changed beyond SN: $(cat "$settings")"
+}
+
 check_line() {
   local history
   history=$("$bench_tool" history "$FTDI_BENCH") || fail "ftdi-bench history failed"
@@ -167,9 +174,7 @@ check_line() {
   done <<<"$history"
   [ -z "$unlogged" ] || fail "programmed without a log line:$unlogged"
 
-  [ "$(grep -c '^SN=' "$settings")" -eq 1 ] || fail "the settings file holds SN $(grep -c '^SN=' "$settings") times"
-  diff <(grep -v '^SN=' "$settings") <(grep -v '^SN=' "$expected_settings") >/dev/null ||
-    fail "the settings file changed beyond SN: $(cat "$settings")"
+  check_settings_beyond_serial
   stored=$(settings_serial)
   ! awk '{print $2}' <<<"$history" | grep -qxF "$stored" || fail "SN=$stored is already on a device"
   compgen -G "$line/.kalvane.ini.*.tmp" >/dev/null && fail "a temporary settings file is left"
@@ -448,6 +453,55 @@ row_log_refused() {
   settings_serial_is J2000003 || fail "SN=$(settings_serial)"
 }
 
+# Starts the program as start_app does, with every file it writes limited
+# to $1 bytes and SIGXFSZ ignored: a write past the limit comes back short,
+# as on a full disk, instead of killing the program.
+start_app_with_file_size_limit() {
+  launch_program "$line" LD_LIBRARY_PATH="$prefix/$bench_rel" prlimit --fsize="$1" -- \
+    bash -c 'trap "" XFSZ && exec "$@"' ignore-sigxfsz "$kalvane" -I kalvane.ini
+}
+
+# The disk fills while a programmed device's log line is written (a file
+# size limit that takes half of the line). The device keeps its serial and
+# the counter moves past it; its line cannot be had, so the operator hears
+# and sees the write error before "Programování OK", and the log keeps no
+# torn part of it: the next line, after a restart without the limit, stands
+# whole on a line of its own. The device is the one the log may lack.
+row_short_log_write() {
+  new_line short-log-write J2000001
+  # A log from earlier shifts, longer than any other file the program
+  # writes, so that the limit bites on the log alone.
+  local shift_line=$'J1000000\t12/01/26 06:00:00\r\n' earlier=200 n
+  for ((n = 0; n < earlier; n++)); do printf '%s' "$shift_line"; done >"$log"
+  start_app
+  program_next_device
+  close_program
+  local size line_length
+  size=$(stat -c %s "$log")
+  line_length=$((size - earlier * ${#shift_line}))
+  start_app_with_file_size_limit $((size + line_length + line_length / 2))
+  program_next_device
+  size=$(stat -c %s "$log")
+  attach_device
+  click_save_info
+  acknowledge_box --another-follows "Error"  # the log write failed
+  acknowledge_box "Information"
+  detach_device
+  close_program
+  [ "$(stat -c %s "$log")" -eq "$size" ] || fail "the short write left $(($(stat -c %s "$log") - size)) bytes in the log"
+  start_app
+  program_next_device
+  close_program
+  unlogged_ok=3
+  "$bench_tool" history "$FTDI_BENCH" | grep -qx '3 J2000003' || fail "device 3 was not programmed J2000003"
+  grep -q '^J2000003' "$log" && fail "the log holds a line of J2000003"
+  local torn
+  torn=$(grep -cvE $'^J[0-9]+\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\r$' "$log" || true)
+  [ "$torn" -eq 0 ] || fail "$torn log line(s) not whole: $(grep -vE $'\t.*\r$' "$log" | od -c | head -n 5)"
+  [ -z "$(tail -c 1 "$log")" ] || fail "the log does not end with a line end"
+  settings_serial_is J2000005 || fail "SN=$(settings_serial)"
+}
+
 # The settings file cannot be read at the reload after a click (a folder
 # stands at its path for a moment): no defaults are taken; nothing is
 # programmed until it can be read again.
@@ -618,6 +672,7 @@ rows=(
   "pasted control character (TAB)|row_control_character"
   "chip-ID library lacking a name|row_chip_id_library_lacking_a_name"
   "FIFO at the log path|row_fifo_log"
+  "disk full at the log line (short write)|row_short_log_write"
 )
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   rows+=("shared-group settings file (operator $operator_uid)|row_shared_group")
