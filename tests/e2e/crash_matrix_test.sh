@@ -362,7 +362,6 @@ row_settings_store_kills() {
   touch "$log"
   chmod 0666 "$log"
   chmod -R a+rwX "$FTDI_BENCH"
-  mkdir -p "$line/runtime"
   chmod 0555 "$line"
   run_as=(setpriv --reuid="$operator_uid" --regid="$operator_uid" --clear-groups)
   local inode
@@ -536,6 +535,7 @@ row_log_refused() {
 # to $1 bytes and SIGXFSZ ignored: a write past the limit comes back short,
 # as on a full disk, instead of killing the program.
 start_app_with_file_size_limit() {
+  command -v prlimit >/dev/null || fail "prlimit is not installed (util-linux)"
   launch_program "$line" LD_LIBRARY_PATH="$prefix/$bench_rel" prlimit --fsize="$1" -- \
     bash -c 'trap "" XFSZ && exec "$@"' ignore-sigxfsz "$kalvane" -I kalvane.ini
 }
@@ -574,9 +574,8 @@ row_short_log_write() {
   unlogged_ok=3
   "$bench_tool" history "$FTDI_BENCH" | grep -qx '3 J2000003' || fail "device 3 was not programmed J2000003"
   grep -q '^J2000003' "$log" && fail "the log holds a line of J2000003"
-  local torn
-  torn=$(grep -cvE $'^J[0-9]+\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\r$' "$log" || true)
-  [ "$torn" -eq 0 ] || fail "$torn log line(s) not whole: $(grep -vE $'\t.*\r$' "$log" | od -c | head -n 5)"
+  local whole_line=$'^J[0-9]+\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\r$'
+  ! grep -qvE "$whole_line" "$log" || fail "log lines not whole: $(grep -vE "$whole_line" "$log" | od -c | head -n 5)"
   [ -z "$(tail -c 1 "$log")" ] || fail "the log does not end with a line end"
   settings_serial_is J2000005 || fail "SN=$(settings_serial)"
 }
