@@ -7,14 +7,16 @@
 # and the installed kalvane and bench. The line programs its devices one at
 # a time (attach, "SaveInfo()", box, detach). In each row one device meets
 # the row's step or fault; the program is killed with SIGKILL there (at a
-# bench stall of that entry point, or while a box is up), started again, and
-# programs the following devices. Then:
+# bench stall of that entry point, at a system call of the settings store
+# that strace holds, or while a box is up), started again, and programs the
+# following devices. Then:
 #   - no serial number is on two devices (the bench's history of every
 #     serial ever programmed into each device);
 #   - every programmed device has its log line, except a device killed
-#     between its write and the moment the program hears of it (the row
-#     names its bench id in `unlogged_ok`, with the reason; ids count from 1
-#     in the order of attaching);
+#     between its write and the moment the program hears of it, or one
+#     whose line the full disk refused with an error box (the row names its
+#     bench id in `unlogged_ok`, with the reason; ids count from 1 in the
+#     order of attaching);
 #   - the settings file is whole: every line but SN as it was, SN once, and
 #     SN names no serial that a device carries;
 # and the row's own expectation holds. The installed kalvane-station, the
@@ -152,6 +154,13 @@ kill_at_entry_point() {
 
 # ---- The checks after each row --------------------------------------------------------
 
+# The settings file holds SN once and every other line as the row began.
+check_settings_beyond_serial() {
+  [ "$(grep -c '^SN=' "$settings")" -eq 1 ] || fail "the settings file holds SN $(grep -c '^SN=' "$settings") times"
+  diff <(grep -v '^SN=' "$settings") <(grep -v '^SN=' "$expected_settings") >/dev/null ||
+    fail "the settings file changed beyond SN: $(cat "$settings")"
+}
+
 check_line() {
   local history
   history=$("$bench_tool" history "$FTDI_BENCH") || fail "ftdi-bench history failed"
@@ -167,9 +176,7 @@ check_line() {
   done <<<"$history"
   [ -z "$unlogged" ] || fail "programmed without a log line:$unlogged"
 
-  [ "$(grep -c '^SN=' "$settings")" -eq 1 ] || fail "the settings file holds SN $(grep -c '^SN=' "$settings") times"
-  diff <(grep -v '^SN=' "$settings") <(grep -v '^SN=' "$expected_settings") >/dev/null ||
-    fail "the settings file changed beyond SN: $(cat "$settings")"
+  check_settings_beyond_serial
   stored=$(settings_serial)
   ! awk '{print $2}' <<<"$history" | grep -qxF "$stored" || fail "SN=$stored is already on a device"
   compgen -G "$line/.kalvane.ini.*.tmp" >/dev/null && fail "a temporary settings file is left"
@@ -296,6 +303,82 @@ row_shared_group() {
   close_program
   [ "$(stat -c %g:%a "$settings")" = "$line_group:664" ] ||
     fail "the settings file lost its group or mode: $(stat -c %u:%g:%a "$settings")"
+}
+
+# stall_system_call CALL enter|exit: has strace stall the program's next
+# system call CALL at its entry (nothing of it done) or at its exit (done,
+# not yet returned) until the program is killed; stalled_in_system_call
+# then tells when it stands there.
+stall_system_call() {
+  command -v strace >/dev/null || fail "strace is not installed (scripts/install-deps installs it)"
+  trace="$line/strace.out" trace_errors="$line/strace.stderr" stall_at=$2
+  rm -f "$trace" "$trace_errors"
+  strace -p "$app_pid" -o "$trace" -e trace="$1" -e signal=none \
+    -e inject="$1:delay_$2=60000000:when=1" 2>"$trace_errors" &
+  tracer_pid=$!
+  # shellcheck disable=SC2317  # called by wait_until
+  attached() {
+    grep -q ' attached$' "$trace_errors" && return 0
+    kill -0 "$tracer_pid" 2>/dev/null || fail "strace could not attach: $(cat "$trace_errors")"
+    return 1
+  }
+  wait_until "strace to attach" attached
+}
+# strace prints the call when it enters it, and "(DELAYED)" after its result.
+stalled_in_system_call() {
+  if [ "$stall_at" = exit ]; then grep -q '(DELAYED)$' "$trace"; else [ -s "$trace" ]; fi
+}
+
+# Clicks "SaveInfo()" on a new device and kills the program once its
+# system call $1 stalls at $2 (stall_system_call) in the click's settings
+# store; the settings file must then hold SN $3, whole, and every other line
+# as it was.
+kill_in_settings_store() {
+  stall_system_call "$1" "$2"
+  attach_device
+  click_save_info
+  wait_until "the stall in $1 at its $2" stalled_in_system_call
+  # The program's end goes to strace first, which would report it only
+  # after its delay: strace is ended before the program is waited for.
+  kill -KILL "$app_pid"
+  end_process "$tracer_pid"
+  kill_app
+  detach_device
+  check_settings_beyond_serial
+  grep -qxE "SN=$3 *" "$settings" || fail "killed in $1 at its $2: SN is not $3 but \"$(grep '^SN=' "$settings")\""
+}
+
+# The operator may not create files in the line's folder, so the counter is
+# stored in place in the settings file (padded to a fixed field, written
+# and flushed alone). SIGKILL at three moments of the store of the click's
+# reservation: before and after the write of the first store (the one that
+# pads the field and moves the bytes after it), and in the flush of a
+# padded field's write. Each kill leaves the old or the new counter and
+# every other line as it was, with the device untouched; a restart programs
+# the next device from what the file holds. The file stays the same file.
+row_settings_store_kills() {
+  new_line settings-store-kills J2000001
+  chmod 0666 "$settings"
+  touch "$log"
+  chmod 0666 "$log"
+  chmod -R a+rwX "$FTDI_BENCH"
+  chmod 0555 "$line"
+  run_as=(setpriv --reuid="$operator_uid" --regid="$operator_uid" --clear-groups)
+  local inode
+  inode=$(stat -c %i "$settings")
+  start_app
+  kill_in_settings_store pwrite64 enter J2000001
+  start_app
+  kill_in_settings_store pwrite64 exit J2000002
+  start_app
+  program_next_device
+  kill_in_settings_store fsync enter J2000004
+  start_app
+  program_next_device
+  close_program
+  [ "$(stat -c %i "$settings")" = "$inode" ] || fail "the settings file was replaced, not stored in place"
+  "$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ' | grep -qx '3 J2000002 5 J2000004 ' ||
+    fail "not the devices 3 and 5 programmed J2000002 and J2000004: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
 }
 
 row_chip_id_library_lacking_a_name() {
@@ -446,6 +529,55 @@ row_log_refused() {
   close_program
   "$bench_tool" history "$FTDI_BENCH" | grep -q '^2 ' && fail "device 2 was programmed without a log"
   settings_serial_is J2000003 || fail "SN=$(settings_serial)"
+}
+
+# Starts the program as start_app does, with every file it writes limited
+# to $1 bytes and SIGXFSZ ignored: a write past the limit comes back short,
+# as on a full disk, instead of killing the program.
+start_app_with_file_size_limit() {
+  command -v prlimit >/dev/null || fail "prlimit is not installed (util-linux)"
+  launch_program "$line" LD_LIBRARY_PATH="$prefix/$bench_rel" prlimit --fsize="$1" -- \
+    bash -c 'trap "" XFSZ && exec "$@"' ignore-sigxfsz "$kalvane" -I kalvane.ini
+}
+
+# The disk fills while a programmed device's log line is written (a file
+# size limit that takes half of the line). The device keeps its serial and
+# the counter moves past it; its line cannot be had, so the operator hears
+# and sees the write error before "Programování OK", and the log keeps no
+# torn part of it: the next line, after a restart without the limit, stands
+# whole on a line of its own. The device is the one the log may lack.
+row_short_log_write() {
+  new_line short-log-write J2000001
+  # A log from earlier shifts, longer than any other file the program
+  # writes, so that the limit bites on the log alone.
+  local shift_line=$'J1000000\t12/01/26 06:00:00\r\n' earlier=200 n
+  for ((n = 0; n < earlier; n++)); do printf '%s' "$shift_line"; done >"$log"
+  start_app
+  program_next_device
+  close_program
+  local size line_length
+  size=$(stat -c %s "$log")
+  line_length=$((size - earlier * ${#shift_line}))
+  start_app_with_file_size_limit $((size + line_length + line_length / 2))
+  program_next_device
+  size=$(stat -c %s "$log")
+  attach_device
+  click_save_info
+  acknowledge_box --another-follows "Error"  # the log write failed
+  acknowledge_box "Information"
+  detach_device
+  close_program
+  [ "$(stat -c %s "$log")" -eq "$size" ] || fail "the short write left $(($(stat -c %s "$log") - size)) bytes in the log"
+  start_app
+  program_next_device
+  close_program
+  unlogged_ok=3
+  "$bench_tool" history "$FTDI_BENCH" | grep -qx '3 J2000003' || fail "device 3 was not programmed J2000003"
+  grep -q '^J2000003' "$log" && fail "the log holds a line of J2000003"
+  local whole_line=$'^J[0-9]+\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\r$'
+  ! grep -qvE "$whole_line" "$log" || fail "log lines not whole: $(grep -vE "$whole_line" "$log" | od -c | head -n 5)"
+  [ -z "$(tail -c 1 "$log")" ] || fail "the log does not end with a line end"
+  settings_serial_is J2000005 || fail "SN=$(settings_serial)"
 }
 
 # The settings file cannot be read at the reload after a click (a folder
@@ -618,11 +750,14 @@ rows=(
   "pasted control character (TAB)|row_control_character"
   "chip-ID library lacking a name|row_chip_id_library_lacking_a_name"
   "FIFO at the log path|row_fifo_log"
+  "disk full at the log line (short write)|row_short_log_write"
 )
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   rows+=("shared-group settings file (operator $operator_uid)|row_shared_group")
+  rows+=("kill in the in-place SN store (operator $operator_uid)|row_settings_store_kills")
 else
   matrix+=("shared-group settings file|skipped: needs root and setpriv")
+  matrix+=("kill in the in-place SN store|skipped: needs root and setpriv")
 fi
 
 for entry in "${rows[@]}"; do

@@ -273,6 +273,8 @@ acknowledged_box_gone() { ! box_shown || [ "$box" != "$acknowledged_box" ]; }
 # ---- The line's settings file -------------------------------------------------------------------
 
 # settings_serial: prints the next serial, SN, of the settings file
-# $settings; settings_serial_is SERIAL returns 0 when it is SERIAL.
-settings_serial() { sed -n 's/^SN=//p' "$settings"; }
+# $settings, without the blanks that pad a value stored in place (the
+# program's readers drop them too); settings_serial_is SERIAL returns 0 when
+# it is SERIAL.
+settings_serial() { sed -n 's/^SN=//; T; s/ *$//p' "$settings"; }
 settings_serial_is() { [ "$(settings_serial)" = "$1" ]; }
