@@ -1,7 +1,7 @@
 # The Windows installer, made by CPack's NSIS generator (makensis, Debian
-# package nsis) from the mingw-w64 build:
+# package nsis) from the mingw-w64 build: after the build,
 #
-#   cmake --build build-windows --target package
+#   (cd build-windows && cpack)
 #
 # writes build-windows/packages/kalvane-<version>-win64.exe, a 64-bit
 # installer. It installs kalvane.exe, kalvane-station.exe, the example
@@ -9,11 +9,11 @@
 # manual pages) and the licence, which is also its licence page, into one
 # folder with a Start-menu entry and an uninstaller. The folder is
 # C:\Kalvane unless /D= names another: without -I, kalvane.exe stores its
-# counter in kalvane.ini beside itself, and a folder made under C:\ is one
-# that Windows lets its users write. The uninstaller deletes what the
-# installer put there and nothing else, so the operator's settings and logs
-# stay. Silent: "kalvane-<version>-win64.exe /S [/D=FOLDER]" and
-# "Uninstall.exe /S".
+# counter in kalvane.ini beside itself, and Windows' default rights on C:\
+# let its users change the files of a folder made there. The uninstaller
+# deletes what the installer put there and nothing else, so the operator's
+# settings and logs stay. Silent: "kalvane-<version>-win64.exe /S
+# [/D=FOLDER]" and "Uninstall.exe /S".
 #
 # FTDI's driver package provides ftd2xx.dll; neither it nor the bench's
 # DLLs are in the installer. A build that accepts the bench's chip-ID
