@@ -56,9 +56,10 @@ readonly menu_dir="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/
 # delete itself; the copy's last steps are the Start-menu entries.
 uninstall() {
   run_wine 'C:\Kalvane\Uninstall.exe' /S || fail "the uninstaller failed"
-  wait_until "the uninstaller to remove itself" uninstaller_gone
+  wait_until "the uninstaller to delete itself" absent "$install_dir/Uninstall.exe"
+  wait_until "the uninstaller to remove the Start-menu folder" absent "$menu_dir"
 }
-uninstaller_gone() { [ ! -e "$install_dir/Uninstall.exe" ] && [ ! -e "$menu_dir" ]; }
+absent() { [ ! -e "$1" ]; }
 # The EXIT cleanup: the program, Xvfb and the work folder, and the install
 # when a failure left it behind.
 cleanup() {
