@@ -4,6 +4,13 @@
 include(GNUInstallDirs)
 
 set(KALVANE_INSTALL_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/kalvane)
+# The programs: bin on Linux; on Windows the install folder itself, where
+# kalvane.exe finds kalvane.ini beside it.
+if(WIN32)
+  set(KALVANE_INSTALL_PROGRAM_DIR .)
+else()
+  set(KALVANE_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
+endif()
 # The bench libraries' folder: never on the library search path, so that they
 # stand in for FTDI's libraries only where LD_LIBRARY_PATH names it.
 set(KALVANE_INSTALL_BENCH_DIR ${CMAKE_INSTALL_LIBDIR}/kalvane-bench)

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "platform/wide_text_win32.h"
+#include "win32/dpi_scaling.h"
 #include "win32/key_filters.h"
 
 namespace kalvane {
@@ -20,21 +21,74 @@ constexpr int kSerNumId = 103;
 constexpr UINT kShownMessage = WM_APP + 1;
 constexpr COLORREF kWarningColour = RGB(255, 0, 0);
 
-HFONT ArialFont(int points, bool bold, bool italic) {
+// The layout at 96 DPI: the client area and each control's place.
+constexpr int kClientWidth = 359;
+constexpr int kClientHeight = 123;
+struct Place {
+    int x, y, width, height;
+};
+constexpr Place kButton1Place = {24, 13, 75, 25};
+constexpr Place kButton2Place = {24, 45, 75, 25};
+constexpr Place kSerNumPlace = {237, 27, 103, 21};
+constexpr Place kLabel1Place = {104, 31, 132, 15};
+constexpr Place kLabel2Place = {128, 58, 201, 15};
+// Label3 and Label4 size themselves to their text, growing to the right.
+constexpr Place kLabel3Place = {128, 76, 0, 15};
+constexpr Place kLabel4Place = {56, 93, 0, 14};
+
+// The DPI of the monitor that shows `window`. GetDpiForWindow exists from
+// Windows 10 1607 on and is bound by name, so that the program starts on
+// older systems; there the system DPI applies, which such a system gives a
+// DPI-aware program without scaling its pixels.
+int WindowDpi(HWND window) {
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow != nullptr) {
+        if (const UINT dpi = getDpiForWindow(window); dpi > 0) return static_cast<int>(dpi);
+    }
     HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    return CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? TRUE : FALSE, FALSE, FALSE,
-                       EASTEUROPE_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, L"Arial");
+    return dpi > 0 ? dpi : kLayoutDpi;
 }
 
-HWND Child(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y, int width,
-           int height, int id, HFONT font) {
-    HWND child = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height,
-                                 parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+HFONT ArialFont(int points, bool bold, bool italic, int dpi) {
+    return CreateFontW(FontHeightAtDpi(points, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
+                       italic ? TRUE : FALSE, FALSE, FALSE, EASTEUROPE_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+}
+
+HWND Child(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id, HFONT font) {
+    HWND child = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return child;
+}
+
+// Moves and sizes `control` to `place` scaled to `dpi`; a width of 0 keeps
+// the control's width (a label that fits itself to its text).
+void PlaceAtDpi(HWND control, const Place& place, int dpi) {
+    int width = ScaleToDpi(place.width, dpi);
+    if (place.width == 0) {
+        RECT bounds;
+        GetWindowRect(control, &bounds);
+        width = bounds.right - bounds.left;
+    }
+    SetWindowPos(control, nullptr, ScaleToDpi(place.x, dpi), ScaleToDpi(place.y, dpi), width,
+                 ScaleToDpi(place.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Sizes `window` so that its client area is `width` x `height`, keeping
+// its frame as the system draws it at the window's DPI.
+void SetClientSize(HWND window, int width, int height) {
+    RECT outer;
+    RECT client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    SetWindowPos(window, nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
+                 height + (outer.bottom - outer.top) - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // SerNum refuses typed control characters and a paste that holds one.
@@ -78,33 +132,67 @@ Win32FormControls::Win32FormControls(HINSTANCE instance, Win32WindowEvents& even
     RegisterClassExW(&windowClass);
 
     // A fixed frame: a caption, the system menu and the minimize box, no
-    // sizing border and no maximize box.
+    // sizing border and no maximize box. Created at the 96-DPI size, then
+    // sized for the DPI of its monitor.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    RECT frame = {0, 0, 359, 123};
+    RECT frame = {0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     window_ =
         CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"Kalvane", style, CW_USEDEFAULT, CW_USEDEFAULT,
                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
-
-    bold9_ = ArialFont(9, true, false);
-    bold8_ = ArialFont(8, true, false);
-    bold12_ = ArialFont(12, true, false);
-    italic8_ = ArialFont(8, false, true);
+    dpi_ = WindowDpi(window_);
+    CreateFonts();
 
     // Created in tab order: "SaveInfo()", SerNum, "ReadInfo()".
-    button2_ = Child(window_, WC_BUTTONW, L"SaveInfo()", WS_TABSTOP | BS_DEFPUSHBUTTON, 24, 45, 75, 25,
-                     kButton2Id, bold9_);
-    serNum_ = Child(window_, WC_EDITW, L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 237, 27, 103, 21,
-                    kSerNumId, bold8_);
+    button2_ = Child(window_, WC_BUTTONW, L"SaveInfo()", WS_TABSTOP | BS_DEFPUSHBUTTON, kButton2Id, bold9_);
+    serNum_ = Child(window_, WC_EDITW, L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kSerNumId, bold8_);
     SetWindowSubclass(serNum_, CounterBoxProcedure, 1, 0);
-    button1_ = Child(window_, WC_BUTTONW, L"ReadInfo()", WS_TABSTOP | BS_PUSHBUTTON, 24, 13, 75, 25,
-                     kButton1Id, bold9_);
-    label1_ = Child(window_, WC_STATICW, L"Sériové číslo:", SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE, 104, 31,
-                    132, 15, 0, bold9_);
-    label2_ = Child(window_, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, 128, 58, 201, 15, 0, bold9_);
-    // Label3 and Label4 size themselves to their text, growing to the right.
-    label3_ = Child(window_, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, 128, 76, 0, 15, 0, bold9_);
-    label4_ = Child(window_, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, 56, 93, 0, 14, 0, italic8_);
+    button1_ = Child(window_, WC_BUTTONW, L"ReadInfo()", WS_TABSTOP | BS_PUSHBUTTON, kButton1Id, bold9_);
+    label1_ =
+        Child(window_, WC_STATICW, L"Sériové číslo:", SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE, 0, bold9_);
+    label2_ = Child(window_, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, 0, bold9_);
+    label3_ = Child(window_, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, 0, bold9_);
+    label4_ = Child(window_, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, 0, italic8_);
+    PlaceControls();
+    SetClientSize(window_, ScaleToDpi(kClientWidth, dpi_), ScaleToDpi(kClientHeight, dpi_));
+}
+
+void Win32FormControls::CreateFonts() {
+    bold9_ = ArialFont(9, true, false, dpi_);
+    bold8_ = ArialFont(8, true, false, dpi_);
+    bold12_ = ArialFont(12, true, false, dpi_);
+    italic8_ = ArialFont(8, false, true, dpi_);
+}
+
+void Win32FormControls::PlaceControls() {
+    PlaceAtDpi(button1_, kButton1Place, dpi_);
+    PlaceAtDpi(button2_, kButton2Place, dpi_);
+    PlaceAtDpi(serNum_, kSerNumPlace, dpi_);
+    PlaceAtDpi(label1_, kLabel1Place, dpi_);
+    PlaceAtDpi(label2_, kLabel2Place, dpi_);
+    PlaceAtDpi(label3_, kLabel3Place, dpi_);
+    PlaceAtDpi(label4_, kLabel4Place, dpi_);
+}
+
+void Win32FormControls::ChangeDpi(int dpi, const RECT& suggested) {
+    const HFONT oldFonts[] = {bold9_, bold8_, bold12_, italic8_};
+    dpi_ = dpi;
+    CreateFonts();
+    const HFONT newFonts[] = {bold9_, bold8_, bold12_, italic8_};
+    // Each control keeps its kind of font, at the new size.
+    for (HWND control : {button1_, button2_, serNum_, label1_, label2_, label3_, label4_}) {
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        for (size_t i = 0; i < 4; ++i) {
+            if (font == oldFonts[i])
+                SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(newFonts[i]), FALSE);
+        }
+    }
+    for (HFONT font : oldFonts) DeleteObject(font);
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceControls();
+    FitToText(label3_);
+    FitToText(label4_);
 }
 
 Win32FormControls::~Win32FormControls() {
@@ -239,6 +327,11 @@ LRESULT Win32FormControls::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
                 SetTextColor(context, GetSysColor(COLOR_WINDOWTEXT));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
+        case WM_DPICHANGED:
+            // The window moved to a monitor of another DPI, or the scaling
+            // changed: Windows suggests the frame that keeps its place.
+            ChangeDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case kShownMessage:
             events_.WindowShown();
             return 0;

@@ -25,8 +25,9 @@ public:
 
 class Win32FormControls : public FormControls {
 public:
-    // Builds the hidden window (359x123 client area, fixed size, titled
-    // "Kalvane") and its controls; `events` receives the window's events
+    // Builds the hidden window (fixed size, titled "Kalvane") and its
+    // controls, laid out for a 359x123 client area at 96 DPI and scaled to
+    // the DPI of its monitor, also when that changes; `events` receives the window's events
     // from the moment Show() is called and must outlive this object.
     Win32FormControls(HINSTANCE instance, Win32WindowEvents& events);
     ~Win32FormControls() override;
@@ -55,6 +56,14 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     HWND LabelOf(FormLabel label) const;
     void FitToText(HWND label);
+    // The four fonts at dpi_.
+    void CreateFonts();
+    // Moves and sizes the controls for dpi_ (Label3 and Label4 keep their
+    // widths).
+    void PlaceControls();
+    // WM_DPICHANGED: the window takes `suggested` as its frame, the controls
+    // their places and fonts at `dpi`.
+    void ChangeDpi(int dpi, const RECT& suggested);
 
     Win32WindowEvents& events_;
     HWND window_ = nullptr;
@@ -69,6 +78,7 @@ private:
     HFONT bold8_ = nullptr;
     HFONT bold12_ = nullptr;
     HFONT italic8_ = nullptr;
+    int dpi_ = 96;
     bool label3Warning_ = false;
     // The counter's bytes as last set, and the text shown for them: while
     // SerNum still shows that text, the bytes are the counter, so that a

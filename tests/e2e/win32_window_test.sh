@@ -41,7 +41,14 @@ fail() {
   show_program_stderr
   exit 1
 }
-on_exit end_session
+# Wine's DPI (LogPixels), set by one step and put back on every way out.
+dpi_key='HKCU\Control Panel\Desktop'
+dpi_set=""
+cleanup() {
+  end_session
+  if [ -n "$dpi_set" ]; then "$wine64" reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true; fi
+}
+on_exit cleanup
 
 wine64=/usr/lib/wine/wine64
 [ -x "$wine64" ] || wine64="$(command -v wine64)" || fail "wine64 is not installed"
@@ -93,6 +100,9 @@ count_red_in_picture() {
     grep -ciE '#[EF][0-9A-F][0-3][0-9A-F][0-3][0-9A-F]' || true)
   say "picture $artifacts/$1: $red red pixels"
 }
+# client_size: the window's client area as WIDTHxHEIGHT (Wine's X11 window
+# is the client area).
+client_size() { xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'; }
 # settings_hold LINE: the settings file holds LINE (its line ends are CR LF).
 settings_hold() { tr -d '\r' <"$settings" | grep -qxF "$1"; }
 log_lines() { if [ -f "$log" ]; then grep -c . "$log"; else echo 0; fi; }
@@ -131,6 +141,7 @@ launch -I kalvane.ini
 say "window shown after $((($(date +%s%N) - started) / 1000000)) ms"
 count_red_in_picture kalvane-win32-warning-shown.png
 [ "$red" -gt 40 ] || fail "the missing description's warning is not painted red ($red red pixels)"
+warning_red_at_96_dpi=$red
 close_program
 
 begin "with a description nothing is red"
@@ -138,6 +149,7 @@ new_line line driver $'[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\nLogFile=productio
 launch -I kalvane.ini
 count_red_in_picture kalvane-win32-window.png
 [ "$red" -eq 0 ] || fail "red is painted although the description is set ($red red pixels)"
+[ "$(client_size)" = 359x123 ] || fail "the client area is $(client_size) at 96 DPI, not 359x123"
 
 begin "Enter clicks SaveInfo()"
 xdo windowfocus --sync "$window" || fail "cannot focus the window"
@@ -202,5 +214,20 @@ wait "$app_pid" 2>/dev/null || true
 app_pid=""
 expect_device 0 'SerialNumber: "J2000100"'
 settings_hold 'SN=J2000100' && fail "the settings still offer J2000100, which a device now carries"
+
+begin "at 144 DPI the window, its controls and fonts are half as large again"
+dpi_set=yes
+run_wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 || fail "cannot set Wine's DPI"
+new_line dpi144 driver $'[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\n'
+launch -I kalvane.ini
+# The missing description's warning, in 12-point letters, is the widest text.
+count_red_in_picture kalvane-win32-144dpi.png
+[ "$(client_size)" = 539x185 ] || fail "the client area is $(client_size) at 144 DPI, not 539x185"
+# 2.25 times the area at 96 DPI, less the letters' softer edges.
+[ "$red" -gt $((2 * warning_red_at_96_dpi)) ] ||
+  fail "the warning's letters are not larger at 144 DPI ($red red pixels, $warning_red_at_96_dpi at 96 DPI)"
+close_program
+run_wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || fail "cannot put Wine's DPI back"
+dpi_set=""
 
 say "passed"

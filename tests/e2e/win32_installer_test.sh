@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, as a line PC gets it: installs it
+# silently into its default folder (C:\Kalvane), checks what it put there
+# and in the Start menu, runs the installed kalvane.exe with the settings
+# beside it and programs a bench device on an Xvfb of its own, then runs
+# the uninstaller silently and checks that only the operator's settings
+# file is left and the Start-menu entry is gone.
+#
+#   tests/e2e/win32_installer_test.sh --build DIR --artifacts DIR
+#
+# DIR is the mingw-w64 build (scripts/test-windows) with the installer in
+# packages/ (cpack) and the bench in bench/. The installer holds no DLL: for
+# the run only, the bench DLLs are copied beside the installed kalvane.exe,
+# as FTDI's ftd2xx.dll would be found in the system folder, and removed
+# before the uninstaller runs. WINEPREFIX must name a prefix with a running
+# wineserver; a Kalvane left installed in it by an earlier run is removed
+# first. Needs Xvfb, xdotool, ImageMagick's import, cc and libx11-dev.
+set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=x11_driver.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_driver.sh"
+
+while [ $# -gt 0 ]; do
+  take_common_argument "$1" "$2" || { echo "win32_installer_test: unknown argument $1" >&2; exit 2; }
+  shift 2
+done
+if [ -z "${build:-}" ] || [ -z "${artifacts:-}" ]; then
+  echo "win32_installer_test: --build and --artifacts are needed" >&2
+  exit 2
+fi
+
+readonly wait_seconds=60 # Wine starts slowly on a loaded machine
+readonly uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kalvane'
+step="start"
+work=""
+
+say() { printf 'win32-installer: %s\n' "$*"; }
+begin() {
+  step=$1
+  say "$step"
+}
+fail() {
+  printf 'win32-installer: FAILED at step "%s": %s\n' "$step" "$*" >&2
+  show_program_stderr
+  exit 1
+}
+
+wine64=/usr/lib/wine/wine64
+[ -x "$wine64" ] || wine64="$(command -v wine64)" || fail "wine64 is not installed"
+[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set"
+run_wine() { env LC_ALL=cs_CZ.UTF-8 "$wine64" "$@"; }
+readonly install_dir="$WINEPREFIX/drive_c/Kalvane"
+readonly menu_dir="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kalvane"
+
+# Runs the installed uninstaller silently and waits until it is done. It
+# copies itself to a temporary folder and runs from there, so that it can
+# delete itself; the copy's last steps are the Start-menu entries.
+uninstall() {
+  run_wine 'C:\Kalvane\Uninstall.exe' /S || fail "the uninstaller failed"
+  wait_until "the uninstaller to delete itself" absent "$install_dir/Uninstall.exe"
+  wait_until "the uninstaller to remove the Start-menu folder" absent "$menu_dir"
+}
+absent() { [ ! -e "$1" ]; }
+# The EXIT cleanup: the program, Xvfb and the work folder, and the install
+# when a failure left it behind.
+cleanup() {
+  end_session
+  if [ -e "$install_dir/Uninstall.exe" ]; then
+    rm -f "$install_dir/ftd2xx.dll" "$install_dir/ftchipid.dll"
+    run_wine 'C:\Kalvane\Uninstall.exe' /S >/dev/null 2>&1 || true
+  fi
+}
+on_exit cleanup
+
+installers=("$build"/packages/kalvane-*-win64.exe)
+if [ ${#installers[@]} -ne 1 ] || [ ! -f "${installers[0]}" ]; then
+  fail "expected one installer in $build/packages, found: ${installers[*]}"
+fi
+installer=${installers[0]}
+say "$(basename "$installer"): $(stat -c %s "$installer") bytes"
+work=$(mktemp -d)
+app_dir="$work/app"
+mkdir -p "$app_dir" "$artifacts"
+close_window="$work/close_window"
+cc -o "$close_window" "$(x11_driver_dir)/close_window.c" -lX11 2>"$work/cc.stderr" ||
+  fail "cannot build the close-window helper: $(cat "$work/cc.stderr")"
+require_tools Xvfb xdotool timeout import
+for file in bench/ftd2xx.dll bench/ftchipid.dll bench/ftdi-bench.exe; do
+  [ -f "$build/$file" ] || fail "the build lacks $file"
+done
+# settings_hold LINE: the settings file holds LINE (its line ends are CR LF).
+settings_hold() { tr -d '\r' <"$settings" | grep -qxF "$1"; }
+bench() { run_wine "$build/bench/ftdi-bench.exe" "$@" 2>>"$work/bench.stderr"; }
+
+begin "remove what an earlier run left"
+if [ -e "$install_dir/Uninstall.exe" ]; then uninstall; fi
+rm -rf "$install_dir" "$menu_dir"
+run_wine reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
+
+begin "install silently"
+run_wine "$installer" /S || fail "the installer failed"
+for file in kalvane.exe kalvane-station.exe kalvane.ini.example Kalvane.txt LICENSE.txt Uninstall.exe; do
+  [ -f "$install_dir/$file" ] || fail "the install lacks $file; it holds: $(ls "$install_dir" 2>&1)"
+done
+dlls=$(find "$install_dir" -iname '*.dll')
+[ -z "$dlls" ] || fail "the installer put DLLs in place: $dlls"
+grep -q "SaveInfo()" "$install_dir/Kalvane.txt" || fail "the manual lacks the window's page"
+grep -q "kalvane-station program" "$install_dir/Kalvane.txt" || fail "the manual lacks kalvane-station's page"
+grep -q $'MIT License\r$' "$install_dir/LICENSE.txt" || fail "LICENSE.txt is not the licence with CR LF line ends"
+for link in Kalvane.lnk "Kalvane manual.lnk" Uninstall.lnk; do
+  [ -f "$menu_dir/$link" ] || fail "the Start menu lacks $link; it holds: $(ls "$menu_dir" 2>&1)"
+done
+run_wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller is not registered"
+
+begin "the installed kalvane.exe programs a bench device"
+start_xvfb
+export FTDI_BENCH="$work/bench"
+bench init "$FTDI_BENCH" >/dev/null || fail "ftdi-bench init failed"
+bench attach "$FTDI_BENCH" --type FT232R --location 0x1234 >/dev/null || fail "ftdi-bench attach failed"
+cp "$build/bench/ftd2xx.dll" "$build/bench/ftchipid.dll" "$install_dir/"
+# The operator's settings, beside the program, where it reads them without -I.
+settings="$install_dir/kalvane.ini"
+printf '[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\n[USB]\r\nDescription=Demo\r\n' >"$settings"
+launch_program "$install_dir" LC_ALL=cs_CZ.UTF-8 "$wine64" kalvane.exe
+say "window $window"
+picture "$window" kalvane-installed-win32-window.png || fail "cannot take the window's picture"
+click_save_info
+acknowledge_box "Information"
+wait_until "SN=J2000002 in the settings file" settings_hold 'SN=J2000002'
+shown=$(bench show "$FTDI_BENCH" 0 | tr -d '\r') || fail "ftdi-bench show failed"
+grep -qxF 'SerialNumber: "J2000001"' <<<"$shown" || fail "the device is not J2000001; it shows:
+$shown"
+close_program
+
+begin "the installed kalvane-station.exe lists the device"
+listed=$(cd "$install_dir" && run_wine kalvane-station.exe list 2>>"$work/station.stderr" | tr -d '\r') ||
+  fail "kalvane-station list failed: $(cat "$work/station.stderr")"
+grep -q 'J2000001' <<<"$listed" || fail "kalvane-station does not list J2000001:
+$listed"
+
+begin "uninstall silently"
+rm -f "$install_dir/ftd2xx.dll" "$install_dir/ftchipid.dll"
+uninstall
+left=$(ls -A "$install_dir")
+[ "$left" = kalvane.ini ] || fail "the install folder holds more than the operator's settings: $left"
+if run_wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstaller is still registered"; fi
+rm -rf "$install_dir"
+
+say "passed"
