@@ -1,5 +1,7 @@
 #include "win32/dpi_scaling.h"
 
+namespace kalvane {
+
 namespace {
 
 // numerator / denominator rounded to the nearest integer, halves away from
@@ -19,3 +21,5 @@ int ScaleToDpi(int length, int dpi) {
 int FontHeightAtDpi(int points, int dpi) {
     return -RoundedQuotient(static_cast<long long>(points) * dpi, 72);
 }
+
+}  // namespace kalvane

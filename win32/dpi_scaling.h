@@ -3,6 +3,8 @@
 // font follows the DPI of the monitor it is on.
 #pragma once
 
+namespace kalvane {
+
 // The DPI at which the window's layout is given: 100 % scaling.
 constexpr int kLayoutDpi = 96;
 
@@ -14,3 +16,5 @@ int ScaleToDpi(int length, int dpi);
 // character height in pixels (points × dpi / 72, rounded as ScaleToDpi
 // rounds), negative, as CreateFontW takes a character height.
 int FontHeightAtDpi(int points, int dpi);
+
+}  // namespace kalvane

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+namespace kalvane {
+
 namespace {
 
 struct DpiCase {
@@ -48,3 +50,5 @@ TEST(DpiScalingTest, NegativeOffsetsRoundAwayFromZeroAsPositiveOnes) {
 }
 
 }  // namespace
+
+}  // namespace kalvane
