@@ -12,12 +12,9 @@
 
 #include "emulated_chip.h"
 #include "ftdi/d2xx.h"
+#include "usb/linked_exports.h"
 
 extern "C" {
-#define KALVANE_DECLARE_EXPORT(name, result, params) result WINAPI name params;
-KALVANE_D2XX_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
-KALVANE_FTID_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
-#undef KALVANE_DECLARE_EXPORT
 FT_STATUS WINAPI FT_SetVIDPID(DWORD vendorId, DWORD productId);
 }
 
