@@ -123,13 +123,10 @@ TEST_F(ChipIdTest, OtherChipsGetThePlaceholderWithoutTheFileBeingRead) {
         SCOPED_TRACE(ftdi_bench::ChipTypeName(type));
         const auto device = AttachAndOpen({type, std::nullopt, std::nullopt});
         const FT_HANDLE before = handle;
-        DWORD chipId = kUnset;
 
-        EXPECT_TRUE(ReadChipId(handle, chipId));
+        ExpectReadChipId(device, true, 0x12345678u, true);
 
-        EXPECT_EQ(chipId, 0x12345678u);
         EXPECT_EQ(handle, before);
-        EXPECT_TRUE(IsOpen(device));
         EXPECT_EQ(ChipIdModule, NOT_LOADED);
         FT_Close(handle);
         handle = nullptr;
@@ -170,13 +167,10 @@ TEST_F(ChipIdTest, HandleMissingFromTheDeviceInfoListLeavesTheDeviceOpen) {
     other.Init();
     other.Attach(kFt232r);
     test_support::SetEnvironment("FTDI_BENCH", other.Folder());
-    DWORD chipId = kUnset;
 
-    EXPECT_FALSE(ReadChipId(handle, chipId));
+    ExpectReadChipId(device, false, 0, true);
 
-    EXPECT_EQ(chipId, 0u);
     EXPECT_EQ(handle, before);
-    EXPECT_TRUE(IsOpen(device));
 }
 
 TEST_F(ChipIdTest, FailuresAfterTheCloseLeaveTheDeviceClosedAndTheHandleNull) {
@@ -236,17 +230,13 @@ TEST_F(ChipIdTest, ADamagedFileIsRejectedAndCheckedAgainOnTheNextCall) {
         SCOPED_TRACE(d.name);
         d.damage(LibraryFile());
         const FT_HANDLE before = handle;
-        DWORD chipId = kUnset;
 
-        EXPECT_FALSE(ReadChipId(handle, chipId));
-        EXPECT_EQ(chipId, 0u);
+        ExpectReadChipId(device, false, 0, true);
         EXPECT_EQ(handle, before);
-        EXPECT_TRUE(IsOpen(device));
         EXPECT_EQ(ChipIdModule, NOT_LOADED);
 
         RestoreLibraryFile();
-        EXPECT_TRUE(ReadChipId(handle, chipId));
-        EXPECT_EQ(chipId, kChipId);
+        ExpectReadChipId(device, true, kChipId, true);
         UnloadChipIdLibrary();
     }
 }
