@@ -9,4 +9,6 @@ extern "C" {
 KALVANE_D2XX_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
 KALVANE_FTID_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
 #undef KALVANE_DECLARE_EXPORT
+// The one entry point of the Linux libraries' own that the D2XX library has.
+FT_STATUS WINAPI FT_SetVIDPID(DWORD vendorId, DWORD productId);
 }

@@ -14,10 +14,6 @@
 #include "ftdi/d2xx.h"
 #include "usb/linked_exports.h"
 
-extern "C" {
-FT_STATUS WINAPI FT_SetVIDPID(DWORD vendorId, DWORD productId);
-}
-
 namespace {
 
 using test_support::EmulatedImage;
