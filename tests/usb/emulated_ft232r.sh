@@ -1,13 +1,26 @@
 # shellcheck shell=bash disable=SC2154 # wait_seconds comes from the sourcing script (below)
 # The ft232r-emulator as a coprocess of a test script, and the line folder
-# the program runs in. Sourced by the tests of the installed programs on the
-# emulated chip; the sourcing script defines fail MESSAGE and wait_seconds.
+# the program runs in, and the steps' progress lines. Sourced by the tests of
+# the installed programs on the emulated chip; the sourcing script defines
+# fail MESSAGE, wait_seconds and test_tag (the prefix of its lines).
 #
 # Sets:
+#   step                begin: the step under way ("start" before the first)
 #   EMU, emulator_pid   start_emulator: the coprocess
 #   umockdev_dir        start_emulator: the folder of the emulated device files
 #   reply               emu: the emulator's answer
 #   line, settings      make_line: the line folder and its kalvane.ini
+
+step="start"
+emulator_pid=""
+
+# say TEXT...: a progress line under the test's tag.
+say() { printf '%s: %s\n' "$test_tag" "$*"; }
+# begin STEP: says that STEP begins; a failure names it.
+begin() {
+  step=$1
+  say "$step"
+}
 
 # start_emulator EMULATOR CHIP_ID WORK: starts the emulator with its EEPROM
 # in WORK/eeprom.bin and its stderr in WORK/emulator.stderr, and waits for
@@ -32,7 +45,8 @@ emu() {
 # not within 5 s.
 stop_emulator() {
   if [ -z "${emulator_pid:-}" ]; then return 0; fi
-  echo quit 1>&"${EMU[1]}" 2>/dev/null || true
+  # Bash drops EMU once the coprocess has ended.
+  if [ -n "${EMU[1]:-}" ]; then echo quit 1>&"${EMU[1]}" 2>/dev/null || true; fi
   local tries=50
   while kill -0 "$emulator_pid" 2>/dev/null && [ $((tries -= 1)) -gt 0 ]; do sleep 0.1; done
   kill -KILL "$emulator_pid" 2>/dev/null || true

@@ -25,12 +25,8 @@ while [ $# -gt 0 ]; do
 done
 
 readonly wait_seconds=20
-step="start"
+readonly test_tag=station-usb
 work=""
-emulator_pid=""
-
-say() { printf 'station-usb: %s\n' "$*"; }
-begin() { step=$1; say "$step"; }
 
 cleanup() {
   stop_emulator
@@ -39,7 +35,7 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-  printf 'station-usb: FAILED at step "%s": %s\n' "$step" "$*" >&2
+  printf '%s: FAILED at step "%s": %s\n' "$test_tag" "$step" "$*" >&2
   for file in station.stdout station.stderr emulator.stderr; do
     if [ -n "$work" ] && [ -s "$work/$file" ]; then
       echo "--- $file:" >&2

@@ -42,12 +42,8 @@ while [ $# -gt 0 ]; do
 done
 
 readonly wait_seconds=20 chip_id=C0FFEE42
-step="start"
+readonly test_tag=e2e-usb
 work=""
-emulator_pid=""
-
-say() { printf 'e2e-usb: %s\n' "$*"; }
-begin() { step=$1; say "$step"; }
 
 cleanup() {
   end_program
@@ -57,7 +53,7 @@ cleanup() {
 on_exit cleanup
 
 fail() {
-  printf 'e2e-usb: FAILED at step "%s": %s\n' "$step" "$*" >&2
+  printf '%s: FAILED at step "%s": %s\n' "$test_tag" "$step" "$*" >&2
   show_program_stderr
   if [ -n "$work" ] && [ -s "$work/emulator.stderr" ]; then
     echo "--- the emulator's stderr:" >&2
