@@ -232,6 +232,24 @@ TEST_P(LibftdiD2xx, SeesAProgrammedIdOnlyOnceFtSetVidPidNamesIt) {
     EXPECT_EQ(count, 1u);
 }
 
+// The EEPROM calls check their handle before their pointer: an unknown
+// handle, then a null pointer, each refused with the chip left as it was.
+TEST_P(LibftdiD2xx, EepromCallsRefuseAnUnknownHandleAndANullPointer) {
+    FT_HANDLE handle = OpenFirst();
+    const ftdi_bench::EepromImage before = EmulatedImage();
+    auto* const unknown = reinterpret_cast<FT_HANDLE>(0x1234);
+    FT_PROGRAM_DATA data{};
+    DWORD size = 0;
+    EXPECT_EQ(FT_EE_Program(unknown, &data), FT_INVALID_HANDLE);
+    EXPECT_EQ(FT_EE_Read(unknown, &data), FT_INVALID_HANDLE);
+    EXPECT_EQ(FT_EE_UASize(unknown, &size), FT_INVALID_HANDLE);
+    EXPECT_EQ(FT_EE_Program(handle, nullptr), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_EE_Read(handle, nullptr), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_EE_UASize(handle, nullptr), FT_INVALID_PARAMETER);
+    EXPECT_EQ(EmulatedImage(), before);
+    EXPECT_EQ(FT_Close(handle), FT_OK);
+}
+
 TEST_P(LibftdiD2xx, OtherEntryPointsAreNotSupported) {
     FT_HANDLE handle = OpenFirst();
     EXPECT_EQ(FT_SetBaudRate(handle, 9600), FT_NOT_SUPPORTED);
