@@ -10,34 +10,21 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "ftdi/d2xx.h"
 #include "rules/programming_record.h"
-#include "sim/chip_type.h"
 #include "tests/support/temp_dir.h"
 #include "usb/emulation/ft232r_emulator.h"
+#include "usb/emulation/image_file.h"
+#include "usb/linked_exports.h"
 
 using kalvane::DeviceSettings;
 using kalvane::MakeProgrammingRecord;
 
-extern "C" {
-#define KALVANE_DECLARE_EXPORT(name, result, params) result WINAPI name params;
-KALVANE_D2XX_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
-KALVANE_FTID_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
-#undef KALVANE_DECLARE_EXPORT
-}
-
 namespace {
 
 constexpr int kDevices = 20;
-
-void WriteFactoryImage(const std::string& file) {
-    const ftdi_bench::EepromImage image = ftdi_bench::FactoryImage(ftdi_bench::ChipType::FT232R, "FT000001");
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-}
 
 bool Check(bool ok, const char* what) {
     if (!ok) std::fprintf(stderr, "usb_transfer_counts: %s failed\n", what);
@@ -102,10 +89,7 @@ bool LibftdiCycle(const std::string& serial) {
 
 // The chip's image holds `serial` with a checksum that matches.
 bool Programmed(const std::string& imageFile, const std::string& serial) {
-    ftdi_bench::EepromImage image{};
-    std::ifstream(imageFile, std::ios::binary)
-        .read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(image);
+    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(ReadImageFile(imageFile));
     return Check(decoded.state == ftdi_bench::ImageState::Programmed && decoded.checksumOk &&
                      decoded.contents.serialNumber == serial,
                  "the programmed image");
@@ -117,13 +101,13 @@ bool Measure(const char* name, Ft232rEmulator& emulator, const std::string& imag
     unsigned transfers = 0;
     unsigned writes = 0;
     std::chrono::steady_clock::duration elapsed{};
-    WriteFactoryImage(imageFile);
+    WriteFactoryImageFile(imageFile);
     emulator.Replug();
     // The next serial is measured on a chip that holds the one before it.
     if (!fromFactory && !cycle("J2000000")) return false;
     for (int device = 0; device < kDevices; ++device) {
         if (fromFactory) {
-            WriteFactoryImage(imageFile);
+            WriteFactoryImageFile(imageFile);
             emulator.Replug();
         }
         emulator.ResetControlTransfers();
@@ -147,7 +131,7 @@ bool Measure(const char* name, Ft232rEmulator& emulator, const std::string& imag
 int main() {
     test_support::TempDir folder;
     const std::string imageFile = folder.File("eeprom.bin");
-    WriteFactoryImage(imageFile);
+    WriteFactoryImageFile(imageFile);
     Ft232rEmulator emulator(imageFile, 0xC0FFEE42);
     std::printf("%-46s %10s %14s %10s\n", "per programmed and verified device, genuine FT232R", "transfers",
                 "words written", "ms");

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
+#include "platform/file_lock_posix.h"
 #include "platform/link_target.h"
 #include "platform/settings_lock.h"
 #include "platform/system_error_text.h"
@@ -47,32 +47,15 @@ int OpenLockTarget(const std::string& settingsPath) {
     return -1;
 }
 
-// 0 for an open regular file; else EISDIR for a folder, EINVAL for anything
-// else (a FIFO, a device, a socket), or fstat's error.
-int NotRegularFileError(int fd) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0) return errno;
-    if (S_ISREG(status.st_mode)) return 0;
-    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-}
-
-// Takes the lock on `fd`, trying again every kRetryInterval while another
-// holder has it, for at most `wait`. 0, or the error code of the failure
-// (EWOULDBLOCK when it stayed held).
-int LockWithin(int fd, std::chrono::milliseconds wait) {
+// One try at the write lock on the byte at kSettingsLockOffset: an open file
+// description lock, so that two opens in one process exclude each other too.
+int TryLockSettingsByte(int fd) {
     struct flock byte {};
     byte.l_type = F_WRLCK;
     byte.l_whence = SEEK_SET;
     byte.l_start = static_cast<off_t>(kSettingsLockOffset);
     byte.l_len = 1;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        if (fcntl(fd, F_OFD_SETLK, &byte) == 0) return 0;
-        const int error = errno;
-        if (error != EAGAIN && error != EACCES && error != EINTR) return error;
-        if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
-        std::this_thread::sleep_for(kRetryInterval);
-    }
+    return fcntl(fd, F_OFD_SETLK, &byte) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -93,7 +76,7 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
         return;
     }
     int error = NotRegularFileError(fd);
-    if (error == 0) error = LockWithin(fd, wait);
+    if (error == 0) error = LockWithin(fd, TryLockSettingsByte, wait, kRetryInterval);
     if (error != 0) {
         close(fd);
         systemText_ = SystemErrorText(error);

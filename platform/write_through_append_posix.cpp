@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
+#include "platform/file_lock_posix.h"
 #include "platform/system_error_text.h"
 #include "platform/write_through_append.h"
 
@@ -27,27 +27,11 @@ bool HasNoWriteBits(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// 0 for an open regular file; otherwise the error code it is refused with:
-// EISDIR for a folder, EINVAL for anything else (a FIFO, a device, a socket).
-int NotRegularFileError(int fd) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0) return errno;
-    if (S_ISREG(status.st_mode)) return 0;
-    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-}
+constexpr std::chrono::milliseconds kRetryInterval{5};
 
-// Takes the exclusive lock, trying again every few milliseconds while
-// another holder has it, for at most `wait`. 0, or the error code of the
-// last try (EWOULDBLOCK when the lock stayed held).
-int LockWithin(int fd, std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-        const int error = errno;
-        if (error != EWOULDBLOCK && error != EINTR) return error;
-        if (std::chrono::steady_clock::now() >= deadline) return error;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+// One try at the exclusive lock on the whole file.
+int TryLockExclusive(int fd) {
+    return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
 void Unlock(int fd) {
@@ -71,7 +55,8 @@ AppendFile::AppendFile(const std::string& path) {
         return;
     }
     const int notRegular = NotRegularFileError(fd);
-    const int lockError = notRegular != 0 ? notRegular : LockWithin(fd, kLogLockWait);
+    const int lockError =
+        notRegular != 0 ? notRegular : LockWithin(fd, TryLockExclusive, kLogLockWait, kRetryInterval);
     if (lockError != 0) {
         close(fd);
         openResult_ = Failure(Outcome::OpenFailed, lockError);
@@ -93,7 +78,7 @@ AppendResult AppendFile::Append(const std::string& bytes) {
     using Outcome = AppendResult::Outcome;
     if (file_ < 0) return openResult_;
     const int fd = static_cast<int>(file_);
-    if (const int lockError = LockWithin(fd, kLogLockWait); lockError != 0)
+    if (const int lockError = LockWithin(fd, TryLockExclusive, kLogLockWait, kRetryInterval); lockError != 0)
         return Failure(Outcome::WriteFailed, lockError);
 
     struct stat before {};

@@ -395,178 +395,89 @@ KALVANE_D2XX_UNIX_ENTRY_POINTS(KALVANE_BENCH_CHECK_SIGNATURE)
 #undef KALVANE_BENCH_CHECK_SIGNATURE
 #endif
 
-// Entry points the tool never calls.
+// Entry points the tool never calls: NAME with PARAMS, whose first is the
+// handle, fails as not supported (FT_NOT_SUPPORTED, or FALSE for a W32 call).
+// NOLINTBEGIN(bugprone-macro-parentheses): `params` is a parameter list
+#define KALVANE_BENCH_UNSUPPORTED(name, params)         \
+    KALVANE_BENCH_EXPORT FT_STATUS WINAPI name params { \
+        return Unsupported(handle, #name);              \
+    }
+#define KALVANE_BENCH_UNSUPPORTED_W32(name, params) \
+    KALVANE_BENCH_EXPORT BOOL WINAPI name params {  \
+        return UnsupportedW32(handle, #name);       \
+    }
+// NOLINTEND(bugprone-macro-parentheses)
 
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Read(FT_HANDLE handle, void*, DWORD, DWORD*) {
-    return Unsupported(handle, "FT_Read");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Write(FT_HANDLE handle, void*, DWORD, DWORD*) {
-    return Unsupported(handle, "FT_Write");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_IoCtl(FT_HANDLE handle, DWORD, void*, DWORD, void*, DWORD, DWORD*,
-                                               FT_OVERLAPPED*) {
-    return Unsupported(handle, "FT_IoCtl");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetBaudRate(FT_HANDLE handle, ULONG) {
-    return Unsupported(handle, "FT_SetBaudRate");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetDivisor(FT_HANDLE handle, USHORT) {
-    return Unsupported(handle, "FT_SetDivisor");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetDataCharacteristics(FT_HANDLE handle, UCHAR, UCHAR, UCHAR) {
-    return Unsupported(handle, "FT_SetDataCharacteristics");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetFlowControl(FT_HANDLE handle, USHORT, UCHAR, UCHAR) {
-    return Unsupported(handle, "FT_SetFlowControl");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ResetDevice(FT_HANDLE handle) {
-    return Unsupported(handle, "FT_ResetDevice");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetDtr(FT_HANDLE handle) {
-    return Unsupported(handle, "FT_SetDtr");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ClrDtr(FT_HANDLE handle) {
-    return Unsupported(handle, "FT_ClrDtr");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetRts(FT_HANDLE handle) {
-    return Unsupported(handle, "FT_SetRts");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ClrRts(FT_HANDLE handle) {
-    return Unsupported(handle, "FT_ClrRts");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetModemStatus(FT_HANDLE handle, ULONG*) {
-    return Unsupported(handle, "FT_GetModemStatus");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetChars(FT_HANDLE handle, UCHAR, UCHAR, UCHAR, UCHAR) {
-    return Unsupported(handle, "FT_SetChars");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Purge(FT_HANDLE handle, ULONG) {
-    return Unsupported(handle, "FT_Purge");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetTimeouts(FT_HANDLE handle, ULONG, ULONG) {
-    return Unsupported(handle, "FT_SetTimeouts");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetQueueStatus(FT_HANDLE handle, DWORD*) {
-    return Unsupported(handle, "FT_GetQueueStatus");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetEventNotification(FT_HANDLE handle, DWORD, void*) {
-    return Unsupported(handle, "FT_SetEventNotification");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetStatus(FT_HANDLE handle, DWORD*, DWORD*, DWORD*) {
-    return Unsupported(handle, "FT_GetStatus");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetBreakOn(FT_HANDLE handle) {
-    return Unsupported(handle, "FT_SetBreakOn");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetBreakOff(FT_HANDLE handle) {
-    return Unsupported(handle, "FT_SetBreakOff");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetWaitMask(FT_HANDLE handle, DWORD) {
-    return Unsupported(handle, "FT_SetWaitMask");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_WaitOnMask(FT_HANDLE handle, DWORD*) {
-    return Unsupported(handle, "FT_WaitOnMask");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetEventStatus(FT_HANDLE handle, DWORD*) {
-    return Unsupported(handle, "FT_GetEventStatus");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ReadEE(FT_HANDLE handle, DWORD, WORD*) {
-    return Unsupported(handle, "FT_ReadEE");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_WriteEE(FT_HANDLE handle, DWORD, WORD) {
-    return Unsupported(handle, "FT_WriteEE");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EraseEE(FT_HANDLE handle) {
-    return Unsupported(handle, "FT_EraseEE");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_UAWrite(FT_HANDLE handle, UCHAR*, DWORD) {
-    return Unsupported(handle, "FT_EE_UAWrite");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_UARead(FT_HANDLE handle, UCHAR*, DWORD, DWORD*) {
-    return Unsupported(handle, "FT_EE_UARead");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetLatencyTimer(FT_HANDLE handle, UCHAR) {
-    return Unsupported(handle, "FT_SetLatencyTimer");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetLatencyTimer(FT_HANDLE handle, UCHAR*) {
-    return Unsupported(handle, "FT_GetLatencyTimer");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetBitMode(FT_HANDLE handle, UCHAR, UCHAR) {
-    return Unsupported(handle, "FT_SetBitMode");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetBitMode(FT_HANDLE handle, UCHAR*) {
-    return Unsupported(handle, "FT_GetBitMode");
-}
-KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_SetUSBParameters(FT_HANDLE handle, ULONG, ULONG) {
-    return Unsupported(handle, "FT_SetUSBParameters");
-}
+KALVANE_BENCH_UNSUPPORTED(FT_Read, (FT_HANDLE handle, void*, DWORD, DWORD*))
+KALVANE_BENCH_UNSUPPORTED(FT_Write, (FT_HANDLE handle, void*, DWORD, DWORD*))
+KALVANE_BENCH_UNSUPPORTED(FT_IoCtl,
+                          (FT_HANDLE handle, DWORD, void*, DWORD, void*, DWORD, DWORD*, FT_OVERLAPPED*))
+KALVANE_BENCH_UNSUPPORTED(FT_SetBaudRate, (FT_HANDLE handle, ULONG))
+KALVANE_BENCH_UNSUPPORTED(FT_SetDivisor, (FT_HANDLE handle, USHORT))
+KALVANE_BENCH_UNSUPPORTED(FT_SetDataCharacteristics, (FT_HANDLE handle, UCHAR, UCHAR, UCHAR))
+KALVANE_BENCH_UNSUPPORTED(FT_SetFlowControl, (FT_HANDLE handle, USHORT, UCHAR, UCHAR))
+KALVANE_BENCH_UNSUPPORTED(FT_ResetDevice, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED(FT_SetDtr, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED(FT_ClrDtr, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED(FT_SetRts, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED(FT_ClrRts, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED(FT_GetModemStatus, (FT_HANDLE handle, ULONG*))
+KALVANE_BENCH_UNSUPPORTED(FT_SetChars, (FT_HANDLE handle, UCHAR, UCHAR, UCHAR, UCHAR))
+KALVANE_BENCH_UNSUPPORTED(FT_Purge, (FT_HANDLE handle, ULONG))
+KALVANE_BENCH_UNSUPPORTED(FT_SetTimeouts, (FT_HANDLE handle, ULONG, ULONG))
+KALVANE_BENCH_UNSUPPORTED(FT_GetQueueStatus, (FT_HANDLE handle, DWORD*))
+KALVANE_BENCH_UNSUPPORTED(FT_SetEventNotification, (FT_HANDLE handle, DWORD, void*))
+KALVANE_BENCH_UNSUPPORTED(FT_GetStatus, (FT_HANDLE handle, DWORD*, DWORD*, DWORD*))
+KALVANE_BENCH_UNSUPPORTED(FT_SetBreakOn, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED(FT_SetBreakOff, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED(FT_SetWaitMask, (FT_HANDLE handle, DWORD))
+KALVANE_BENCH_UNSUPPORTED(FT_WaitOnMask, (FT_HANDLE handle, DWORD*))
+KALVANE_BENCH_UNSUPPORTED(FT_GetEventStatus, (FT_HANDLE handle, DWORD*))
+KALVANE_BENCH_UNSUPPORTED(FT_ReadEE, (FT_HANDLE handle, DWORD, WORD*))
+KALVANE_BENCH_UNSUPPORTED(FT_WriteEE, (FT_HANDLE handle, DWORD, WORD))
+KALVANE_BENCH_UNSUPPORTED(FT_EraseEE, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED(FT_EE_UAWrite, (FT_HANDLE handle, UCHAR*, DWORD))
+KALVANE_BENCH_UNSUPPORTED(FT_EE_UARead, (FT_HANDLE handle, UCHAR*, DWORD, DWORD*))
+KALVANE_BENCH_UNSUPPORTED(FT_SetLatencyTimer, (FT_HANDLE handle, UCHAR))
+KALVANE_BENCH_UNSUPPORTED(FT_GetLatencyTimer, (FT_HANDLE handle, UCHAR*))
+KALVANE_BENCH_UNSUPPORTED(FT_SetBitMode, (FT_HANDLE handle, UCHAR, UCHAR))
+KALVANE_BENCH_UNSUPPORTED(FT_GetBitMode, (FT_HANDLE handle, UCHAR*))
+KALVANE_BENCH_UNSUPPORTED(FT_SetUSBParameters, (FT_HANDLE handle, ULONG, ULONG))
 
 KALVANE_BENCH_EXPORT FT_HANDLE WINAPI FT_W32_CreateFile(const char*, DWORD, DWORD, FT_SECURITY_ATTRIBUTES*,
                                                         DWORD, DWORD, void*) {
     // INVALID_HANDLE_VALUE: the device cannot be opened this way.
     return reinterpret_cast<FT_HANDLE>(~std::uintptr_t{0});
 }
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_CloseHandle(FT_HANDLE handle) {
-    return UnsupportedW32(handle, "FT_W32_CloseHandle");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_ReadFile(FT_HANDLE handle, void*, DWORD, DWORD*, FT_OVERLAPPED*) {
-    return UnsupportedW32(handle, "FT_W32_ReadFile");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_WriteFile(FT_HANDLE handle, void*, DWORD, DWORD*, FT_OVERLAPPED*) {
-    return UnsupportedW32(handle, "FT_W32_WriteFile");
-}
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_CloseHandle, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_ReadFile, (FT_HANDLE handle, void*, DWORD, DWORD*, FT_OVERLAPPED*))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_WriteFile, (FT_HANDLE handle, void*, DWORD, DWORD*, FT_OVERLAPPED*))
 // The error of the last W32 call on the handle: every one fails as not
 // supported, or for the handle.
 KALVANE_BENCH_EXPORT DWORD WINAPI FT_W32_GetLastError(FT_HANDLE handle) {
     return Unsupported(handle, "FT_W32_GetLastError");
 }
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_GetOverlappedResult(FT_HANDLE handle, FT_OVERLAPPED*, DWORD*, BOOL) {
-    return UnsupportedW32(handle, "FT_W32_GetOverlappedResult");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_ClearCommBreak(FT_HANDLE handle) {
-    return UnsupportedW32(handle, "FT_W32_ClearCommBreak");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_ClearCommError(FT_HANDLE handle, DWORD*, FTCOMSTAT*) {
-    return UnsupportedW32(handle, "FT_W32_ClearCommError");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_EscapeCommFunction(FT_HANDLE handle, DWORD) {
-    return UnsupportedW32(handle, "FT_W32_EscapeCommFunction");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_GetCommModemStatus(FT_HANDLE handle, DWORD*) {
-    return UnsupportedW32(handle, "FT_W32_GetCommModemStatus");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_GetCommState(FT_HANDLE handle, FTDCB*) {
-    return UnsupportedW32(handle, "FT_W32_GetCommState");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_GetCommTimeouts(FT_HANDLE handle, FTTIMEOUTS*) {
-    return UnsupportedW32(handle, "FT_W32_GetCommTimeouts");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_PurgeComm(FT_HANDLE handle, DWORD) {
-    return UnsupportedW32(handle, "FT_W32_PurgeComm");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetCommBreak(FT_HANDLE handle) {
-    return UnsupportedW32(handle, "FT_W32_SetCommBreak");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetCommMask(FT_HANDLE handle, ULONG) {
-    return UnsupportedW32(handle, "FT_W32_SetCommMask");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetCommState(FT_HANDLE handle, FTDCB*) {
-    return UnsupportedW32(handle, "FT_W32_SetCommState");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetCommTimeouts(FT_HANDLE handle, FTTIMEOUTS*) {
-    return UnsupportedW32(handle, "FT_W32_SetCommTimeouts");
-}
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_SetupComm(FT_HANDLE handle, DWORD, DWORD) {
-    return UnsupportedW32(handle, "FT_W32_SetupComm");
-}
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_GetOverlappedResult, (FT_HANDLE handle, FT_OVERLAPPED*, DWORD*, BOOL))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_ClearCommBreak, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_ClearCommError, (FT_HANDLE handle, DWORD*, FTCOMSTAT*))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_EscapeCommFunction, (FT_HANDLE handle, DWORD))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_GetCommModemStatus, (FT_HANDLE handle, DWORD*))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_GetCommState, (FT_HANDLE handle, FTDCB*))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_GetCommTimeouts, (FT_HANDLE handle, FTTIMEOUTS*))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_PurgeComm, (FT_HANDLE handle, DWORD))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_SetCommBreak, (FT_HANDLE handle))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_SetCommMask, (FT_HANDLE handle, ULONG))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_SetCommState, (FT_HANDLE handle, FTDCB*))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_SetCommTimeouts, (FT_HANDLE handle, FTTIMEOUTS*))
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_SetupComm, (FT_HANDLE handle, DWORD, DWORD))
 #ifndef KALVANE_BENCH_WITHOUT_WAIT_COMM_EVENT
-KALVANE_BENCH_EXPORT BOOL WINAPI FT_W32_WaitCommEvent(FT_HANDLE handle, ULONG*, FT_OVERLAPPED*) {
-    return UnsupportedW32(handle, "FT_W32_WaitCommEvent");
-}
+KALVANE_BENCH_UNSUPPORTED_W32(FT_W32_WaitCommEvent, (FT_HANDLE handle, ULONG*, FT_OVERLAPPED*))
 #else
 // Left out of this variant; declared for the signature check below only.
 extern "C" BOOL WINAPI FT_W32_WaitCommEvent(FT_HANDLE handle, ULONG* event, FT_OVERLAPPED* overlapped);
 #endif
+#undef KALVANE_BENCH_UNSUPPORTED_W32
+#undef KALVANE_BENCH_UNSUPPORTED
 
 // Every definition above has the signature that the declarations give.
 #define KALVANE_BENCH_CHECK_SIGNATURE(name, result, params) \

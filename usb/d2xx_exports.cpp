@@ -115,23 +115,32 @@ FT_STATUS CurrentImage(OpenDevice& device, EepromImage& image) {
     return FT_OK;
 }
 
-// Runs `body(device, decoded)` on the decoded user area of an open FT232R.
+// Returns `body(device)` for the open FT232R that `handle` names, under the
+// library's lock; `argument` is the call's pointer, which must not be null.
 template <typename Body>
-FT_STATUS OnDecodedImage(FT_HANDLE handle, const void* result, Body body) {
+FT_STATUS OnOpenFt232r(FT_HANDLE handle, const void* argument, Body body) {
     LibraryState& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
     OpenDevice* device = Find(state, handle);
     if (device == nullptr) return FT_INVALID_HANDLE;
-    if (result == nullptr) return FT_INVALID_PARAMETER;
+    if (argument == nullptr) return FT_INVALID_PARAMETER;
     if (device->chip->Type() != FT_DEVICE_232R) return FT_NOT_SUPPORTED;
-    EepromImage image{};
-    if (const FT_STATUS status = CurrentImage(*device, image); status != FT_OK) return status;
-    const DecodedImage decoded = ftdi_bench::DecodeImage(image);
-    if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
-    if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
-    if (!decoded.checksumOk) return FT_EEPROM_NOT_PROGRAMMED;
-    body(decoded);
-    return FT_OK;
+    return body(*device);
+}
+
+// Runs `body(decoded)` on the decoded user area of an open FT232R.
+template <typename Body>
+FT_STATUS OnDecodedImage(FT_HANDLE handle, const void* result, Body body) {
+    return OnOpenFt232r(handle, result, [&body](OpenDevice& device) -> FT_STATUS {
+        EepromImage image{};
+        if (const FT_STATUS status = CurrentImage(device, image); status != FT_OK) return status;
+        const DecodedImage decoded = ftdi_bench::DecodeImage(image);
+        if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
+        if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
+        if (!decoded.checksumOk) return FT_EEPROM_NOT_PROGRAMMED;
+        body(decoded);
+        return FT_OK;
+    });
 }
 
 void CopyText(const std::string& text, char* buffer, std::size_t size) {
@@ -246,24 +255,21 @@ KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_UASize(FT_HANDLE handle, DWORD* size) 
 }
 
 KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data) {
-    LibraryState& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
-    OpenDevice* device = Find(state, handle);
-    if (device == nullptr) return FT_INVALID_HANDLE;
-    if (data == nullptr) return FT_INVALID_PARAMETER;
-    if (device->chip->Type() != FT_DEVICE_232R) return FT_NOT_SUPPORTED;
-    const ftdi_bench::EepromContents contents = ftdi_bench::ContentsFromProgramData(ChipType::FT232R, *data);
-    if (!ftdi_bench::StringsFit(contents)) return FT_OTHER_ERROR;
-    const EepromImage wanted = ftdi_bench::EncodeImage(contents);
+    return OnOpenFt232r(handle, data, [data](OpenDevice& device) -> FT_STATUS {
+        const ftdi_bench::EepromContents contents =
+            ftdi_bench::ContentsFromProgramData(ChipType::FT232R, *data);
+        if (!ftdi_bench::StringsFit(contents)) return FT_OTHER_ERROR;
+        const EepromImage wanted = ftdi_bench::EncodeImage(contents);
 
-    EepromImage current{};
-    if (const FT_STATUS status = CurrentImage(*device, current); status != FT_OK) return status;
-    // After a failure the chip holds something between the two images.
-    device->image.reset();
-    if (const FT_STATUS status = WriteAndVerify(*device->chip, current, wanted); status != FT_OK)
-        return status;
-    device->image = wanted;
-    return FT_OK;
+        EepromImage current{};
+        if (const FT_STATUS status = CurrentImage(device, current); status != FT_OK) return status;
+        // After a failure the chip holds something between the two images.
+        device.image.reset();
+        if (const FT_STATUS status = WriteAndVerify(*device.chip, current, wanted); status != FT_OK)
+            return status;
+        device.image = wanted;
+        return FT_OK;
+    });
 }
 
 // Every implemented entry point has the signature the declarations give.

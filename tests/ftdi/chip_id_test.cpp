@@ -70,17 +70,12 @@ void DamageByDroppingTheLastByte(const std::string& path) {
 
 TEST_F(ChipIdTest, ReadsTheChipIdOfAnFt232rAndReopensItByLocation) {
     const auto device = AttachAndOpen(kFt232r);
-    DWORD chipId = kUnset;
 
-    EXPECT_TRUE(ReadChipId(handle, chipId));
+    ExpectReadChipId(device, true, kChipId, true);
 
-    EXPECT_EQ(chipId, kChipId);
-    ASSERT_NE(handle, nullptr);
     FT_DEVICE type = 0;
     EXPECT_EQ(FT_GetDeviceInfo(handle, &type, nullptr, nullptr, nullptr, nullptr), FT_OK);
     EXPECT_EQ(type, FT_DEVICE_232R);
-    EXPECT_TRUE(IsOpen(device));
-    EXPECT_EQ(bench->OpenHandleCount(), 1u);
     EXPECT_NE(ChipIdModule, NOT_LOADED);
 }
 
@@ -120,13 +115,8 @@ TEST_F(ChipIdTest, FindsTheOpenDeviceAmongSeveral) {
     bench->Attach({ChipType::FT232R, 0x3333, 0x11111111});
     const auto device = AttachAndOpen(kFt232r);  // third in the list
     bench->Attach({ChipType::FT232R, 0x4444, 0x44444444});
-    DWORD chipId = kUnset;
 
-    EXPECT_TRUE(ReadChipId(handle, chipId));
-
-    EXPECT_EQ(chipId, kChipId);
-    EXPECT_TRUE(IsOpen(device));
-    EXPECT_EQ(bench->OpenHandleCount(), 1u);
+    ExpectReadChipId(device, true, kChipId, true);
 }
 
 TEST_F(ChipIdTest, OtherChipsGetThePlaceholderWithoutTheFileBeingRead) {
@@ -135,13 +125,10 @@ TEST_F(ChipIdTest, OtherChipsGetThePlaceholderWithoutTheFileBeingRead) {
         SCOPED_TRACE(ftdi_bench::ChipTypeName(type));
         const auto device = AttachAndOpen({type, std::nullopt, std::nullopt});
         const FT_HANDLE before = handle;
-        DWORD chipId = kUnset;
 
-        EXPECT_TRUE(ReadChipId(handle, chipId));
+        ExpectReadChipId(device, true, 0x12345678u, true);
 
-        EXPECT_EQ(chipId, 0x12345678u);
         EXPECT_EQ(handle, before);
-        EXPECT_TRUE(IsOpen(device));
         EXPECT_EQ(ChipIdModule, NOT_LOADED);
         FT_Close(handle);
         handle = nullptr;
@@ -167,14 +154,10 @@ TEST_F(ChipIdTest, FailuresBeforeTheCloseLeaveTheDeviceOpenUnderItsHandle) {
         } else {
             bench->SetDeviceFault(device, fault.entryPoint, FT_IO_ERROR, true);
         }
-        DWORD chipId = kUnset;
 
-        EXPECT_FALSE(ReadChipId(handle, chipId));
+        ExpectReadChipId(device, false, 0, true);
 
-        EXPECT_EQ(chipId, 0u);
         EXPECT_EQ(handle, before);
-        EXPECT_TRUE(IsOpen(device));
-        EXPECT_EQ(bench->OpenHandleCount(), 1u);
     }
 }
 
@@ -186,13 +169,10 @@ TEST_F(ChipIdTest, HandleMissingFromTheDeviceInfoListLeavesTheDeviceOpen) {
     other.Init();
     other.Attach(kFt232r);
     test_support::SetEnvironment("FTDI_BENCH", other.Folder());
-    DWORD chipId = kUnset;
 
-    EXPECT_FALSE(ReadChipId(handle, chipId));
+    ExpectReadChipId(device, false, 0, true);
 
-    EXPECT_EQ(chipId, 0u);
     EXPECT_EQ(handle, before);
-    EXPECT_TRUE(IsOpen(device));
 }
 
 TEST_F(ChipIdTest, FailuresAfterTheCloseLeaveTheDeviceClosedAndTheHandleNull) {
@@ -219,14 +199,8 @@ TEST_F(ChipIdTest, FailuresAfterTheCloseLeaveTheDeviceClosedAndTheHandleNull) {
         EntryPointOverride<PFN_FT_GetDeviceInfoList> get(FT_GetDeviceInfoList, c.getDeviceInfoList);
         deviceInfoListCalls = 0;
         if (c.chipIdFault != nullptr) bench->SetBenchFault(c.chipIdFault, FT_IO_ERROR, true);
-        DWORD chipId = kUnset;
 
-        EXPECT_FALSE(ReadChipId(handle, chipId));
-
-        EXPECT_EQ(chipId, 0u);
-        EXPECT_EQ(handle, nullptr);
-        EXPECT_FALSE(IsOpen(device));
-        EXPECT_EQ(bench->OpenHandleCount(), 0u);
+        ExpectReadChipId(device, false, 0, false);
     }
 }
 
@@ -234,26 +208,15 @@ TEST_F(ChipIdTest, NoChipIdDeviceAtTheLocationStillReopensTheDevice) {
     const auto device = AttachAndOpen(kFt232r);
     // The chip-ID library then reports no location at all for the device.
     bench->SetDeviceFault(device, "FTID_GetDeviceLocationID", FT_IO_ERROR, false);
-    DWORD chipId = kUnset;
 
-    EXPECT_FALSE(ReadChipId(handle, chipId));
-
-    EXPECT_EQ(chipId, 0u);
-    EXPECT_NE(handle, nullptr);
-    EXPECT_TRUE(IsOpen(device));
-    EXPECT_EQ(bench->OpenHandleCount(), 1u);
+    ExpectReadChipId(device, false, 0, true);
 }
 
 TEST_F(ChipIdTest, AChipIdReadIsKeptWhenTheReopenFails) {
     const auto device = AttachAndOpen(kFt232r);
     bench->SetDeviceFault(device, "FT_OpenEx", FT_DEVICE_NOT_OPENED, true);
-    DWORD chipId = kUnset;
 
-    EXPECT_FALSE(ReadChipId(handle, chipId));
-
-    EXPECT_EQ(chipId, kChipId);
-    EXPECT_FALSE(IsOpen(device));
-    EXPECT_EQ(bench->OpenHandleCount(), 0u);
+    ExpectReadChipId(device, false, kChipId, false);
 }
 
 TEST_F(ChipIdTest, ADamagedFileIsRejectedAndCheckedAgainOnTheNextCall) {
@@ -269,17 +232,13 @@ TEST_F(ChipIdTest, ADamagedFileIsRejectedAndCheckedAgainOnTheNextCall) {
         SCOPED_TRACE(d.name);
         d.damage(LibraryFile());
         const FT_HANDLE before = handle;
-        DWORD chipId = kUnset;
 
-        EXPECT_FALSE(ReadChipId(handle, chipId));
-        EXPECT_EQ(chipId, 0u);
+        ExpectReadChipId(device, false, 0, true);
         EXPECT_EQ(handle, before);
-        EXPECT_TRUE(IsOpen(device));
         EXPECT_EQ(ChipIdModule, NOT_LOADED);
 
         RestoreLibraryFile();
-        EXPECT_TRUE(ReadChipId(handle, chipId));
-        EXPECT_EQ(chipId, kChipId);
+        ExpectReadChipId(device, true, kChipId, true);
         UnloadChipIdLibrary();
     }
 }

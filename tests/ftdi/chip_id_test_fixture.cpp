@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "ftdi/chip_id.h"
 #include "ftdi/ftd2xxEx.h"
 
 namespace kalvane {
@@ -32,6 +33,16 @@ ftdi_bench::Device ChipIdTest::AttachAndOpen(const ftdi_bench::DeviceSpec& spec)
     const unsigned index = bench->Attach(spec);
     EXPECT_EQ(FT_Open(static_cast<int>(index), &handle), FT_OK);
     return bench->DeviceAt(index);
+}
+
+void ChipIdTest::ExpectReadChipId(const ftdi_bench::Device& device, bool result, DWORD chipId,
+                                  bool leftOpen) {
+    DWORD read = 0xFFFFFFFF;  // overwritten on every way out
+    EXPECT_EQ(ReadChipId(handle, read), result);
+    EXPECT_EQ(read, chipId);
+    EXPECT_EQ(handle != nullptr, leftOpen);
+    EXPECT_EQ(IsOpen(device), leftOpen);
+    EXPECT_EQ(bench->OpenHandleCount(), leftOpen ? 1u : 0u);
 }
 
 std::string ChipIdTest::LibraryFile() const {

@@ -32,6 +32,11 @@ protected:
 
     bool IsOpen(const ftdi_bench::Device& device) const { return bench->IsOpen(device); }
 
+    // Calls ReadChipId on `handle` and checks that it gives `result` and
+    // `chipId`, and leaves `device` open under a handle (the bench's only open
+    // one) when `leftOpen`, else closed with `handle` null.
+    void ExpectReadChipId(const ftdi_bench::Device& device, bool result, DWORD chipId, bool leftOpen);
+
     std::string folder;
     ftdi_bench::Bench* bench = nullptr;  // the one in `folder`
     FT_HANDLE handle = nullptr;

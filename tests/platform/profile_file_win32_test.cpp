@@ -28,34 +28,39 @@ HANDLE OpenAsReader(const std::string& path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A settings file holding SN=J2000001, which a reader holds open.
+struct HeldSettingsFile {
+    HeldSettingsFile() {
+        WriteFile(ini, "[Serial]\r\nSN=J2000001\r\n");
+        reader = OpenAsReader(ini);
+    }
+    TempDir dir;
+    const std::string ini = dir.File("k.ini");
+    HANDLE reader = INVALID_HANDLE_VALUE;
+};
+
 // Windows does not replace a file that someone holds open: the store waits
 // for the reader to close it.
 TEST(WriteProfileString, WaitsForAReaderToClose) {
-    TempDir dir;
-    const std::string ini = dir.File("k.ini");
-    WriteFile(ini, "[Serial]\r\nSN=J2000001\r\n");
-    const HANDLE reader = OpenAsReader(ini);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    std::thread closer([reader] {
+    HeldSettingsFile file;
+    ASSERT_NE(file.reader, INVALID_HANDLE_VALUE);
+    std::thread closer([reader = file.reader] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         CloseHandle(reader);
     });
-    WriteProfileString(ini, "Serial", "SN", "J2000002");
+    WriteProfileString(file.ini, "Serial", "SN", "J2000002");
     closer.join();
-    EXPECT_EQ(ReadFile(ini), "[Serial]\r\nSN=J2000002\r\n");
-    EXPECT_EQ(EntryCount(dir.path()), 1u);
+    EXPECT_EQ(ReadFile(file.ini), "[Serial]\r\nSN=J2000002\r\n");
+    EXPECT_EQ(EntryCount(file.dir.path()), 1u);
 }
 
 TEST(WriteProfileString, AReaderThatStaysMakesTheStoreFailAndChangesNothing) {
-    TempDir dir;
-    const std::string ini = dir.File("k.ini");
-    WriteFile(ini, "[Serial]\r\nSN=J2000001\r\n");
-    const HANDLE reader = OpenAsReader(ini);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    EXPECT_THROW(WriteProfileString(ini, "Serial", "SN", "J2000002"), PlatformError);
-    CloseHandle(reader);
-    EXPECT_EQ(ReadFile(ini), "[Serial]\r\nSN=J2000001\r\n");
-    EXPECT_EQ(EntryCount(dir.path()), 1u);
+    HeldSettingsFile file;
+    ASSERT_NE(file.reader, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(WriteProfileString(file.ini, "Serial", "SN", "J2000002"), PlatformError);
+    CloseHandle(file.reader);
+    EXPECT_EQ(ReadFile(file.ini), "[Serial]\r\nSN=J2000001\r\n");
+    EXPECT_EQ(EntryCount(file.dir.path()), 1u);
 }
 
 // A file another program holds without sharing it cannot be read: the

@@ -14,6 +14,7 @@
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/system_error_text.h"
+#include "tests/platform/line_users_posix.h"
 #include "tests/support/file_writers.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,10 +24,6 @@ namespace {
 using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
-
-constexpr uid_t kOwner = 4321;
-constexpr gid_t kLineGroup = 5000;
-constexpr uid_t kOperator = 1234;
 
 // Stores SN=`value` in `path` as the user kOperator with the supplementary
 // groups `groups`, in a child process; true when the store succeeded.
@@ -71,9 +68,8 @@ TEST(WriteProfileStringShared, KeepsGroupAndModeAndFallsBackToAnInPlaceRewrite) 
         const std::string folder = dir.File("line");
         mkdir(folder.c_str(), 0755);
         const std::string path = folder + "/kalvane.ini";
-        WriteFile(path, "[Serial]\r\nPrefix=J2\r\nSN=J2000042\r\n[USB]\r\nDescription=Widget\r\n");
-        ASSERT_EQ(chown(path.c_str(), kOwner, kLineGroup), 0);
-        ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
+        ASSERT_TRUE(WriteLineFile(
+            path, "[Serial]\r\nPrefix=J2\r\nSN=J2000042\r\n[USB]\r\nDescription=Widget\r\n", c.fileMode));
         ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
         const ino_t before = StatusOf(path).st_ino;
@@ -101,9 +97,7 @@ TEST(ProfileReaderShared, AFileTheReaderMayNotReadIsUnreadable) {
     TempDir dir;
     chmod(dir.path().c_str(), 0755);
     const std::string path = dir.File("kalvane.ini");
-    WriteFile(path, "[Serial]\r\nPrefix=AB\r\n");
-    ASSERT_EQ(chown(path.c_str(), kOwner, kLineGroup), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(WriteLineFile(path, "[Serial]\r\nPrefix=AB\r\n", 0600));
     const pid_t child = fork();
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kOperator) != 0 || setuid(kOperator) != 0) _exit(3);
@@ -126,9 +120,8 @@ TEST(WriteProfileStringShared, InPlaceStoresKeepTheValueInAPaddedField) {
     TempDir dir;
     chmod(dir.path().c_str(), 0777);
     const std::string path = dir.File("kalvane.ini");
-    WriteFile(path, "[Serial]\nSN=J2000042\nLogFile=production.log\n");
-    ASSERT_EQ(chown(path.c_str(), kOwner, kLineGroup), 0);  // a group the operator cannot keep
-    chmod(path.c_str(), 0666);
+    // The line group is one the operator cannot keep.
+    ASSERT_TRUE(WriteLineFile(path, "[Serial]\nSN=J2000042\nLogFile=production.log\n", 0666));
     const std::string abandoned = dir.File(".kalvane.ini." + test_support::EndedProcessId() + ".0.tmp");
     WriteFile(abandoned, "");
     const struct {

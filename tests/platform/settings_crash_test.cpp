@@ -28,6 +28,7 @@
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
+#include "tests/platform/line_users_posix.h"
 #include "tests/platform/settings_store_loop.h"
 #include "tests/support/serial_text.h"
 #include "tests/support/temp_dir.h"
@@ -42,10 +43,7 @@ int KillCount(int byDefault) {
     return setting != nullptr ? std::atoi(setting) : byDefault;
 }
 
-// The user the in-place cases store as: not root, in no group.
-constexpr uid_t kOperator = 1234;
-constexpr uid_t kOwner = 4321;
-constexpr gid_t kLineGroup = 5000;
+// The in-place cases store as kOperator: not root, in no group.
 
 // Makes this (child) process the user kOperator; false when it may not.
 bool BecomeOperator() {

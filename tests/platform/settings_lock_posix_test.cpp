@@ -16,6 +16,7 @@
 #include "platform/profile.h"
 #include "platform/settings_lock.h"
 #include "platform/system_error_text.h"
+#include "tests/platform/line_users_posix.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -25,9 +26,6 @@ using std::chrono::milliseconds;
 using test_support::TempDir;
 using test_support::WriteFile;
 
-constexpr uid_t kOwner = 4321;
-constexpr gid_t kLineGroup = 5000;
-constexpr uid_t kOperator = 1234;
 constexpr uid_t kSecondOperator = 1235;
 
 // Runs `body` in a child process as the user `user` with the supplementary
@@ -113,9 +111,7 @@ TEST(SettingsLock, ALockFileTakesTheSettingsFilesGroupAndMode) {
     TempDir dir;
     chmod(dir.path().c_str(), 0777);
     const std::string ini = dir.File("kalvane.ini");
-    WriteFile(ini, "[Serial]\r\nSN=J2000001\r\n");
-    ASSERT_EQ(chown(ini.c_str(), kOwner, kLineGroup), 0);
-    chmod(ini.c_str(), 0660);
+    ASSERT_TRUE(WriteLineFile(ini, "[Serial]\r\nSN=J2000001\r\n", 0660));
 
     EXPECT_EQ(RunAs(kOperator, {kLineGroup}, [&] { return TryLock(ini); }), 1);
     struct stat lockFile {};

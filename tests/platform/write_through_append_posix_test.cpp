@@ -104,44 +104,51 @@ private:
     sighandler_t previousHandler_;
 };
 
+// A production log in a temporary folder, written with `contents` and then
+// opened ahead.
+struct OpenedLog {
+    explicit OpenedLog(const std::string& contents) : file(Written(path, contents)) {}
+    static const std::string& Written(const std::string& path, const std::string& contents) {
+        WriteFile(path, contents);
+        return path;
+    }
+    TempDir dir;
+    const std::string path = dir.File("prod.log");
+    AppendFile file;
+};
+
 // A write cut short by the file-size limit: the file is cut back to what it
 // held, and the next line starts on a line of its own.
 TEST(AppendFile, AShortWriteLeavesTheFileAsItWasAndTheNextLineWhole) {
-    TempDir dir;
-    const std::string log = dir.File("prod.log");
-    WriteFile(log, "first\r\n");
-    AppendFile file(log);
-    ASSERT_EQ(file.OpenResult().outcome, Outcome::Written);
+    OpenedLog log("first\r\n");
+    ASSERT_EQ(log.file.OpenResult().outcome, Outcome::Written);
     AppendResult result;
     {
         FileSizeLimit limit(10);
-        result = file.Append("second\r\n");
+        result = log.file.Append("second\r\n");
     }
     EXPECT_EQ(result.outcome, Outcome::WriteFailed);
     EXPECT_EQ(result.systemText, "No space left on device");
-    EXPECT_EQ(ReadFile(log), "first\r\n");
-    EXPECT_TRUE(test_support::AnotherWriterMayTake(log));  // the lock went with the append
-    EXPECT_EQ(file.Append("third\r\n").outcome, Outcome::Written);
-    EXPECT_EQ(ReadFile(log), "first\r\nthird\r\n");
+    EXPECT_EQ(ReadFile(log.path), "first\r\n");
+    EXPECT_TRUE(test_support::AnotherWriterMayTake(log.path));  // the lock went with the append
+    EXPECT_EQ(log.file.Append("third\r\n").outcome, Outcome::Written);
+    EXPECT_EQ(ReadFile(log.path), "first\r\nthird\r\n");
 }
 
 // Between the open and the append the lock is free for other stations; one
 // that keeps it past the wait makes the append fail with nothing written.
 TEST(AppendFile, TheLockIsTakenAgainForTheAppend) {
-    TempDir dir;
-    const std::string log = dir.File("prod.log");
-    WriteFile(log, "old\r\n");
-    AppendFile file(log);
-    ASSERT_EQ(file.OpenResult().outcome, Outcome::Written);
-    test_support::AnotherWriter other(log);
+    OpenedLog log("old\r\n");
+    ASSERT_EQ(log.file.OpenResult().outcome, Outcome::Written);
+    test_support::AnotherWriter other(log.path);
     ASSERT_TRUE(other.Holds());
-    const AppendResult result = file.Append("new\r\n");
+    const AppendResult result = log.file.Append("new\r\n");
     EXPECT_EQ(result.outcome, Outcome::WriteFailed);
     EXPECT_EQ(result.systemText, SystemErrorText(EWOULDBLOCK));
     other.Release();
-    EXPECT_EQ(ReadFile(log), "old\r\n");
-    EXPECT_EQ(file.Append("new\r\n").outcome, Outcome::Written);
-    EXPECT_EQ(ReadFile(log), "old\r\nnew\r\n");
+    EXPECT_EQ(ReadFile(log.path), "old\r\n");
+    EXPECT_EQ(log.file.Append("new\r\n").outcome, Outcome::Written);
+    EXPECT_EQ(ReadFile(log.path), "old\r\nnew\r\n");
 }
 
 }  // namespace

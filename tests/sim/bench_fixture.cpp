@@ -18,37 +18,38 @@ platform::ModuleHandle Load(const std::string& path) {
     return module;
 }
 
+// The library at `path`, loaded once; `resolve` fills in its entry points the
+// first time.
+template <typename Library, typename Resolve>
+const Library& LoadOnce(const std::string& path, Resolve resolve) {
+    static std::map<std::string, Library> loaded;
+    auto [entry, added] = loaded.try_emplace(path);
+    if (added) {
+        entry->second.module = Load(path);
+        resolve(entry->second);
+    }
+    return entry->second;
+}
+
+#define KALVANE_BENCH_TEST_RESOLVE(name, result, params) \
+    library.name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(library.module, #name));
+
 }  // namespace
 
 const D2xxLibrary& LoadD2xx(const std::string& path) {
-    static std::map<std::string, D2xxLibrary> loaded;
-    auto [entry, added] = loaded.try_emplace(path);
-    if (added) {
-        D2xxLibrary& library = entry->second;
-        library.module = Load(path);
-#define KALVANE_BENCH_TEST_RESOLVE(name, result, params) \
-    library.name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(library.module, #name));
-        KALVANE_D2XX_ENTRY_POINTS(KALVANE_BENCH_TEST_RESOLVE)
-#undef KALVANE_BENCH_TEST_RESOLVE
-    }
-    return entry->second;
+    return LoadOnce<D2xxLibrary>(
+        path, [](D2xxLibrary& library) { KALVANE_D2XX_ENTRY_POINTS(KALVANE_BENCH_TEST_RESOLVE) });
 }
 
 const ChipIdLibrary& LoadChipId(const std::string& path) {
-    static std::map<std::string, ChipIdLibrary> loaded;
-    auto [entry, added] = loaded.try_emplace(path);
-    if (added) {
-        ChipIdLibrary& library = entry->second;
-        library.module = Load(path);
-#define KALVANE_BENCH_TEST_RESOLVE(name, result, params) \
-    library.name = reinterpret_cast<PFN_##name>(platform::ResolveSymbol(library.module, #name));
+    return LoadOnce<ChipIdLibrary>(path, [](ChipIdLibrary& library) {
         KALVANE_FTID_ENTRY_POINTS(KALVANE_BENCH_TEST_RESOLVE)
-#undef KALVANE_BENCH_TEST_RESOLVE
         // The library answers only after its set-up, as FTDI's Linux one.
         reinterpret_cast<PFN_FTID_Constructor>(platform::ResolveSymbol(library.module, "FTID_Constructor"))();
-    }
-    return entry->second;
+    });
 }
+
+#undef KALVANE_BENCH_TEST_RESOLVE
 
 const D2xxLibrary& D2xx() {
     return LoadD2xx(KALVANE_TEST_BENCH_DIR "/" KALVANE_D2XX_LIBRARY_NAME);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/sim/device_holder.h"
+#include "tests/support/piped_process_win32.h"
 
 namespace bench_test {
 namespace {
@@ -18,29 +19,17 @@ HANDLE AsHandle(std::intptr_t handle) {
 // The other process is this test program, running only the holder's case
 // with its standard output going into a pipe.
 DeviceHolder::DeviceHolder() {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    answers_ = reinterpret_cast<std::intptr_t>(readEnd);
     wchar_t program[MAX_PATH];
     GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(program) + L"\" --gtest_filter=" + kHolderTestName;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process{};
     SetEnvironmentVariableA(kHolderVariable, "1");
-    started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                              &startup, &process) != 0;
+    const test_support::PipedProcess started =
+        test_support::StartPiped(L"\"" + std::wstring(program) + L"\" --gtest_filter=" + kHolderTestName);
     SetEnvironmentVariableA(kHolderVariable, nullptr);
-    CloseHandle(writeEnd);
+    if (started.output != nullptr) answers_ = reinterpret_cast<std::intptr_t>(started.output);
+    started_ = started.process != nullptr;
     if (!started_) return;
-    process_ = reinterpret_cast<std::intptr_t>(process.hProcess);
-    thread_ = reinterpret_cast<std::intptr_t>(process.hThread);
+    process_ = reinterpret_cast<std::intptr_t>(started.process);
+    thread_ = reinterpret_cast<std::intptr_t>(started.thread);
 }
 
 DeviceHolder::~DeviceHolder() {

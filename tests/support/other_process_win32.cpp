@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tests/support/other_process.h"
+#include "tests/support/piped_process_win32.h"
 
 namespace test_support {
 namespace {
@@ -20,26 +21,14 @@ std::wstring Quoted(const std::string& argument) {
 }  // namespace
 
 OtherProcess::OtherProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    output_ = reinterpret_cast<std::intptr_t>(readEnd);
     std::wstring commandLine = Quoted(program);
     for (const std::string& argument : arguments) commandLine += L" " + Quoted(argument);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-        CloseHandle(process.hThread);
-        process_ = reinterpret_cast<std::intptr_t>(process.hProcess);
+    const PipedProcess started = StartPiped(std::move(commandLine));
+    if (started.output != nullptr) output_ = reinterpret_cast<std::intptr_t>(started.output);
+    if (started.process != nullptr) {
+        CloseHandle(started.thread);
+        process_ = reinterpret_cast<std::intptr_t>(started.process);
     }
-    CloseHandle(writeEnd);
 }
 
 OtherProcess::~OtherProcess() {

@@ -1,11 +1,10 @@
 #include "emulated_chip.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
-#include "sim/chip_type.h"
 #include "tests/support/temp_dir.h"
+#include "usb/emulation/image_file.h"
 
 namespace test_support {
 namespace {
@@ -21,16 +20,11 @@ EmulatedChip& Chip() {
     return chip;
 }
 
-void WriteImage(const std::string& file, const ftdi_bench::EepromImage& image) {
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-}
-
 }  // namespace
 
 Ft232rEmulator& FreshEmulatedChip(ChipModel model) {
     EmulatedChip& chip = Chip();
-    WriteImage(chip.imageFile, ftdi_bench::FactoryImage(ftdi_bench::ChipType::FT232R, "FT000001"));
+    WriteFactoryImageFile(chip.imageFile);
     if (!chip.emulator) {
         chip.emulator = std::make_unique<Ft232rEmulator>(chip.imageFile, kEmulatedChipId, model);
     } else {
@@ -43,14 +37,11 @@ Ft232rEmulator& FreshEmulatedChip(ChipModel model) {
 }
 
 ftdi_bench::EepromImage EmulatedImage() {
-    ftdi_bench::EepromImage image{};
-    std::ifstream(Chip().imageFile, std::ios::binary)
-        .read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    return image;
+    return ReadImageFile(Chip().imageFile);
 }
 
 void SetEmulatedImage(const ftdi_bench::EepromImage& image) {
-    WriteImage(Chip().imageFile, image);
+    WriteImageFile(Chip().imageFile, image);
 }
 
 bool SerialDriverBoundInSysfs() {

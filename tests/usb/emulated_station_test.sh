@@ -10,6 +10,8 @@
 #
 # usage: emulated_station_test.sh --build DIR --bin-dir REL --libftdi-dir REL --emulator FILE
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=emulated_ft232r.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/emulated_ft232r.sh"
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -23,26 +25,17 @@ while [ $# -gt 0 ]; do
 done
 
 readonly wait_seconds=20
-step="start"
+readonly test_tag=station-usb
 work=""
-emulator_pid=""
-
-say() { printf 'station-usb: %s\n' "$*"; }
-begin() { step=$1; say "$step"; }
 
 cleanup() {
-  if [ -n "$emulator_pid" ]; then
-    echo quit 1>&"${EMU[1]}" 2>/dev/null || true
-    local tries=50
-    while kill -0 "$emulator_pid" 2>/dev/null && [ $((tries -= 1)) -gt 0 ]; do sleep 0.1; done
-    kill -KILL "$emulator_pid" 2>/dev/null || true
-  fi
+  stop_emulator
   if [ -n "$work" ]; then rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
 fail() {
-  printf 'station-usb: FAILED at step "%s": %s\n' "$step" "$*" >&2
+  printf '%s: FAILED at step "%s": %s\n' "$test_tag" "$step" "$*" >&2
   for file in station.stdout station.stderr emulator.stderr; do
     if [ -n "$work" ] && [ -s "$work/$file" ]; then
       echo "--- $file:" >&2
@@ -62,22 +55,8 @@ station="$prefix/$bin_rel/kalvane-station"
 [ -x "$station" ] || fail "kalvane-station is not installed at $bin_rel"
 
 begin "start the emulated FT232R"
-coproc EMU { exec "$emulator" "$work/eeprom.bin" 0xC0FFEE42 2>"$work/emulator.stderr"; }
-emulator_pid=$EMU_PID
-read -r -t "$wait_seconds" -u "${EMU[0]}" announced || fail "the emulator did not start"
-umockdev_dir=${announced#UMOCKDEV_DIR=}
-[ -d "$umockdev_dir" ] || fail "the emulator announced '$announced'"
-# Sends one command to the emulator; its answer is in $reply.
-emu() {
-  echo "$*" >&"${EMU[1]}"
-  read -r -t "$wait_seconds" -u "${EMU[0]}" reply || fail "the emulator did not answer '$*'"
-  case "$reply" in error*) fail "emulator: $reply" ;; esac
-}
-
-line="$work/line"
-mkdir -p "$line"
-settings="$line/kalvane.ini"
-printf '[Serial]\nPrefix=J2\nSN=J2000001\nLogFile=production.log\n[USB]\nDescription=Demo board\nMaxPower=150\n' >"$settings"
+start_emulator "$emulator" 0xC0FFEE42 "$work"
+make_line "$work"
 
 # station COMMAND: kalvane-station COMMAND on the emulated chip; its exit
 # code is in $status.

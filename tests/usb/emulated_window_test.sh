@@ -28,6 +28,8 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../e2e/x11_driver.sh
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../e2e/x11_driver.sh"
+# shellcheck source-path=SCRIPTDIR source=emulated_ft232r.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/emulated_ft232r.sh"
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -40,27 +42,18 @@ while [ $# -gt 0 ]; do
 done
 
 readonly wait_seconds=20 chip_id=C0FFEE42
-step="start"
+readonly test_tag=e2e-usb
 work=""
-emulator_pid=""
-
-say() { printf 'e2e-usb: %s\n' "$*"; }
-begin() { step=$1; say "$step"; }
 
 cleanup() {
   end_program
-  if [ -n "$emulator_pid" ]; then
-    echo quit 1>&"${EMU[1]}" 2>/dev/null || true
-    local tries=50
-    while kill -0 "$emulator_pid" 2>/dev/null && [ $((tries -= 1)) -gt 0 ]; do sleep 0.1; done
-    end_process "$emulator_pid"
-  fi
+  stop_emulator
   end_session
 }
 on_exit cleanup
 
 fail() {
-  printf 'e2e-usb: FAILED at step "%s": %s\n' "$step" "$*" >&2
+  printf '%s: FAILED at step "%s": %s\n' "$test_tag" "$step" "$*" >&2
   show_program_stderr
   if [ -n "$work" ] && [ -s "$work/emulator.stderr" ]; then
     echo "--- the emulator's stderr:" >&2
@@ -88,23 +81,9 @@ begin "start Xvfb"
 start_xvfb
 
 begin "start the emulated FT232R"
-coproc EMU { exec "$emulator" "$work/eeprom.bin" "0x$chip_id" 2>"$work/emulator.stderr"; }
-emulator_pid=$EMU_PID
-read -r -t "$wait_seconds" -u "${EMU[0]}" announced || fail "the emulator did not start"
-umockdev_dir=${announced#UMOCKDEV_DIR=}
-[ -d "$umockdev_dir" ] || fail "the emulator announced '$announced'"
-# Sends one command to the emulator; its answer is in $reply.
-emu() {
-  echo "$*" >&"${EMU[1]}"
-  read -r -t "$wait_seconds" -u "${EMU[0]}" reply || fail "the emulator did not answer '$*'"
-  case "$reply" in error*) fail "emulator: $reply" ;; esac
-}
-
-line="$work/line"
-mkdir -p "$line"
-settings="$line/kalvane.ini"
+start_emulator "$emulator" "0x$chip_id" "$work"
+make_line "$work" SpecialOptions=STORECHIPID
 log="$line/production.log"
-printf '[Serial]\nPrefix=J2\nSN=J2000001\nLogFile=production.log\n[USB]\nDescription=Demo board\nMaxPower=150\nSpecialOptions=STORECHIPID\n' >"$settings"
 cp "$prefix/$libftdi_rel/libftchipid.so" "$line/"
 
 begin "start the installed kalvane on the emulated chip"

@@ -14,16 +14,7 @@
 #include "sim/chip_type.h"
 #include "sim/eeprom_image.h"
 #include "usb/ftdi_chip.h"
-
-extern "C" {
-FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* handle);
-FT_STATUS WINAPI FT_Close(FT_HANDLE handle);
-FT_STATUS WINAPI FT_GetDeviceInfo(FT_HANDLE handle, FT_DEVICE* type, DWORD* id, char* serialNumber,
-                                  char* description, void* dummy);
-FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data);
-FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data);
-FT_STATUS WINAPI FT_EE_UASize(FT_HANDLE handle, DWORD* size);
-}
+#include "usb/linked_exports.h"
 
 namespace {
 

@@ -11,12 +11,7 @@
 
 #include "emulated_chip.h"
 #include "ftdi/d2xx.h"
-
-extern "C" {
-FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* handle);
-FT_STATUS WINAPI FT_Close(FT_HANDLE handle);
-FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data);
-}
+#include "usb/linked_exports.h"
 
 namespace {
 

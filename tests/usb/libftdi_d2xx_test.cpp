@@ -12,14 +12,7 @@
 
 #include "emulated_chip.h"
 #include "ftdi/d2xx.h"
-
-extern "C" {
-#define KALVANE_DECLARE_EXPORT(name, result, params) result WINAPI name params;
-KALVANE_D2XX_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
-KALVANE_FTID_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
-#undef KALVANE_DECLARE_EXPORT
-FT_STATUS WINAPI FT_SetVIDPID(DWORD vendorId, DWORD productId);
-}
+#include "usb/linked_exports.h"
 
 namespace {
 
@@ -237,6 +230,24 @@ TEST_P(LibftdiD2xx, SeesAProgrammedIdOnlyOnceFtSetVidPidNamesIt) {
     ASSERT_EQ(FT_SetVIDPID(0x1234, 0x5678), FT_OK);
     ASSERT_EQ(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
     EXPECT_EQ(count, 1u);
+}
+
+// The EEPROM calls check their handle before their pointer: an unknown
+// handle, then a null pointer, each refused with the chip left as it was.
+TEST_P(LibftdiD2xx, EepromCallsRefuseAnUnknownHandleAndANullPointer) {
+    FT_HANDLE handle = OpenFirst();
+    const ftdi_bench::EepromImage before = EmulatedImage();
+    auto* const unknown = reinterpret_cast<FT_HANDLE>(0x1234);
+    FT_PROGRAM_DATA data{};
+    DWORD size = 0;
+    EXPECT_EQ(FT_EE_Program(unknown, &data), FT_INVALID_HANDLE);
+    EXPECT_EQ(FT_EE_Read(unknown, &data), FT_INVALID_HANDLE);
+    EXPECT_EQ(FT_EE_UASize(unknown, &size), FT_INVALID_HANDLE);
+    EXPECT_EQ(FT_EE_Program(handle, nullptr), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_EE_Read(handle, nullptr), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_EE_UASize(handle, nullptr), FT_INVALID_PARAMETER);
+    EXPECT_EQ(EmulatedImage(), before);
+    EXPECT_EQ(FT_Close(handle), FT_OK);
 }
 
 TEST_P(LibftdiD2xx, OtherEntryPointsAreNotSupported) {

@@ -7,29 +7,20 @@
 #include <libusb.h>
 #include <umockdev.h>
 
-#include <fstream>
 #include <memory>
 
 #include "ftdi/d2xx.h"
-#include "sim/chip_type.h"
 #include "tests/support/temp_dir.h"
 #include "usb/emulation/ft232r_emulator.h"
-
-extern "C" {
-#define KALVANE_DECLARE_EXPORT(name, result, params) result WINAPI name params;
-KALVANE_D2XX_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
-KALVANE_FTID_ENTRY_POINTS(KALVANE_DECLARE_EXPORT)
-#undef KALVANE_DECLARE_EXPORT
-}
+#include "usb/emulation/image_file.h"
+#include "usb/linked_exports.h"
 
 namespace {
 
 TEST(UnlocatedChip, IsListedWithLocationZeroAndGetsNoChipId) {
     test_support::TempDir folder;
     const std::string imageFile = folder.File("eeprom.bin");
-    const ftdi_bench::EepromImage image = ftdi_bench::FactoryImage(ftdi_bench::ChipType::FT232R, "FT000001");
-    std::ofstream(imageFile, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    WriteFactoryImageFile(imageFile);
     Ft232rEmulator emulator(imageFile, 0xC0FFEE42, ChipModel::Genuine, {1, 2, 3, 4, 5, 6});
     ASSERT_TRUE(umockdev_in_mock_environment()) << "libumockdev-preload is not loaded";
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "chip_id_words.h"
+#include "image_file.h"
 
 namespace {
 
@@ -50,21 +50,6 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
         text += digits;
     }
     return text;
-}
-
-EepromImage ReadImageFile(const std::string& file) {
-    EepromImage image{};
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()))) {
-        throw std::runtime_error("cannot read the EEPROM image " + file);
-    }
-    return image;
-}
-
-void WriteImageFile(const std::string& file, const EepromImage& image) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write the EEPROM image " + file);
 }
 
 std::uint16_t Le16(const std::uint8_t* bytes) {

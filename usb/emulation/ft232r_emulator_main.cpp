@@ -21,27 +21,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "ft232r_emulator.h"
-#include "sim/chip_type.h"
+#include "image_file.h"
 
 namespace {
 
-void CreateFactoryImage(const std::string& file) {
-    const ftdi_bench::EepromImage image = ftdi_bench::FactoryImage(ftdi_bench::ChipType::FT232R, "FT000001");
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-}
-
 std::string ShowImage(const std::string& file) {
-    ftdi_bench::EepromImage image{};
-    std::ifstream(file, std::ios::binary)
-        .read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(image);
+    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(ReadImageFile(file));
     if (decoded.state == ftdi_bench::ImageState::Blank) return "blank";
     if (decoded.state == ftdi_bench::ImageState::Unreadable) return "unreadable";
     char ids[64];
@@ -61,7 +51,7 @@ std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const st
     } else if (command == "unplug") {
         emulator.Unplug();
     } else if (command == "factory") {
-        CreateFactoryImage(imageFile);
+        WriteFactoryImageFile(imageFile);
         emulator.Replug();
     } else if (command == "show") {
         return ShowImage(imageFile);
@@ -103,7 +93,7 @@ int main(int argc, char** argv) {
     const std::string imageFile = argv[clone ? 2 : 1];
     const auto chipId = static_cast<std::uint32_t>(std::strtoul(argv[clone ? 3 : 2], nullptr, 0));
     try {
-        if (!std::filesystem::exists(imageFile)) CreateFactoryImage(imageFile);
+        if (!std::filesystem::exists(imageFile)) WriteFactoryImageFile(imageFile);
         Ft232rEmulator emulator(imageFile, chipId, clone ? ChipModel::Clone : ChipModel::Genuine);
         std::cout << "UMOCKDEV_DIR=" << emulator.TestbedFolder() << std::endl;
         std::string line;
