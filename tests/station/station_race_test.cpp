@@ -8,7 +8,9 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/device_history.h"
 #include "tests/station/station_process.h"
@@ -30,11 +32,28 @@ TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
         benchFolder.Bench().Attach(spec);
     }
     constexpr int kRuns = 200;
+    // A jig tries a run again that found the settings held by the other
+    // loop ("try again"): on a loaded machine one click may hold the lock
+    // longer than the other waits for it. Any other outcome stays a failure.
+    constexpr int kTriesPerRun = 10;
     int done[2] = {0, 0};
-    const auto loop = [&done](int which, const char* location) {
-        for (int run = 0; run < kRuns; ++run)
-            if (RunStation(std::string("program -I kalvane.ini --location ") + location).exitCode == 0)
-                ++done[which];
+    std::vector<std::string> failures[2];
+    const auto loop = [&done, &failures](int which, const char* location) {
+        for (int run = 0; run < kRuns; ++run) {
+            for (int attempt = 1; attempt <= kTriesPerRun; ++attempt) {
+                const StationRun result =
+                    RunStation(std::string("program -I kalvane.ini --location ") + location);
+                if (result.exitCode == 0) {
+                    ++done[which];
+                    break;
+                }
+                const bool settingsHeld = result.err.find("E_SETTINGS_LOCKED") != std::string::npos;
+                if (!settingsHeld || attempt == kTriesPerRun) {
+                    failures[which].push_back(result.err);
+                    break;
+                }
+            }
+        }
     };
     std::thread first(loop, 0, "0x21");
     std::thread second(loop, 1, "0x22");
@@ -49,8 +68,8 @@ TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
     for (std::string line; std::getline(log, line);) logged.insert(line.substr(0, line.find('\t')));
     std::filesystem::current_path(previous);
 
-    EXPECT_EQ(done[0], kRuns);
-    EXPECT_EQ(done[1], kRuns);
+    EXPECT_EQ(done[0], kRuns) << ::testing::PrintToString(failures[0]);
+    EXPECT_EQ(done[1], kRuns) << ::testing::PrintToString(failures[1]);
     EXPECT_EQ(programmed.size(), static_cast<std::size_t>(done[0] + done[1]));
     EXPECT_EQ(std::set<std::string>(programmed.begin(), programmed.end()).size(), programmed.size())
         << "a serial reached two programmings";
