@@ -18,36 +18,15 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=x11_driver.sh
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_driver.sh"
+# shellcheck source-path=SCRIPTDIR source=wine_test.sh
+source "$(x11_driver_dir)/wine_test.sh"
 
-while [ $# -gt 0 ]; do
-  take_common_argument "$1" "$2" || { echo "win32_installer_test: unknown argument $1" >&2; exit 2; }
-  shift 2
-done
-if [ -z "${build:-}" ] || [ -z "${artifacts:-}" ]; then
-  echo "win32_installer_test: --build and --artifacts are needed" >&2
-  exit 2
-fi
+wine_test_start win32-installer "$@"
 
 readonly wait_seconds=60 # Wine starts slowly on a loaded machine
 readonly uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kalvane'
-step="start"
 work=""
 
-say() { printf 'win32-installer: %s\n' "$*"; }
-begin() {
-  step=$1
-  say "$step"
-}
-fail() {
-  printf 'win32-installer: FAILED at step "%s": %s\n' "$step" "$*" >&2
-  show_program_stderr
-  exit 1
-}
-
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || wine64="$(command -v wine64)" || fail "wine64 is not installed"
-[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set"
-run_wine() { env LC_ALL=cs_CZ.UTF-8 "$wine64" "$@"; }
 readonly install_dir="$WINEPREFIX/drive_c/Kalvane"
 readonly menu_dir="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kalvane"
 

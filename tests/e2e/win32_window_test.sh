@@ -16,31 +16,15 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=x11_driver.sh
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_driver.sh"
+# shellcheck source-path=SCRIPTDIR source=wine_test.sh
+source "$(x11_driver_dir)/wine_test.sh"
 
-while [ $# -gt 0 ]; do
-  take_common_argument "$1" "$2" || { echo "win32_window_test: unknown argument $1" >&2; exit 2; }
-  shift 2
-done
-if [ -z "${build:-}" ] || [ -z "${artifacts:-}" ]; then
-  echo "win32_window_test: --build and --artifacts are needed" >&2
-  exit 2
-fi
+wine_test_start win32-e2e "$@"
 
 readonly wait_seconds=60 # Wine starts slowly on a loaded machine
 readonly first_serial=J2000001 read_back_serial=J2000456
-step="start"
 work=""
 
-say() { printf 'win32-e2e: %s\n' "$*"; }
-begin() {
-  step=$1
-  say "$step"
-}
-fail() {
-  printf 'win32-e2e: FAILED at step "%s": %s\n' "$step" "$*" >&2
-  show_program_stderr
-  exit 1
-}
 # Wine's DPI (LogPixels), set by one step and put back on every way out.
 dpi_key='HKCU\Control Panel\Desktop'
 dpi_set=""
@@ -50,9 +34,6 @@ cleanup() {
 }
 on_exit cleanup
 
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || wine64="$(command -v wine64)" || fail "wine64 is not installed"
-[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set"
 work=$(mktemp -d)
 app_dir="$work/app"
 mkdir -p "$app_dir" "$artifacts"
@@ -64,8 +45,6 @@ for file in bin/kalvane.exe bench/ftd2xx.dll bench/ftchipid.dll bench/ftdi-bench
   [ -f "$build/$file" ] || fail "the build lacks $file"
 done
 
-# Wine as an operator's Czech machine has it: code page 1250.
-run_wine() { env LC_ALL=cs_CZ.UTF-8 "$wine64" "$@"; }
 bench() { run_wine "$build/bench/ftdi-bench.exe" "$@" 2>>"$work/bench.stderr"; }
 expect_device() {
   local index=$1 shown field

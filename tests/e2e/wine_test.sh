@@ -1,0 +1,41 @@
+# shellcheck shell=bash disable=SC2034,SC2154 # variables shared with the sourcing script
+# What the tests of the Windows programs under Wine share, sourced after
+# x11_driver.sh: their arguments, their progress and failure lines, and Wine
+# itself.
+#
+#   wine_test_start TAG "$@"
+#
+# takes the window tests' common arguments (--build and --artifacts are
+# needed), defines say, begin and fail with TAG in their lines, and run_wine,
+# which runs a Windows program under Wine as an operator's Czech machine has
+# it (code page 1250). WINEPREFIX must name a prefix with a running
+# wineserver. Exits 2 on a wrong argument.
+
+wine_test_start() {
+  wine_test_tag=$1
+  shift
+  while [ $# -gt 0 ]; do
+    take_common_argument "$1" "$2" || { echo "$wine_test_tag: unknown argument $1" >&2; exit 2; }
+    shift 2
+  done
+  if [ -z "${build:-}" ] || [ -z "${artifacts:-}" ]; then
+    echo "$wine_test_tag: --build and --artifacts are needed" >&2
+    exit 2
+  fi
+  step="start"
+  wine64=/usr/lib/wine/wine64
+  [ -x "$wine64" ] || wine64="$(command -v wine64)" || fail "wine64 is not installed"
+  [ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set"
+}
+
+say() { printf '%s: %s\n' "$wine_test_tag" "$*"; }
+begin() {
+  step=$1
+  say "$step"
+}
+fail() {
+  printf '%s: FAILED at step "%s": %s\n' "$wine_test_tag" "$step" "$*" >&2
+  show_program_stderr
+  exit 1
+}
+run_wine() { env LC_ALL=cs_CZ.UTF-8 "$wine64" "$@"; }
