@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
     window.setFixedSize(359, 123);
     if (argc > 1 && std::strcmp(argv[1], "--label") == 0) new QLabel(QStringLiteral("Text"), &window);
     window.show();
-    return application.exec();
+    return QApplication::exec();
 }

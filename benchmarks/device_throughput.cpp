@@ -96,7 +96,7 @@ void BM_ProgramDevicesInARow(benchmark::State& state, const char* benchParent) {
     double floorSeconds = 0;
     long floorSamples = 0;
     long programmed = 0;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
         station.ProgramDevice();
         if (++programmed % kDevicesPerFloorSample != 0) continue;
         state.PauseTiming();

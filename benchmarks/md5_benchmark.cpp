@@ -34,7 +34,7 @@ const std::vector<std::uint8_t>& TestBuffer() {
 void BM_KalvaneMD5Buffer(benchmark::State& state) {
     const auto& buffer = TestBuffer();
     std::uint8_t digest[16];
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
         MD5Buffer(buffer.data(), static_cast<std::uint32_t>(buffer.size()), digest);
         benchmark::DoNotOptimize(digest);
     }
@@ -45,7 +45,7 @@ void BM_OpenSslMD5(benchmark::State& state) {
     const auto& buffer = TestBuffer();
     unsigned char digest[16];
     unsigned int length = 0;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
         if (EVP_Digest(buffer.data(), buffer.size(), digest, &length, EVP_md5(), nullptr) != 1) {
             state.SkipWithError("EVP_Digest failed");
             break;

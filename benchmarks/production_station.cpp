@@ -31,8 +31,8 @@ std::string MakeTemporaryFolder(const std::string& parent, const std::string& st
     return pattern;
 }
 
-ProductionStation::ProductionStation(const std::string& benchParent) {
-    folder_ = MakeTemporaryFolder(TemporaryParent(), "kalvane-station");
+ProductionStation::ProductionStation(const std::string& benchParent)
+    : folder_(MakeTemporaryFolder(TemporaryParent(), "kalvane-station")) {
     if (!benchParent.empty()) benchFolder_ = MakeTemporaryFolder(benchParent, "kalvane-station-bench");
     previousDirectory_ = std::filesystem::current_path().string();
     std::filesystem::current_path(folder_);

@@ -21,6 +21,9 @@ public:
     // Builds the controls as children of `window` and sets the window's
     // title, size and font. `window` must outlive this object.
     explicit QtFormControls(QWidget* window);
+    // The widgets belong to the window: one set of controls per window.
+    QtFormControls(const QtFormControls&) = delete;
+    QtFormControls& operator=(const QtFormControls&) = delete;
 
     std::string CounterText() const override;
     void SetCounterText(const std::string& counterText) override;

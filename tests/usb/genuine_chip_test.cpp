@@ -6,6 +6,7 @@
 #include <umockdev.h>
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,8 @@ using test_support::FreshEmulatedChip;
 
 std::uint16_t ImageWord(unsigned address) {
     const ftdi_bench::EepromImage image = EmulatedImage();
-    return static_cast<std::uint16_t>(image[2 * address] | image[2 * address + 1] << 8);
+    const std::size_t low = std::size_t{2} * address;
+    return static_cast<std::uint16_t>(image[low] | image[low + 1] << 8);
 }
 
 std::unique_ptr<FtdiChip> OpenChip() {
