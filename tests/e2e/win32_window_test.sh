@@ -34,12 +34,7 @@ cleanup() {
 }
 on_exit cleanup
 
-work=$(mktemp -d)
-app_dir="$work/app"
-mkdir -p "$app_dir" "$artifacts"
-close_window="$work/close_window"
-cc -o "$close_window" "$(x11_driver_dir)/close_window.c" -lX11 2>"$work/cc.stderr" ||
-  fail "cannot build the close-window helper: $(cat "$work/cc.stderr")"
+make_work_folder
 require_tools Xvfb xdotool timeout import convert
 for file in bin/kalvane.exe bench/ftd2xx.dll bench/ftchipid.dll bench/ftdi-bench.exe; do
   [ -f "$build/$file" ] || fail "the build lacks $file"

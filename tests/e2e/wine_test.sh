@@ -6,10 +6,11 @@
 #   wine_test_start TAG "$@"
 #
 # takes the window tests' common arguments (--build and --artifacts are
-# needed), defines say, begin and fail with TAG in their lines, and run_wine,
-# which runs a Windows program under Wine as an operator's Czech machine has
-# it (code page 1250). WINEPREFIX must name a prefix with a running
-# wineserver. Exits 2 on a wrong argument.
+# needed) and finds Wine; say, begin and fail write TAG in their lines;
+# run_wine runs a Windows program under Wine as an operator's Czech machine
+# has it (code page 1250); make_work_folder makes the test's folders.
+# WINEPREFIX must name a prefix with a running wineserver. Exits 2 on a
+# wrong argument.
 
 wine_test_start() {
   wine_test_tag=$1
@@ -37,5 +38,17 @@ fail() {
   printf '%s: FAILED at step "%s": %s\n' "$wine_test_tag" "$step" "$*" >&2
   show_program_stderr
   exit 1
+}
+# make_work_folder: the test's private folder (work), the program's runtime
+# folder in it (app_dir), the pictures' folder, and the close-window helper
+# built for the host (close_window: Wine draws the program's windows as X11
+# windows).
+make_work_folder() {
+  work=$(mktemp -d)
+  app_dir="$work/app"
+  mkdir -p "$app_dir" "$artifacts"
+  close_window="$work/close_window"
+  cc -o "$close_window" "$(x11_driver_dir)/close_window.c" -lX11 2>"$work/cc.stderr" ||
+    fail "cannot build the close-window helper: $(cat "$work/cc.stderr")"
 }
 run_wine() { env LC_ALL=cs_CZ.UTF-8 "$wine64" "$@"; }
