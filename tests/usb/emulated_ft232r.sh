@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154 # wait_seconds comes from the sourcing script (below)
+# shellcheck shell=bash disable=SC2154,SC2034 # variables shared with the sourcing script (below)
 # The ft232r-emulator as a coprocess of a test script, and the line folder
 # the program runs in, and the steps' progress lines. Sourced by the tests of
 # the installed programs on the emulated chip; the sourcing script defines
@@ -8,6 +8,8 @@
 #   step                begin: the step under way ("start" before the first)
 #   EMU, emulator_pid   start_emulator: the coprocess
 #   umockdev_dir        start_emulator: the folder of the emulated device files
+#   emulated_env        start_emulator: the environment that shows a program
+#                       the emulated chip (env NAME=VALUE words)
 #   reply               emu: the emulator's answer
 #   line, settings      make_line: the line folder and its kalvane.ini
 
@@ -32,6 +34,11 @@ start_emulator() {
   read -r -t "$wait_seconds" -u "${EMU[0]}" announced || fail "the emulator did not start"
   umockdev_dir=${announced#UMOCKDEV_DIR=}
   [ -d "$umockdev_dir" ] || fail "the emulator announced '$announced'"
+  # The emulator's devices reach a program through umockdev's preload. The
+  # sanitizer's check that its runtime comes first among the libraries
+  # would refuse the preload, so a sanitizer build's programs skip it.
+  emulated_env=(UMOCKDEV_DIR="$umockdev_dir" LD_PRELOAD=libumockdev-preload.so.0)
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 }
 
 # emu COMMAND...: sends one command to the emulator; its answer is in $reply.

@@ -62,7 +62,7 @@ make_line "$work"
 # code is in $status.
 station() {
   status=0
-  (cd "$line" && exec timeout "$wait_seconds" env UMOCKDEV_DIR="$umockdev_dir" LD_PRELOAD=libumockdev-preload.so.0 \
+  (cd "$line" && exec timeout "$wait_seconds" env "${emulated_env[@]}" \
     LD_LIBRARY_PATH="$prefix/$libftdi_rel" "$station" "$1" -I kalvane.ini >"$work/station.stdout" 2>"$work/station.stderr") ||
     status=$?
 }

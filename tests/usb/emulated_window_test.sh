@@ -87,11 +87,7 @@ log="$line/production.log"
 cp "$prefix/$libftdi_rel/libftchipid.so" "$line/"
 
 begin "start the installed kalvane on the emulated chip"
-# The emulator's devices through umockdev's preload; the sanitizer's check
-# that it comes first among the libraries would refuse the preload.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-  launch_program "$line" UMOCKDEV_DIR="$umockdev_dir" LD_PRELOAD=libumockdev-preload.so.0 \
-  LD_LIBRARY_PATH="$prefix/$libftdi_rel" "$prefix/$bin_rel/kalvane" -I kalvane.ini
+launch_program "$line" "${emulated_env[@]}" LD_LIBRARY_PATH="$prefix/$libftdi_rel" "$prefix/$bin_rel/kalvane" -I kalvane.ini
 
 # SaveInfo() is the window's default button: Return presses it.
 save_info() { press_return "$window" "the window"; }
