@@ -9,7 +9,9 @@
 
 #include "rules/command_line.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace kalvane {
+
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> parameters = SplitCommandLine(line);
 
@@ -30,4 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SettingsSwitchValue(std::vector<std::string>(parameters.begin() + 1, parameters.end()));
     }
     return 0;
+}
+
+}  // namespace kalvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return kalvane::FuzzOneInput(data, size);
 }

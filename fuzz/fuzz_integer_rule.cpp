@@ -12,6 +12,8 @@
 
 #include "rules/settings_rules.h"
 
+namespace kalvane {
+
 namespace {
 
 bool AllOf(const std::string& text, int (*predicate)(int)) {
@@ -73,7 +75,7 @@ void CheckSpellingsOf(std::int32_t value) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     CheckAgainstOracle(std::string(reinterpret_cast<const char*>(data), size));
     if (size >= sizeof(std::int32_t)) {
         std::int32_t value;
@@ -81,4 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckSpellingsOf(value);
     }
     return 0;
+}
+
+}  // namespace kalvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return kalvane::FuzzOneInput(data, size);
 }

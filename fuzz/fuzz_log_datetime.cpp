@@ -14,6 +14,8 @@
 
 #include "rules/production_log.h"
 
+namespace kalvane {
+
 namespace {
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     if (size >= sizeof(std::int64_t)) {
         std::int64_t nanoseconds;
         std::memcpy(&nanoseconds, data, sizeof nanoseconds);
@@ -87,4 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (size >= sizeof(std::int64_t) + 6 * sizeof(int)) CheckBrokenDown(data + sizeof(std::int64_t));
     return 0;
+}
+
+}  // namespace kalvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return kalvane::FuzzOneInput(data, size);
 }

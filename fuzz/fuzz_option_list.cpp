@@ -9,6 +9,8 @@
 
 #include "rules/settings_rules.h"
 
+namespace kalvane {
+
 namespace {
 
 std::string Quoted(const std::string& item) {
@@ -22,7 +24,7 @@ std::string Quoted(const std::string& item) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string list(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> items = SplitOptionList(list);
 
@@ -36,4 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (SplitOptionList(joined) != items) abort();
     return 0;
+}
+
+}  // namespace kalvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return kalvane::FuzzOneInput(data, size);
 }

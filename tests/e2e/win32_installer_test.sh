@@ -65,6 +65,12 @@ done
 settings_hold() { tr -d '\r' <"$settings" | grep -qxF "$1"; }
 bench() { run_wine "$build/bench/ftdi-bench.exe" "$@" 2>>"$work/bench.stderr"; }
 
+# Every Wine process of the test, the installer's included, starts on the
+# test's display: a Wine desktop that a program without one started would
+# stay without a display for the programs after it.
+begin "start Xvfb"
+start_xvfb
+
 begin "remove what an earlier run left"
 if [ -e "$install_dir/Uninstall.exe" ]; then uninstall; fi
 rm -rf "$install_dir" "$menu_dir"
@@ -86,7 +92,6 @@ done
 run_wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller is not registered"
 
 begin "the installed kalvane.exe programs a bench device"
-start_xvfb
 export FTDI_BENCH="$work/bench"
 bench init "$FTDI_BENCH" >/dev/null || fail "ftdi-bench init failed"
 bench attach "$FTDI_BENCH" --type FT232R --location 0x1234 >/dev/null || fail "ftdi-bench attach failed"
