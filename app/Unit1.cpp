@@ -202,12 +202,37 @@ void TMainForm::ReportEscapedError(const std::string& message) {
 }
 
 void TMainForm::ShowError(const std::string& text) {
+    if (FHeldErrors != nullptr) {
+        FHeldErrors->push_back(text);
+        return;
+    }
     FBoxes.Show(BoxKind::Error, kErrorTitle, text);
 }
 
 // ---- Settings ------------------------------------------------------------------
 
 void TMainForm::LoadSettings() {
+    // The settings are read under the settings lock, so that a reading never
+    // falls in the middle of another front's store: on Windows a store
+    // replaces the file, and a reader in between finds it missing or held.
+    // The reading's boxes are shown once the lock is released; a lock not
+    // had in time leaves the plain reading.
+    std::vector<std::string> errors;
+    {
+        const platform::SettingsLock lock(FIniFileName);
+        FHeldErrors = &errors;
+        try {
+            ReadSettings();
+        } catch (...) {
+            FHeldErrors = nullptr;
+            throw;
+        }
+        FHeldErrors = nullptr;
+    }
+    for (const std::string& text : errors) ShowError(text);
+}
+
+void TMainForm::ReadSettings() {
     const platform::ProfileReader ini(FIniFileName);
     FSettingsRead = ini.Source() != platform::ProfileSource::Unreadable;
     if (!FSettingsRead) {

@@ -111,6 +111,7 @@ private:
     // fields as they were, says so in a box and blocks "SaveInfo()" until a
     // later read succeeds.
     void LoadSettings();
+    void ReadSettings();
     // Once at start-up: warns when texts of the settings file were saved as
     // UTF-8, not in the file's code page 1250.
     void WarnOfUtf8Settings();
@@ -190,6 +191,9 @@ private:
     // the file had no SN). A front that finds another value in the file
     // under the settings lock knows another front has moved the counter.
     std::optional<std::string> FStoredSerial;
+    // While the settings are read under the settings lock, the error boxes
+    // of the reading wait here (ShowError); nullptr otherwise.
+    std::vector<std::string>* FHeldErrors = nullptr;
     // The serial this window programmed last, so that an extra click on the
     // same device does not give it a second serial.
     std::string FLastProgrammedSerial;
