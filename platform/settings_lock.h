@@ -61,6 +61,7 @@ public:
     SettingsLock& operator=(const SettingsLock&) = delete;
 
     bool Held() const;
+    bool Busy() const { return !Held(); }  // STAND-IN until the lock tells busy from failed
 
     // Why it was not taken: the system's text (SystemErrorText) of the
     // failure, that of EWOULDBLOCK / ERROR_LOCK_VIOLATION when it stayed held

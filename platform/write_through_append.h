@@ -73,6 +73,7 @@ public:
     // code). Only after a successful open; after a failed one it gives
     // OpenResult() again and writes nothing.
     AppendResult Append(const std::string& bytes);
+    AppendResult Reserve(std::size_t) { return openResult_; }  // STAND-IN
 
 private:
     // A file descriptor on POSIX, a HANDLE on Windows; -1 when not open.

@@ -563,10 +563,19 @@ row_short_log_write() {
   size=$(stat -c %s "$log")
   attach_device
   click_save_info
-  acknowledge_box --another-follows "Error"  # the log write failed
-  acknowledge_box "Information"
+  # The log write failed: its box, and no "Programování OK" after it.
+  acknowledge_box "Error"
   detach_device
-  close_program
+  # Until that line is written, the next board is refused untouched.
+  attach_device
+  click_save_info
+  acknowledge_box "Error"
+  detach_device
+  "$bench_tool" history "$FTDI_BENCH" | grep -q '^4 ' && fail "device 4 was programmed while a line was missing"
+  # The close tries the line once more and, failing, shows it whole.
+  request_close
+  acknowledge_box "Error"
+  wait_program_ended
   [ "$(stat -c %s "$log")" -eq "$size" ] || fail "the short write left $(($(stat -c %s "$log") - size)) bytes in the log"
   start_app
   program_next_device
@@ -577,6 +586,7 @@ row_short_log_write() {
   local whole_line=$'^J[0-9]+\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\r$'
   ! grep -qvE "$whole_line" "$log" || fail "log lines not whole: $(grep -vE "$whole_line" "$log" | od -c | head -n 5)"
   [ -z "$(tail -c 1 "$log")" ] || fail "the log does not end with a line end"
+  "$bench_tool" history "$FTDI_BENCH" | grep -qx '5 J2000004' || fail "device 5 was not programmed J2000004"
   settings_serial_is J2000005 || fail "SN=$(settings_serial)"
 }
 

@@ -1,0 +1,5 @@
+// STAND-IN
+#pragma once
+namespace platform {
+class HeldSignals {};
+}
