@@ -167,6 +167,9 @@ check_line() {
   local duplicated
   duplicated=$(awk '{ if (!($2 in first)) first[$2] = $1; else if (first[$2] != $1) print $2 }' <<<"$history" | sort -u)
   [ -z "$duplicated" ] || fail "serial on two devices: $duplicated (history: $(tr '\n' ' ' <<<"$history"))"
+  local reserialed
+  reserialed=$(awk '{ if (($1 in first) && first[$1] != $2) print $1; else first[$1] = $2 }' <<<"$history" | sort -u)
+  [ -z "$reserialed" ] || fail "a device with two serials: $reserialed (history: $(tr '\n' ' ' <<<"$history"))"
 
   local id serial unlogged=""
   while read -r id serial; do
@@ -590,6 +593,50 @@ row_short_log_write() {
   settings_serial_is J2000005 || fail "SN=$(settings_serial)"
 }
 
+# The settings file goes away between two clicks (a share unmounted, an
+# editor's save): the click is refused, no new settings file or series is
+# made, and once the file is back the series goes on.
+row_vanished_settings() {
+  new_line vanished-settings J2000001
+  start_app
+  program_next_device
+  mv "$settings" "$line/kept.ini"
+  attach_device
+  click_save_info
+  acknowledge_box "Error"
+  [ ! -e "$settings" ] || fail "a settings file was made anew: $(cat "$settings")"
+  "$bench_tool" history "$FTDI_BENCH" | grep -q '^2 ' && fail "device 2 was programmed without its settings"
+  mv "$line/kept.ini" "$settings"
+  click_save_info
+  acknowledge_box "Information"
+  detach_device
+  close_program
+  "$bench_tool" history "$FTDI_BENCH" | grep -qx '2 J2000002' || fail "device 2 was not programmed J2000002"
+}
+
+# One board, one serial, in the window: a second click on the board just
+# programmed is refused; "ReadInfo()" makes it a rework, which gives the
+# board its own serial again and leaves the counter where it was.
+row_board_clicked_again() {
+  new_line board-again J2000001
+  start_app
+  attach_device
+  click_save_info
+  acknowledge_box "Information"
+  click_save_info
+  acknowledge_box "Error"
+  click_read_info
+  acknowledge_box "Warning"
+  click_save_info
+  acknowledge_box "Information"
+  detach_device
+  program_next_device
+  close_program
+  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "1 J2000001 1 J2000001 2 J2000002 " ] ||
+    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  settings_serial_is J2000003 || fail "SN=$(settings_serial)"
+}
+
 # The settings file cannot be read at the reload after a click (a folder
 # stands at its path for a moment): no defaults are taken; nothing is
 # programmed until it can be read again.
@@ -667,6 +714,30 @@ row_station_kills() {
   done
   "$bench_tool" history "$FTDI_BENCH" | grep -q "^$unlogged_ok " ||
     fail "device $unlogged_ok was not written at the kill after the write"
+}
+
+# One board, one serial, for a jig with two fixtures: board A, board B,
+# then A again is refused (exit 4) until --rework, which gives A its own
+# serial; reading B back takes no counter unless asked, and never a lower
+# one; the next board gets the next serial.
+row_station_board_back() {
+  new_line station-board-back J2000001
+  bench attach "$FTDI_BENCH" --location 0x21 >/dev/null || fail "ftdi-bench attach failed"
+  bench attach "$FTDI_BENCH" --location 0x22 >/dev/null || fail "ftdi-bench attach failed"
+  local status
+  run_station program --location 0x21 || fail "board A: exit $?"
+  run_station program --location 0x22 || fail "board B: exit $?"
+  status=0; run_station program --location 0x21 || status=$?
+  [ "$status" -eq 4 ] || fail "board A again: exit $status, not 4"
+  run_station program --location 0x21 --rework || fail "board A reworked: exit $?"
+  run_station read --location 0x22 || fail "read of board B: exit $?"
+  status=0; run_station read --location 0x22 --take-counter || status=$?
+  [ "$status" -eq 4 ] || fail "read --take-counter of board B: exit $status, not 4"
+  bench attach "$FTDI_BENCH" --location 0x23 >/dev/null || fail "ftdi-bench attach failed"
+  run_station program --location 0x23 || fail "board C: exit $?"
+  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "1 J2000001 2 J2000002 1 J2000001 3 J2000003 " ] ||
+    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  settings_serial_is J2000004 || fail "SN=$(settings_serial)"
 }
 
 # The window beside a kalvane-station loop on one settings file and one log.
@@ -761,6 +832,9 @@ rows=(
   "chip-ID library lacking a name|row_chip_id_library_lacking_a_name"
   "FIFO at the log path|row_fifo_log"
   "disk full at the log line (short write)|row_short_log_write"
+  "settings file vanishes between two clicks|row_vanished_settings"
+  "the board just programmed clicked again, then reworked|row_board_clicked_again"
+  "kalvane-station: board A, B, A again, rework, read|row_station_board_back"
 )
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   rows+=("shared-group settings file (operator $operator_uid)|row_shared_group")
