@@ -252,9 +252,19 @@ std::vector<Message> TMainForm::ReadSettings() {
     FMaxPower = Low16(
         ReadIntegerSetting(ini, settings::kUsbSection, settings::kMaxPowerKey, settings::kDefaultMaxPower));
 
+    ApplyOptionList(ini.ReadString(settings::kUsbSection, settings::kSpecialOptionsKey, ""), messages);
+    FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
+    if (!FLogFileName.empty()) FLogFileName = platform::FullPath(Display(FLogFileName));
+    RefreshSerialDisplay(ReadStoredSerial(ini), messages);
+    // FTDI's Linux library lists a device with the product's own IDs only
+    // when told; without this, a programmed device vanishes once re-plugged.
+    IncludeVidPid(FVendorId, FProductId);
+    return messages;
+}
+
+void TMainForm::ApplyOptionList(const std::string& optionList, std::vector<Message>& messages) {
     OptionFlags flags;
-    for (const std::string& item :
-         SplitOptionList(ini.ReadString(settings::kUsbSection, settings::kSpecialOptionsKey, ""))) {
+    for (const std::string& item : SplitOptionList(optionList)) {
         if (!ApplyOptionKeyword(item, flags)) messages.push_back({Notice::UnknownOption, {Display(item)}});
     }
     FNoPnp = flags.noPnp;
@@ -271,14 +281,6 @@ std::vector<Message> TMainForm::ReadSettings() {
     } else {
         FControls.SetLabelText(FormLabel::Label1, "Sériové číslo: " + Display(FPrefix));
     }
-
-    FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
-    if (!FLogFileName.empty()) FLogFileName = platform::FullPath(Display(FLogFileName));
-    RefreshSerialDisplay(ReadStoredSerial(ini), messages);
-    // FTDI's Linux library lists a device with the product's own IDs only
-    // when told; without this, a programmed device vanishes once re-plugged.
-    IncludeVidPid(FVendorId, FProductId);
-    return messages;
 }
 
 void TMainForm::WarnOfUtf8Settings() {

@@ -153,6 +153,9 @@ private:
     // unreadable, or missing, emptied or without SN after this front has read
     // it. Nullopt when it can.
     std::optional<Message> UnusableSettings(const platform::ProfileReader& ini) const;
+    // Sets the option flags from the settings' option list, and Label1 with
+    // them; an unknown option's message joins `messages`.
+    void ApplyOptionList(const std::string& optionList, std::vector<Message>& messages);
     // Once at start-up: warns when texts of the settings file were saved as
     // UTF-8, not in the file's code page 1250.
     void WarnOfUtf8Settings();
