@@ -32,7 +32,10 @@ public:
 
     // Missing for ENOENT and ENOTDIR (ERROR_FILE_NOT_FOUND and
     // ERROR_PATH_NOT_FOUND on Windows) and for the empty path; Unreadable for
-    // every other failure, anything but a regular file included.
+    // every other failure, anything but a regular file included. A symbolic
+    // link at the path whose target is missing (a dangling link: a share not
+    // mounted, a file moved away) is Unreadable with the system's text of
+    // that failure, never Missing: the file is not new, only out of reach.
     ProfileSource Source() const;
     // The system's text (SystemErrorText) of the failure when Unreadable;
     // empty otherwise.

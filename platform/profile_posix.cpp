@@ -65,6 +65,11 @@ bool ReadFileText(const std::string& path, std::string& text) {
     return true;
 }
 
+bool IsSymbolicLink(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -257,7 +262,7 @@ ProfileReader::ProfileReader(const std::string& path) {
     if (!ReadFileText(path, source_)) {
         const int error = errno;
         source_.clear();
-        if (error == ENOENT || error == ENOTDIR) {
+        if ((error == ENOENT || error == ENOTDIR) && !IsSymbolicLink(path)) {
             found_ = ProfileSource::Missing;
         } else {
             found_ = ProfileSource::Unreadable;

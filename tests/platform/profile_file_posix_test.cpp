@@ -35,6 +35,10 @@ TEST(ProfileReader, SaysWhyItCouldNotRead) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);  // no writer: an open that blocks would hang here
     const std::string file = dir.File("file.ini");
     WriteFile(file, "[Serial]\r\n");
+    // A share not mounted, a file moved away: the file is not new.
+    ASSERT_EQ(symlink("gone.ini", dir.File("dangling.ini").c_str()), 0);
+    ASSERT_EQ(symlink("dangling.ini", dir.File("dangling-twice.ini").c_str()), 0);
+    ASSERT_EQ(symlink("/nonexistent-share/k.ini", dir.File("dangling-folder.ini").c_str()), 0);
     const struct {
         std::string path;
         ProfileSource source;
@@ -43,6 +47,10 @@ TEST(ProfileReader, SaysWhyItCouldNotRead) {
         {dir.path(), ProfileSource::Unreadable, SystemErrorText(EISDIR)},
         {fifo, ProfileSource::Unreadable, SystemErrorText(EINVAL)},
         {file + "/k.ini", ProfileSource::Missing, ""},  // ENOTDIR
+        {dir.File("dangling.ini"), ProfileSource::Unreadable, SystemErrorText(ENOENT)},
+        {dir.File("dangling-twice.ini"), ProfileSource::Unreadable, SystemErrorText(ENOENT)},
+        {dir.File("dangling-folder.ini"), ProfileSource::Unreadable, SystemErrorText(ENOENT)},
+        {dir.File("missing.ini"), ProfileSource::Missing, ""},
     };
     for (const auto& c : cases) {
         const ProfileReader reader(c.path);
