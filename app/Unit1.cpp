@@ -421,21 +421,13 @@ DeviceSettings TMainForm::SettingsForRecord() const {
 }
 
 std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error) {
-    DWORD chipId = 0;
     // The device is programmed now: no error of the chip-ID step may stop
     // the click or wait for the operator before the log line and the store.
     // The error is handed back for the report after them, and the line
     // records the chip ID as unread.
-    try {
-        ReadChipId(handle, chipId);
-    } catch (const std::exception& raised) {
-        error = raised.what();
-        chipId = 0;
-    } catch (...) {
-        error = "Unknown error while reading the chip ID";
-        chipId = 0;
-    }
-    return ChipIdText(chipId);
+    const ChipIdReading reading = ReadChipId(handle);
+    if (!reading.error.empty()) error = reading.error;
+    return ChipIdText(reading.outcome == ChipIdReading::Outcome::Read ? reading.chipId : 0);
 }
 
 std::optional<std::string> TMainForm::ReserveNextSerial(const std::string& serial) {
