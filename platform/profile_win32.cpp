@@ -193,7 +193,7 @@ bool TryWriteProfileString(const std::string& path, const std::string& section, 
 }
 
 // A symbolic link (or another reparse point) is there even when what it
-// leads to is not.
+// leads to is not: GetFileAttributesW gives the link's own attributes.
 bool IsReparsePoint(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
