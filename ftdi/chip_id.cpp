@@ -81,8 +81,8 @@ bool ReadChipIdAtLocation(DWORD location, DWORD& chipId) {
     for (DWORD index = 0; index < deviceCount; ++index) {
         DWORD deviceLocation = 0;
         DWORD deviceChipId = 0;
-        if (FTID_GetDeviceLocationID(index, &deviceLocation) == kChipIdSuccess && deviceLocation == location &&
-            FTID_GetDeviceChipID(index, &deviceChipId) == kChipIdSuccess) {
+        if (FTID_GetDeviceLocationID(index, &deviceLocation) == kChipIdSuccess &&
+            deviceLocation == location && FTID_GetDeviceChipID(index, &deviceChipId) == kChipIdSuccess) {
             chipId = deviceChipId;
             found = true;
         }
@@ -120,7 +120,8 @@ struct DeviceIdentity {
 bool AskIdentity(FT_HANDLE handle, DeviceIdentity& identity) {
     char serialNumber[sizeof(FT_DEVICE_LIST_INFO_NODE::SerialNumber) + 1]{};
     char description[sizeof(FT_DEVICE_LIST_INFO_NODE::Description) + 1]{};
-    if (FT_GetDeviceInfo(handle, &identity.type, &identity.usbId, serialNumber, description, nullptr) != FT_OK)
+    if (FT_GetDeviceInfo(handle, &identity.type, &identity.usbId, serialNumber, description, nullptr) !=
+        FT_OK)
         return false;
     identity.serialNumber.assign(serialNumber, strnlen(serialNumber, sizeof serialNumber - 1));
     identity.description.assign(description, strnlen(description, sizeof description - 1));

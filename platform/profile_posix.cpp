@@ -208,8 +208,8 @@ bool ReserveGrowth(int fd, std::size_t current, std::size_t wanted) {
         return false;
     }
     for (;;) {
-        if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(current), static_cast<off_t>(wanted - current)) ==
-            0) {
+        if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(current),
+                      static_cast<off_t>(wanted - current)) == 0) {
             return true;
         }
         if (errno != EINTR) return errno == EOPNOTSUPP || errno == ENOSYS;

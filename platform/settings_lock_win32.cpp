@@ -11,8 +11,8 @@ constexpr DWORD kRetryMilliseconds = 10;
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 HANDLE OpenForLock(const std::wstring& path, DWORD disposition) {
-    return CreateFileW(path.c_str(), GENERIC_READ, kShareReadWrite, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(path.c_str(), GENERIC_READ, kShareReadWrite, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Whether the folder of `lockPath` lets this writer create a file: a probe
@@ -67,7 +67,8 @@ bool NamesOpenFile(const std::wstring& path, HANDLE file) {
     BY_HANDLE_FILE_INFORMATION atPath{};
     const bool same = GetFileInformationByHandle(file, &open) && GetFileInformationByHandle(named, &atPath) &&
                       open.dwVolumeSerialNumber == atPath.dwVolumeSerialNumber &&
-                      open.nFileIndexHigh == atPath.nFileIndexHigh && open.nFileIndexLow == atPath.nFileIndexLow;
+                      open.nFileIndexHigh == atPath.nFileIndexHigh &&
+                      open.nFileIndexLow == atPath.nFileIndexLow;
     CloseHandle(named);
     return same;
 }

@@ -52,7 +52,8 @@ int ReserveRoom(int fd, off_t end, std::size_t bytes) {
     }
     int error = 0;
     for (const std::size_t room : {bytes + kLogReserveSlack, bytes}) {
-        while ((error = fallocate(fd, FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(room)) == 0 ? 0 : errno) == EINTR) {
+        while ((error = fallocate(fd, FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(room)) == 0 ? 0 : errno) ==
+               EINTR) {
         }
         if (error != ENOSPC && error != EDQUOT) break;
     }

@@ -45,8 +45,8 @@ void CutBack(HANDLE file, LARGE_INTEGER length) {
 std::wstring FolderOfOpenFile(HANDLE file) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED);
         if (length == 0) return std::wstring();
         if (length < path.size()) {
             path.resize(length);

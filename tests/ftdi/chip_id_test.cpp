@@ -219,8 +219,8 @@ TEST_F(ChipIdTest, TheBoardAtTheLocationIsReopenedOnlyWhenItIsTheSameBoard) {
         Outcome outcome;
         DWORD chipId;
     } cases[] = {
-        {"the board before it in the list unplugged", [](ftdi_bench::Bench& b) { b.Detach(0); }, Outcome::Read,
-         kChipId},
+        {"the board before it in the list unplugged", [](ftdi_bench::Bench& b) { b.Detach(0); },
+         Outcome::Read, kChipId},
         {"it unplugged", [](ftdi_bench::Bench& b) { b.Detach(1); }, Outcome::OtherDevice, 0},
         {"it replaced by another board at its location",
          [](ftdi_bench::Bench& b) {

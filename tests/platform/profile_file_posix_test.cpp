@@ -152,12 +152,14 @@ TEST(WriteProfileString, AnInPlaceStoreThatCannotGrowTheFileLeavesItAsItWas) {
             } catch (const PlatformError&) {
             }
             if (ReadFile(ini) != text) {
-                std::fprintf(stderr, "the file changed; it ends in: %s\n", ReadFile(ini).substr(4000).c_str());
+                std::fprintf(stderr, "the file changed; it ends in: %s\n",
+                             ReadFile(ini).substr(4000).c_str());
                 return 2;
             }
             return 0;
         });
-        if (result == test_support::kNoSmallFileSystem) GTEST_SKIP() << "no file system of the test's own here";
+        if (result == test_support::kNoSmallFileSystem)
+            GTEST_SKIP() << "no file system of the test's own here";
         EXPECT_EQ(result, 0);
     }
 }

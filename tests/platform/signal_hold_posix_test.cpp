@@ -4,8 +4,6 @@
 // unblocked while its main thread blocks them, so that the kernel delivers a
 // signal sent to the process to the second thread: a hold that blocked the
 // signals on its own thread alone would not hold them.
-#include "platform/signal_hold.h"
-
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -18,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/signal_hold.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {

@@ -32,13 +32,15 @@ DWORD RunChild(const std::string& record, const std::string& after, const char* 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process)) {
         return GetLastError();
     }
     DWORD exitCode = STILL_ACTIVE;
-    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &exitCode);
-    else TerminateProcess(process.hProcess, 1);
+    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    else
+        TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return exitCode;
@@ -47,7 +49,8 @@ DWORD RunChild(const std::string& record, const std::string& after, const char* 
 TEST(SignalHold, AConsoleEventWaitsForTheRecord) {
     TempDir dir;
     const DWORD unheld = RunChild(dir.File("unheld-record"), dir.File("unheld-after"), "none");
-    if (unheld == kNoEventSent) GTEST_SKIP() << "this system sends no console event (GenerateConsoleCtrlEvent)";
+    if (unheld == kNoEventSent)
+        GTEST_SKIP() << "this system sends no console event (GenerateConsoleCtrlEvent)";
     if (unheld == 0 && Exists(dir.File("unheld-after")))
         GTEST_SKIP() << "this system delivered no console event to the child";
     EXPECT_EQ(unheld, kEndedByControlEvent);

@@ -1,3 +1,5 @@
+#include "tests/support/full_disk_posix.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/support/full_disk_posix.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -40,7 +41,8 @@ bool EnterPrivateMountNamespace() {
 
 }  // namespace
 
-int RunOnSmallFileSystem(std::size_t bytes, std::size_t files, const std::function<int(const std::string&)>& body) {
+int RunOnSmallFileSystem(std::size_t bytes, std::size_t files,
+                         const std::function<int(const std::string&)>& body) {
     const TempDir mountPoint;
     std::fflush(nullptr);
     const pid_t child = fork();

@@ -21,7 +21,8 @@ inline constexpr int kNoSmallFileSystem = 77;
 //                       stderr and gives non-zero)
 // \retval kNoSmallFileSystem when nothing could be mounted
 // \retval -1            the child did not exit (it crashed)
-int RunOnSmallFileSystem(std::size_t bytes, std::size_t files, const std::function<int(const std::string&)>& body);
+int RunOnSmallFileSystem(std::size_t bytes, std::size_t files,
+                         const std::function<int(const std::string&)>& body);
 
 // Fills the file system of `folder` with a file named `name` until it takes
 // no byte more. False when the fill stopped on anything but ENOSPC.
