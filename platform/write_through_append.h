@@ -25,7 +25,7 @@ inline constexpr std::chrono::milliseconds kLogLockWait{1500};
 // What AppendFile::Reserve reserves beyond the bytes asked for where the
 // disk has it: the room of a few hundred lines that other stations may
 // append between a reservation and the append it is for.
-inline constexpr std::size_t kLogReserveSlack = 64 * 1024;
+inline constexpr std::size_t kLogReserveSlack = std::size_t{64} * 1024;
 
 // A log file opened ahead of its append, so that a log that cannot be
 // opened is found before anything is written to a device.

@@ -210,7 +210,7 @@ TEST_F(ChipIdTest, AReopenThatFailsLeavesNothingOpen) {
 // makes the chip ID, or the handle, another board's: the device is found
 // again by the location it had, and checked to be the same board.
 TEST_F(ChipIdTest, TheBoardAtTheLocationIsReopenedOnlyWhenItIsTheSameBoard) {
-    constexpr DWORD kOtherChipId = 0x0BADF00D;
+    static constexpr DWORD kOtherChipId = 0x0BADF00D;
     benchClose = FT_Close;
     EntryPointOverride<PFN_FT_Close> close(FT_Close, CloseAndChangeTheBench);
     const struct {

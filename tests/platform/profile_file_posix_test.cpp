@@ -138,11 +138,11 @@ TEST(WriteProfileString, AnInPlaceStoreThatCannotGrowTheFileLeavesItAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int result = test_support::RunOnSmallFileSystem(64 * 1024, 3, [&](const std::string& folder) {
+        const int result = test_support::RunOnSmallFileSystem(std::size_t{64} * 1024, 3, [&](const std::string& folder) {
             const std::string ini = folder + "/kalvane.ini";
-            const std::string head = "[Serial]\r\nSN=J2000001\r\n[Log]\r\n; ";
             const std::string last = "\r\nLogFile=/var/log/kalvane/production.log\r\n";
-            const std::string text = head + std::string(4092 - head.size() - last.size(), '-') + last;
+            std::string text = "[Serial]\r\nSN=J2000001\r\n[Log]\r\n; ";
+            text.append(4092 - text.size() - last.size(), '-').append(last);
             WriteFile(ini, text);
             c.takeTheRoom(folder);
             try {
