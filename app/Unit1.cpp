@@ -433,21 +433,14 @@ DeviceSettings TMainForm::SettingsForRecord() const {
     return settings;
 }
 
-std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error) {
-    DWORD chipId = 0;
+std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error, bool& otherDevice) {
     // No error of the chip-ID step may stop the click or wait for the
     // operator before the log line and the store: the error is handed back
     // for the report after them, and the line records the chip ID as unread.
-    try {
-        ReadChipId(handle, chipId);
-    } catch (const std::exception& raised) {
-        error = raised.what();
-        chipId = 0;
-    } catch (...) {
-        error = "Unknown error while reading the chip ID";
-        chipId = 0;
-    }
-    return ChipIdText(chipId);
+    const ChipIdReading reading = ReadChipId(handle);
+    if (!reading.error.empty()) error = reading.error;
+    otherDevice = reading.outcome == ChipIdReading::Outcome::OtherDevice;
+    return ChipIdText(reading.outcome == ChipIdReading::Outcome::Read ? reading.chipId : 0);
 }
 
 std::string TMainForm::DeviceSerial(OpenedDevice& device) {
@@ -524,9 +517,9 @@ TMainForm::ClickOutcome TMainForm::ProgramWithSettingsLocked(OpenedDevice& devic
     // that shares the settings file waits for this one; no box is shown
     // while the lock is held. A dry run takes the lock only where a lock
     // file is there to take, so that it leaves none behind.
-    if (FDryRun && !platform::PathExists(FIniFileName + ".lock")) return ProgramUnderLock(device, serial, log);
+    if (FDryRun && !platform::PathExists(FIniFileName + ".lock")) return ProgramUnderLock(device, serial, log, nullptr);
     const platform::SettingsLock lock(FIniFileName);
-    if (lock.Held()) return ProgramUnderLock(device, serial, log);
+    if (lock.Held()) return ProgramUnderLock(device, serial, log, &lock);
     if (lock.Busy()) return Refused(Message{Notice::SettingsBusy, {}});
     return Refused(Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}});
 }
@@ -555,7 +548,7 @@ std::optional<Message> TMainForm::CounterCheckUnderLock(const platform::ProfileR
 }
 
 TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const std::string& serial,
-                                                    platform::AppendFile* log) {
+                                                    platform::AppendFile* log, const platform::SettingsLock* lock) {
     const platform::ProfileReader ini(FIniFileName);
     if (std::optional<Message> refusal = CounterCheckUnderLock(ini))
         return Refused(refusal, refusal->notice == Notice::CounterMoved);
@@ -568,26 +561,38 @@ TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const 
     std::optional<std::string> chipIdError;
     std::string chipIdText;
     if (FStoreChipId) {
-        chipIdText = ChipIdLogField(device.Handle(), chipIdError);
+        bool otherDevice = false;
+        chipIdText = ChipIdLogField(device.Handle(), chipIdError, otherDevice);
+        // The board at the location is not the one this click opened (it was
+        // unplugged, another took its place): nothing is programmed.
+        if (otherDevice) return Refused(Message{Notice::DeviceChanged, {}});
         // Without serial numbers the chip ID tells the board just
         // programmed from the next one.
         if (FNoSerialNumber && !chipIdError && chipIdText == FLastProgrammedChipId)
             return Refused(Message{Notice::ChipAlreadyProgrammed, {chipIdText.substr(1)}});
     }
-    ClickOutcome outcome = ProgramAndRecord(device, serial, log, chipIdText);
+    ClickOutcome outcome = ProgramAndRecord(device, serial, log, chipIdText, *lock);
     outcome.chipIdError = chipIdError;
     return outcome;
 }
 
 TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const std::string& serial,
-                                                    platform::AppendFile* log, const std::string& chipIdText) {
+                                                    platform::AppendFile* log, const std::string& chipIdText,
+                                                    const platform::SettingsLock& lock) {
     // The next serial reaches the settings file before this one reaches the
     // device: however the program ends from here on, its next start never
     // programs this serial again. A store that fails raises its error, with
     // the device untouched.
+    // A lock file deleted or replaced meanwhile (a clean-up job) may have
+    // let another front take the lock: its counter is not this one's.
+    if (!lock.StillNamed()) return Refused(Message{Notice::SettingsLockLost, {FIniFileName}});
     if (!ReserveNextSerial(serial)) return Refused(Message{Notice::CounterExhausted, {}});
+    // Checked again after the store: another front that took the lock on a
+    // new lock file before this store read the counter this click stored
+    // over; the serial is then used up, never programmed twice.
+    if (!lock.StillNamed()) return Refused(Message{Notice::SettingsLockLost, {FIniFileName}});
     // From here to the log line, a signal to end waits.
-    const platform::HeldSignals held;
+    const platform::SignalHold held;
     std::string description = FDescription;
     std::string sent = serial;
     FT_PROGRAM_DATA record = MakeProgrammingRecord(SettingsForRecord(), description.data(), sent.data());

@@ -26,6 +26,7 @@
 namespace platform {
 class AppendFile;
 class ProfileReader;
+class SettingsLock;
 }  // namespace platform
 
 namespace kalvane {
@@ -170,10 +171,12 @@ private:
     bool OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial);
     ClickOutcome ProgramWithSettingsLocked(OpenedDevice& device, const std::string& serial,
                                            platform::AppendFile* log);
-    ClickOutcome ProgramUnderLock(OpenedDevice& device, const std::string& serial, platform::AppendFile* log);
+    // `lock` is null only in a dry run that found no lock file to take.
+    ClickOutcome ProgramUnderLock(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
+                                  const platform::SettingsLock* lock);
     std::optional<Message> CounterCheckUnderLock(const platform::ProfileReader& ini);
     ClickOutcome ProgramAndRecord(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
-                                  const std::string& chipIdText);
+                                  const std::string& chipIdText, const platform::SettingsLock& lock);
     void ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome);
 
     // The counter as the settings file stores it: uncut, so that a counter
@@ -203,7 +206,9 @@ private:
     // Reads the chip ID of the device open under `handle` and gives the
     // chip-ID field of its log line; an error raised on the way is caught
     // and handed back in `error` for a later report.
-    std::string ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error);
+    // `otherDevice` tells that the device at the location is no longer the
+    // board this click opened: every handle is then closed.
+    std::string ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error, bool& otherDevice);
 
     // The counter text of SerNum as code page 1250 bytes, and back.
     std::string CounterText() const;

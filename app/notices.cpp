@@ -43,6 +43,10 @@ NoticeEntry EntryOf(Notice notice) {
             return {BoxKind::Error, "Nastavení právě používá jiná stanice.\r\nZkuste to znovu."};
         case Notice::SettingsLockFailed:
             return {BoxKind::Error, "Zámek souboru nastavení %1 nelze vzít:\r\n%2\r\nNic nebylo naprogramováno."};
+        case Notice::SettingsLockLost:
+            return {BoxKind::Error,
+                    "Zámek souboru nastavení %1 mezitím někdo smazal nebo nahradil.\r\n"
+                    "Nic nebylo naprogramováno; zkuste to znovu."};
         case Notice::CounterMoved:
             return {BoxKind::Error,
                     "Počítadlo v souboru nastavení se mezitím změnilo (jiné okno nebo stanice).\r\n"

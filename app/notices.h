@@ -26,6 +26,7 @@ enum class Notice {
     SettingsLost,          // %1 the settings file, %2 what is missing
     SettingsBusy,
     SettingsLockFailed,    // %1 the settings file, %2 the system's text
+    SettingsLockLost,      // %1 the settings file
     CounterMoved,
     CounterWentBack,       // %1 the file's SN, %2 this front's
     NoCounter,             // %1 the stored SN, %2 the prefix

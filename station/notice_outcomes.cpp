@@ -46,6 +46,8 @@ Entry EntryOf(Notice notice) {
             return {"E_SETTINGS_LOCKED", kExitBusy};
         case Notice::SettingsLockFailed:
             return {"E_SETTINGS_LOCK", kExitSetup};
+        case Notice::SettingsLockLost:
+            return {"E_SETTINGS_LOCK_LOST", kExitBusy};
         case Notice::CounterMoved:
             return {"E_COUNTER_MOVED", kExitRefused};
         case Notice::CounterWentBack:

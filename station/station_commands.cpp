@@ -9,6 +9,7 @@
 #include "ftdi/ftd2xxEx.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "platform/signal_hold.h"
 #include "platform/user_settings_folder.h"
 #include "rules/programming_record.h"
 #include "rules/serial_number.h"
@@ -228,6 +229,9 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
     }
     station.Boxes().EndStartUp();
 
+    // A jig's `timeout` (TERM) or a Ctrl-C waits until the command has
+    // reported what happened to the board, then ends the program.
+    const platform::SignalHold reportFirst;
     switch (options.command) {
         case StationCommand::Program:
             if (options.dryRun) return DryRun(station);

@@ -470,7 +470,19 @@ TEST_F(SerialIntegrityTest, ABoardWhoseLineFailedStopsTheLineUntilItIsWritten) {
     getrlimit(RLIMIT_FSIZE, &before);
     struct rlimit full = before;
     full.rlim_cur = earlier.size() + 2;  // the log's end: its next line does not fit
+    // Full before the click: refused, nothing programmed.
     setrlimit(RLIMIT_FSIZE, &full);
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::LogSpaceFailed});
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    setrlimit(RLIMIT_FSIZE, &before);
+    // Full once the room was reserved and the board programmed (the clock
+    // is read for the line right after the programming).
+    form->SetClock([&] {
+        setrlimit(RLIMIT_FSIZE, &full);
+        return std::chrono::system_clock::now();
+    });
+    boxes.Clear();
     SaveInfo(*form);
     EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::LogWriteFailed});
     EXPECT_EQ(DeviceSerial(), "J2000001");
@@ -481,6 +493,7 @@ TEST_F(SerialIntegrityTest, ABoardWhoseLineFailedStopsTheLineUntilItIsWritten) {
     EXPECT_NE(boxes.Texts()[0].find("J2000001"), std::string::npos);
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
 
+    form->SetClock([] { return std::chrono::system_clock::now(); });
     setrlimit(RLIMIT_FSIZE, &before);
     sigaction(SIGXFSZ, &previous, nullptr);
     boxes.Clear();
