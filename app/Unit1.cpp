@@ -56,11 +56,7 @@ std::int32_t ReadIntegerSetting(const platform::ProfileReader& ini, const std::s
 // SN as the settings file holds it; nullopt when the file has no such key
 // (a new line), which differs from a key with an empty value.
 std::optional<std::string> ReadStoredSerial(const platform::ProfileReader& ini) {
-    // No value of a settings file holds this byte sequence.
-    const std::string absent("\x01\x02<no SN>\x02\x01");
-    std::string value = ini.ReadString(settings::kSerialSection, settings::kSerialNumberKey, absent);
-    if (value == absent) return std::nullopt;
-    return value;
+    return ini.Find(settings::kSerialSection, settings::kSerialNumberKey);
 }
 
 // Room for a log line besides its serial: the regional date and time, the
@@ -564,8 +560,9 @@ TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const 
         bool otherDevice = false;
         chipIdText = ChipIdLogField(device.Handle(), chipIdError, otherDevice);
         // The board at the location is not the one this click opened (it was
-        // unplugged, another took its place): nothing is programmed.
-        if (otherDevice) return Refused(Message{Notice::DeviceChanged, {}});
+        // unplugged, another took its place), or could not be opened again:
+        // nothing is programmed.
+        if (otherDevice || device.Handle() == nullptr) return Refused(Message{Notice::DeviceChanged, {}});
         // Without serial numbers the chip ID tells the board just
         // programmed from the next one.
         if (FNoSerialNumber && !chipIdError && chipIdText == FLastProgrammedChipId)

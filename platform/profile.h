@@ -4,6 +4,7 @@
 // space around names) is stated in profile_text.h.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -48,6 +49,9 @@ public:
     // present with an empty value gives the empty text.
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
+    // The same value, or nullopt when the key, its section or the file is
+    // absent: a key present with an empty value gives the empty text.
+    std::optional<std::string> Find(const std::string& section, const std::string& key) const;
 
 private:
     // The file's text on POSIX; its path on Windows.

@@ -331,6 +331,10 @@ std::string ProfileReader::ReadString(const std::string& section, const std::str
     return ProfileLookup(source_, section, key, defaultValue);
 }
 
+std::optional<std::string> ProfileReader::Find(const std::string& section, const std::string& key) const {
+    return ProfileFind(source_, section, key);
+}
+
 ProfileSource ProfileReader::Source() const {
     return found_;
 }

@@ -167,8 +167,13 @@ bool HasUtf8ByteOrderMark(const std::string& fileText) {
 
 std::string ProfileLookup(const std::string& fileText, const std::string& section, const std::string& key,
                           const std::string& defaultValue) {
+    return ProfileFind(fileText, section, key).value_or(defaultValue);
+}
+
+std::optional<std::string> ProfileFind(const std::string& fileText, const std::string& section,
+                                       const std::string& key) {
     const EntryPlace place = FindEntry(fileText, Trim(section), Trim(key));
-    if (!place.entryFound) return defaultValue;
+    if (!place.entryFound) return std::nullopt;
     const Line& line = place.entryLine;
     const std::size_t valueBegin = place.equalsAt + 1;
     const std::string_view raw(fileText.data() + valueBegin, line.contentEnd - valueBegin);

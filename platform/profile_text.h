@@ -44,6 +44,9 @@ constexpr std::size_t kProfileValueMaxLength = 2047;
 // with an empty value gives the empty text.
 std::string ProfileLookup(const std::string& fileText, const std::string& section, const std::string& key,
                           const std::string& defaultValue);
+// The same value, or nullopt when the key or its section is absent.
+std::optional<std::string> ProfileFind(const std::string& fileText, const std::string& section,
+                                       const std::string& key);
 
 // Whether `value` can be stored as `key` of `section` so that it reads
 // back: not for an empty section or key name, a line break in any of the

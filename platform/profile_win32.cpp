@@ -234,11 +234,18 @@ const std::string& ProfileReader::SystemText() const {
 
 std::string ProfileReader::ReadString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue) const {
+    return Find(section, key).value_or(defaultValue);
+}
+
+std::optional<std::string> ProfileReader::Find(const std::string& section, const std::string& key) const {
     const std::optional<std::string> ansiPath = AnsiPath(source_);
-    if (!ansiPath) return defaultValue;
+    if (!ansiPath) return std::nullopt;
+    // The system's reader tells an absent key only by its default: one that
+    // no value of a settings file holds.
     char value[kProfileValueMaxLength + 1];
     GetPrivateProfileStringA(section.c_str(), key.c_str(), kAbsent, value, sizeof value, ansiPath->c_str());
-    return std::strcmp(value, kAbsent) == 0 ? defaultValue : std::string(value);
+    if (std::strcmp(value, kAbsent) == 0) return std::nullopt;
+    return std::string(value);
 }
 
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,

@@ -38,6 +38,20 @@ TEST(ProfileReader, GivesTheCallersDefaultUnchanged) {
     }
 }
 
+// A key that is absent differs from one present with an empty value, in a
+// file, without the section, and without the file.
+TEST(ProfileReader, FindTellsAnAbsentKeyFromAnEmptyOne) {
+    TempDir dir;
+    const std::string ini = dir.File("k.ini");
+    WriteFile(ini, "[S]\r\nempty=\r\nk= 1 \r\n");
+    const ProfileReader reader(ini);
+    EXPECT_EQ(reader.Find("S", "empty"), std::optional<std::string>(""));
+    EXPECT_EQ(reader.Find("s", "K"), std::optional<std::string>("1"));
+    EXPECT_EQ(reader.Find("S", "absent"), std::nullopt);
+    EXPECT_EQ(reader.Find("T", "k"), std::nullopt);
+    EXPECT_EQ(ProfileReader(dir.File("missing.ini")).Find("S", "k"), std::nullopt);
+}
+
 TEST(WriteProfileString, EveryStoreReadsBackThroughThePlatformsReader) {
     TempDir dir;
     const std::string ini = dir.File("k.ini");
