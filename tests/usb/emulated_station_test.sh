@@ -6,7 +6,9 @@
 #     line's identity and the serial, the log has its line, SN advances;
 #   `verify` of that chip: exit 0;
 #   `verify` after the chip was written back to the factory image: exit 7,
-#     naming the serial and the description.
+#     naming the serial and the description;
+#   `program` on a chip that ignores writes, and on one that keeps the AND
+#     of the old and new word: exit 5, the serial used up, no log line.
 #
 # usage: emulated_station_test.sh --build DIR --bin-dir REL --libftdi-dir REL --emulator FILE
 set -euo pipefail
@@ -87,6 +89,21 @@ station verify
 [ "$status" -eq 7 ] || fail "kalvane-station verify exited with $status on a factory chip, not 7"
 for field in SerialNumber Description; do
   grep -q "$field" "$work/station.stdout" "$work/station.stderr" || fail "verify does not name $field"
+done
+
+for model in ignores-writes ands-writes; do
+  begin "program a chip that $model"
+  emu factory
+  emu "model $model"
+  emu replug
+  sn_before=$(grep '^SN=' "$settings")
+  station program
+  [ "$status" -eq 5 ] || fail "kalvane-station program exited with $status on a chip that $model, not 5"
+  grep -q FT_EEPROM_WRITE_FAILED "$work/station.stdout" "$work/station.stderr" ||
+    fail "the failure does not name FT_EEPROM_WRITE_FAILED"
+  [ "$(grep '^SN=' "$settings")" != "$sn_before" ] || fail "the failed programming did not use up its serial"
+  [ "$(wc -l <"$line/production.log")" -eq 1 ] || fail "a failed programming wrote a log line"
+  emu "model genuine"
 done
 
 say "passed"

@@ -9,12 +9,14 @@
 // --clone a clone (ft232r_emulator.h). Prints "UMOCKDEV_DIR=<folder>", then
 // reads one command a line from stdin and answers each with one line:
 //   replug | unplug | factory | fault stall|drop|mismatch N | transfers |
-//   reset-transfers | show | model genuine|clone | driver
+//   reset-transfers | show | model genuine|clone|ignores-writes|ands-writes |
+//   prepare on|off | driver
 // "factory" writes the factory image again and re-plugs the chip;
 // "transfers" answers with the count of control transfers; "show" with the
 // decoded image on one line ("VendorId=0x0403 ProductId=0x6001
 // Description=Demo SerialNumber=J2000001 Checksum=ok", or "blank" or
-// "unreadable"); "model" takes effect at the next re-plug; "driver" answers
+// "unreadable"); "model" takes effect at the next re-plug; "prepare" turns
+// the preparation rule of a genuine FT232R on or off; "driver" answers
 // "ftdi_sio" while that driver is bound, else "none"; the others answer
 // "ok" (or "error: ..."). End of input or "quit" ends it.
 #include <cstdint>
@@ -31,9 +33,9 @@
 namespace {
 
 std::string ShowImage(const std::string& file) {
-    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(ReadImageFile(file));
-    if (decoded.state == ftdi_bench::ImageState::Blank) return "blank";
-    if (decoded.state == ftdi_bench::ImageState::Unreadable) return "unreadable";
+    const eeprom::DecodedImage decoded = eeprom::DecodeImage(ReadImageFile(file));
+    if (decoded.state == eeprom::ImageState::Blank) return "blank";
+    if (decoded.state == eeprom::ImageState::Unreadable) return "unreadable";
     char ids[64];
     std::snprintf(ids, sizeof ids, "VendorId=0x%04X ProductId=0x%04X", decoded.contents.vendorId,
                   decoded.contents.productId);
@@ -66,10 +68,21 @@ std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const st
         if (fault == WriteFault::None || nth == 0) return "error: fault stall|drop|mismatch N";
         emulator.ArmWriteFault(fault, nth);
     } else if (command == "model") {
-        std::string model;
-        words >> model;
-        if (model != "genuine" && model != "clone") return "error: model genuine|clone";
-        emulator.SetModel(model == "clone" ? ChipModel::Clone : ChipModel::Genuine);
+        std::string name;
+        words >> name;
+        bool known = false;
+        for (const ChipModel model :
+             {ChipModel::Genuine, ChipModel::Clone, ChipModel::IgnoresWrites, ChipModel::AndsWrites}) {
+            if (name != ChipModelName(model)) continue;
+            emulator.SetModel(model);
+            known = true;
+        }
+        if (!known) return "error: model genuine|clone|ignores-writes|ands-writes";
+    } else if (command == "prepare") {
+        std::string setting;
+        words >> setting;
+        if (setting != "on" && setting != "off") return "error: prepare on|off";
+        emulator.SetPreparationRequired(setting == "on");
     } else if (command == "driver") {
         return emulator.DriverBound() ? "ftdi_sio" : "none";
     } else if (command == "transfers") {
