@@ -200,6 +200,11 @@ void Ft232rEmulator::SetProfile(const ChipProfile& profile) {
     family_ = family;
 }
 
+ChipProfile Ft232rEmulator::Profile() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return profile_;
+}
+
 void Ft232rEmulator::SetPreparationRequired(bool required) {
     std::lock_guard<std::mutex> lock(mutex_);
     preparationRequired_ = required;

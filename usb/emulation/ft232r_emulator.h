@@ -115,6 +115,7 @@ public:
     // The chip emulated from the next plug-in on (Replug); the image file
     // must then hold 2 x profile.eepromWords bytes.
     void SetProfile(const ChipProfile& profile);
+    ChipProfile Profile() const;
     // Whether a genuine FT232R's writes need the preparation sequence.
     void SetPreparationRequired(bool required);
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "eeprom/chip_family.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/family_image.h"
 
@@ -22,3 +23,10 @@ void WriteImageBytes(const std::string& file, const eeprom::FamilyImage& image);
 // Replaces `file` with an FT232R's image as the factory ships it, with the
 // serial number "FT000001".
 void WriteFactoryImageFile(const std::string& file);
+
+// Replaces `file` with the memory of `eepromWords` words of a chip of
+// `family` as a board maker might have programmed it: 0403 with FTDI's
+// product ID, "FTDI", the family's name, serial number "FT000001" (enabled),
+// every byte the codec does not write 0xFF.
+void WriteBoardMakerImageFile(const std::string& file, const eeprom::ChipFamily& family,
+                              unsigned eepromWords);
