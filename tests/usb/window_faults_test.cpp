@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "eeprom/chip_family.h"
+#include "eeprom/family_image.h"
 #include "emulated_chip.h"
 #include "platform/profile.h"
 #include "qt/qt_main_form.h"
@@ -110,6 +112,31 @@ INSTANTIATE_TEST_SUITE_P(Models, WindowOnEachModel, ::testing::Values(ChipModel:
                          [](const ::testing::TestParamInfo<ChipModel>& info) {
                              return std::string(test_support::ModelName(info.param));
                          });
+
+// An FT2232H, listed by the library once per channel, is the one device
+// attached: the window programs it through channel A, keeping its own bytes.
+TEST_F(WindowOnEmulatedChip, SaveInfoProgramsADualPortChip) {
+    const ChipProfile profile{FT_DEVICE_2232H, 64};
+    const eeprom::ChipFamily& family = *eeprom::FamilyOfType(profile.type);
+    eeprom::FamilyImage memory(128, 0x5A);
+    eeprom::EepromContents maker;
+    maker.vendorId = 0x0403;
+    maker.productId = family.productId;
+    maker.manufacturer = "FTDI";
+    maker.description = "Board";
+    maker.serialNumber = "FT000001";
+    memory = eeprom::ProgramFamilyImage(family, memory, maker);
+    test_support::FreshEmulatedFamilyChip(profile, memory);
+    Start("Demo board").Button2->click();
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
+    const eeprom::FamilyImage after = test_support::EmulatedImageBytes();
+    const eeprom::DecodedImage decoded = eeprom::DecodeFamilyImage(family, after);
+    EXPECT_TRUE(decoded.checksumOk);
+    EXPECT_EQ(decoded.contents.serialNumber, "J2000001");
+    EXPECT_EQ(after[family.eepromTypeByte], 0x5A) << "the EEPROM type stays as read";
+    EXPECT_EQ(StoredSerial(), "J2000002");
+    EXPECT_EQ(LogLines().size(), 1u);
+}
 
 class WindowFaults : public WindowOnEmulatedChip,
                      public ::testing::WithParamInterface<std::tuple<FaultCase, ChipModel>> {};
