@@ -10,12 +10,6 @@
 
 namespace {
 
-using eeprom::DecodeImage;
-using eeprom::EepromContents;
-using eeprom::EepromImage;
-using eeprom::EncodeImage;
-using eeprom::ImageState;
-
 eeprom::EepromContents HandCheckedContents() {
     eeprom::EepromContents c;
     c.vendorId = 0x0403;

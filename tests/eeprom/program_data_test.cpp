@@ -8,10 +8,6 @@
 
 namespace {
 
-using eeprom::ChipType;
-using eeprom::ContentsFromProgramData;
-using eeprom::EepromContents;
-
 // A record whose every option block asks for pull-downs, the serial number
 // and the USB version, with distinct USB versions per block.
 FT_PROGRAM_DATA RecordWithEveryBlockSet(DWORD version) {

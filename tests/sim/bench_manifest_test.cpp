@@ -7,8 +7,6 @@
 
 namespace {
 
-using eeprom::ChipType;
-
 TEST(BenchManifestTest, DeviceListRoundTrip) {
     ftdi_bench::Manifest manifest;
     manifest.nextId = 9;

@@ -10,8 +10,6 @@
 namespace bench_test {
 namespace {
 
-using eeprom::ChipType;
-
 class ChipIdTest : public BenchTest {
 protected:
     void AttachFt232r(DWORD location, DWORD chipId) {

@@ -13,8 +13,6 @@
 namespace bench_test {
 namespace {
 
-using eeprom::ChipType;
-
 DWORD Count() {
     DWORD count = 0xDEAD;
     EXPECT_EQ(D2xx().FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);

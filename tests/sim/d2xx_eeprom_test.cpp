@@ -12,8 +12,6 @@
 namespace bench_test {
 namespace {
 
-using eeprom::ChipType;
-
 using EepromTest = BenchTest;
 
 TEST_F(EepromTest, ProgrammingWritesTheImageAndReadingGivesTheSerialBack) {

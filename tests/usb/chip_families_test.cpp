@@ -60,7 +60,9 @@ FamilyImage InitialMemory(const FamilyCase& c) {
     factory.maxPowerMilliamps = 90;
     factory.serialNumberEnabled = true;
     const FamilyImage image = eeprom::ProgramFamilyImage(
-        FamilyOf(c), FamilyImage(memory.begin(), memory.begin() + ImageBytes(c.eepromWords)), factory);
+        FamilyOf(c),
+        FamilyImage(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(ImageBytes(c.eepromWords))),
+        factory);
     std::copy(image.begin(), image.end(), memory.begin());
     return memory;
 }
@@ -135,7 +137,7 @@ TEST_P(ChipFamilies, ProgramDecodeReEnumerateAndKeepWhatIsNotTheTools) {
     const FamilyImage after = test_support::EmulatedImageBytes();
     ASSERT_EQ(after.size(), before.size());
     const std::size_t imageBytes = ImageBytes(c.eepromWords);
-    const FamilyImage image(after.begin(), after.begin() + imageBytes);
+    const FamilyImage image(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(imageBytes));
     const eeprom::DecodedImage decoded = eeprom::DecodeFamilyImage(family, image);
     ASSERT_EQ(decoded.state, eeprom::ImageState::Programmed);
     EXPECT_TRUE(decoded.checksumOk);
