@@ -1,17 +1,22 @@
-// Control transfers per programmed and verified FT232R on the emulated
-// genuine chip: the tool's click through the libftdi1-based D2XX and chip-ID
-// libraries, with the very record the tool sends (MakeProgrammingRecord,
-// Version 2), beside the same cycle done with libftdi1's whole-EEPROM calls
-// (open, chip ID, ftdi_read_eeprom, build, ftdi_write_eeprom, read back,
-// close). Prints the counts, the EEPROM words written, and the time per
-// device on the emulation (each transfer is answered at once, so the time
-// is the host side's only).
+// Control transfers per programmed and verified device on the emulated
+// genuine chip of each family: the tool's click through the libftdi1-based
+// D2XX and chip-ID libraries, with the very record the tool sends
+// (MakeProgrammingRecord, Version 2), and on the FT232R beside the same cycle
+// done with libftdi1's whole-EEPROM calls (open, chip ID, ftdi_read_eeprom,
+// build, ftdi_write_eeprom, read back, close). The click reads the chip ID on
+// the FT232R only, the one family that has one. Prints the counts, the EEPROM
+// words written, and the time per device on the emulation (each transfer is
+// answered at once, so the time is the host side's only).
 #include <ftdi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "eeprom/chip_family.h"
+#include "eeprom/chip_type.h"
+#include "eeprom/family_image.h"
 #include "ftdi/d2xx.h"
 #include "rules/programming_record.h"
 #include "tests/support/temp_dir.h"
@@ -31,9 +36,10 @@ bool Check(bool ok, const char* what) {
     return ok;
 }
 
-// "SaveInfo()" with the chip ID, as the tool calls the libraries: the
-// settings of a line with the description "Demo" and MaxPower=150.
-bool ToolCycle(const std::string& serial) {
+// "SaveInfo()" as the tool calls the libraries, with the chip ID where
+// `withChipId`: the settings of a line with the description "Demo" and
+// MaxPower=150.
+bool ToolCycle(const std::string& serial, bool withChipId) {
     std::string description = "Demo", serialText = serial;
     DeviceSettings settings;
     settings.vendorId = 0x0403;
@@ -42,13 +48,19 @@ bool ToolCycle(const std::string& serial) {
     FT_PROGRAM_DATA data = MakeProgrammingRecord(settings, description.data(), serialText.data());
     DWORD count = 0, size = 0, location = 0, chipId = 0;
     FT_HANDLE handle = nullptr;
-    if (!Check(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) == FT_OK && count == 1,
+    // A multi-port chip is listed once per channel: the tool then folds the
+    // channels with the device-info list, which asks the chip nothing.
+    if (!Check(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) == FT_OK && count >= 1,
                "FT_ListDevices") ||
         !Check(FT_Open(0, &handle) == FT_OK, "FT_Open") ||
         !Check(FT_EE_Program(handle, &data) == FT_OK, "FT_EE_Program") ||
-        !Check(FT_EE_UASize(handle, &size) == FT_OK, "FT_EE_UASize")) {
+        // The tool does not examine this status: no public figure of FTDI's
+        // gives some families a size.
+        !Check(FT_EE_UASize(handle, &size) != FT_INVALID_HANDLE, "FT_EE_UASize")) {
         return false;
     }
+    if (!withChipId) return Check(FT_Close(handle) == FT_OK, "FT_Close");
+    // The chip-ID step: one FT232R, so the list holds one node.
     FT_DEVICE type = 0;
     FT_DEVICE_LIST_INFO_NODE node{};
     FT_GetDeviceInfo(handle, &type, nullptr, nullptr, nullptr, nullptr);
@@ -87,27 +99,65 @@ bool LibftdiCycle(const std::string& serial) {
     return ok;
 }
 
+// A chip of a family: its profile, and its memory as it comes to the line.
+struct FamilyChip {
+    const char* name;
+    ChipProfile profile;
+};
+
+// The memory of `chip` as it comes: the FT232R as the factory ships it, the
+// others blank but for a board maker's identity.
+eeprom::FamilyImage FactoryMemory(const FamilyChip& chip) {
+    const eeprom::ChipFamily& family = *eeprom::FamilyOfType(chip.profile.type);
+    if (chip.profile.type == FT_DEVICE_232R) {
+        const eeprom::EepromImage image = eeprom::FactoryImage(eeprom::ChipType::FT232R, "FT000001");
+        return eeprom::FamilyImage(image.begin(), image.end());
+    }
+    eeprom::FamilyImage memory(2 * std::size_t{chip.profile.eepromWords}, 0xFF);
+    const std::size_t bytes = std::min<std::size_t>(memory.size(), 256);
+    eeprom::EepromContents maker;
+    maker.vendorId = 0x0403;
+    maker.productId = family.productId;
+    maker.manufacturer = "FTDI";
+    maker.description = "Board";
+    maker.serialNumber = "FT000001";
+    const eeprom::FamilyImage image = eeprom::ProgramFamilyImage(
+        family, eeprom::FamilyImage(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(bytes)),
+        maker);
+    std::copy(image.begin(), image.end(), memory.begin());
+    return memory;
+}
+
 // The chip's image holds `serial` with a checksum that matches.
-bool Programmed(const std::string& imageFile, const std::string& serial) {
-    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(ReadImageFile(imageFile));
-    return Check(decoded.state == ftdi_bench::ImageState::Programmed && decoded.checksumOk &&
+bool Programmed(const FamilyChip& chip, const std::string& imageFile, const std::string& serial) {
+    const eeprom::ChipFamily& family = *eeprom::FamilyOfType(chip.profile.type);
+    eeprom::FamilyImage image = ReadImageBytes(imageFile);
+    image.resize(std::min<std::size_t>(image.size(), 256));
+    eeprom::DecodedImage decoded;
+    if (chip.profile.type == FT_DEVICE_232R) {
+        decoded = eeprom::DecodeImage(ReadImageFile(imageFile));
+    } else {
+        decoded = eeprom::DecodeFamilyImage(family, image);
+    }
+    return Check(decoded.state == eeprom::ImageState::Programmed && decoded.checksumOk &&
                      decoded.contents.serialNumber == serial,
                  "the programmed image");
 }
 
 template <typename Cycle>
-bool Measure(const char* name, Ft232rEmulator& emulator, const std::string& imageFile, bool fromFactory,
-             Cycle cycle) {
+bool Measure(const std::string& name, const FamilyChip& chip, Ft232rEmulator& emulator,
+             const std::string& imageFile, bool fromFactory, Cycle cycle) {
     unsigned transfers = 0;
     unsigned writes = 0;
     std::chrono::steady_clock::duration elapsed{};
-    WriteFactoryImageFile(imageFile);
+    WriteImageBytes(imageFile, FactoryMemory(chip));
+    emulator.SetProfile(chip.profile);
     emulator.Replug();
     // The next serial is measured on a chip that holds the one before it.
     if (!fromFactory && !cycle("J2000000")) return false;
     for (int device = 0; device < kDevices; ++device) {
         if (fromFactory) {
-            WriteFactoryImageFile(imageFile);
+            WriteImageBytes(imageFile, FactoryMemory(chip));
             emulator.Replug();
         }
         emulator.ResetControlTransfers();
@@ -118,11 +168,12 @@ bool Measure(const char* name, Ft232rEmulator& emulator, const std::string& imag
         elapsed += std::chrono::steady_clock::now() - start;
         transfers += emulator.ControlTransfers();
         writes += emulator.EepromWrites();
-        if (!Programmed(imageFile, serial)) return false;
+        if (!Programmed(chip, imageFile, serial)) return false;
     }
-    std::printf("%-46s %10.1f %14.1f %10.2f\n", name, static_cast<double>(transfers) / kDevices,
+    std::printf("%-46s %10.1f %14.1f %10.2f\n", name.c_str(), static_cast<double>(transfers) / kDevices,
                 static_cast<double>(writes) / kDevices,
                 std::chrono::duration<double, std::milli>(elapsed).count() / kDevices);
+    std::fflush(stdout);
     return true;
 }
 
@@ -133,12 +184,23 @@ int main() {
     const std::string imageFile = folder.File("eeprom.bin");
     WriteFactoryImageFile(imageFile);
     Ft232rEmulator emulator(imageFile, 0xC0FFEE42);
-    std::printf("%-46s %10s %14s %10s\n", "per programmed and verified device, genuine FT232R", "transfers",
+    std::printf("%-46s %10s %14s %10s\n", "per programmed and verified device, genuine chip", "transfers",
                 "words written", "ms");
-    const bool ok =
-        Measure("libftdi1 whole EEPROM, chip from the factory", emulator, imageFile, true, LibftdiCycle) &&
-        Measure("kalvane-libftdi click, chip from the factory", emulator, imageFile, true, ToolCycle) &&
-        Measure("libftdi1 whole EEPROM, next serial", emulator, imageFile, false, LibftdiCycle) &&
-        Measure("kalvane-libftdi click, next serial", emulator, imageFile, false, ToolCycle);
+    const FamilyChip ft232r{"FT232R", {FT_DEVICE_232R, 64}};
+    bool ok = Measure("libftdi1 whole EEPROM, FT232R from the factory", ft232r, emulator, imageFile, true,
+                      LibftdiCycle) &&
+              Measure("libftdi1 whole EEPROM, FT232R next serial", ft232r, emulator, imageFile, false,
+                      LibftdiCycle);
+    for (const FamilyChip& chip : {ft232r, FamilyChip{"FT-X", {FT_DEVICE_X_SERIES, 128}},
+                                   FamilyChip{"FT232H 93C56", {FT_DEVICE_232H, 128}},
+                                   FamilyChip{"FT2232H 93C46", {FT_DEVICE_2232H, 64}},
+                                   FamilyChip{"FT4232H 93C56", {FT_DEVICE_4232H, 128}}}) {
+        const bool withChipId = chip.profile.type == FT_DEVICE_232R;
+        const auto click = [withChipId](const std::string& serial) { return ToolCycle(serial, withChipId); };
+        ok = ok &&
+             Measure(std::string(chip.name) + " click, from the board maker", chip, emulator, imageFile, true,
+                     click) &&
+             Measure(std::string(chip.name) + " click, next serial", chip, emulator, imageFile, false, click);
+    }
     return ok ? 0 : 1;
 }

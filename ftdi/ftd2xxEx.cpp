@@ -100,7 +100,10 @@ DWORD AttachedDeviceCount() {
     }
     DWORD count = 0;
     if (FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) != FT_OK) return 0;
-    return count;
+    if (count < 2) return count;
+    const std::vector<FT_DEVICE_LIST_INFO_NODE> devices = AttachedDevices();
+    if (devices.size() != count) return count;
+    return static_cast<DWORD>(AttachedChips().size());
 }
 
 void ChooseDeviceLocation(DWORD location) {
@@ -123,6 +126,42 @@ std::vector<FT_DEVICE_LIST_INFO_NODE> AttachedDevices() {
     if (FT_GetDeviceInfoList(devices.data(), &count) != FT_OK) return {};
     devices.resize(std::min<std::size_t>(count, devices.size()));
     return devices;
+}
+
+namespace {
+
+bool IsMultiPort(ULONG type) {
+    return type == FT_DEVICE_2232C || type == FT_DEVICE_2232H || type == FT_DEVICE_4232H;
+}
+
+// The serial number without a channel letter at its end.
+std::string SerialStem(const FT_DEVICE_LIST_INFO_NODE& node) {
+    std::string serial(node.SerialNumber, strnlen(node.SerialNumber, sizeof node.SerialNumber));
+    if (!serial.empty() && serial.back() >= 'A' && serial.back() <= 'D') serial.pop_back();
+    return serial;
+}
+
+bool SameChip(const FT_DEVICE_LIST_INFO_NODE& first, const FT_DEVICE_LIST_INFO_NODE& other) {
+    return IsMultiPort(first.Type) && other.Type == first.Type && first.LocId != 0 && other.LocId != 0 &&
+           first.LocId >> 4 == other.LocId >> 4 && SerialStem(first) == SerialStem(other);
+}
+
+}  // namespace
+
+std::vector<AttachedChip> AttachedChips() {
+    const std::vector<FT_DEVICE_LIST_INFO_NODE> devices = AttachedDevices();
+    std::vector<AttachedChip> chips;
+    for (DWORD index = 0; index < devices.size(); ++index) {
+        const auto chip = std::find_if(chips.begin(), chips.end(), [&](const AttachedChip& known) {
+            return SameChip(known.node, devices[index]);
+        });
+        if (chip != chips.end()) {
+            ++chip->channels;
+        } else {
+            chips.push_back({devices[index], index, 1});
+        }
+    }
+    return chips;
 }
 
 bool IsFtdiStandardVidPid(std::uint16_t vendorId, std::uint16_t productId) {

@@ -60,10 +60,14 @@ void UnloadFtd2xx();
 // The current value of Ftd2xxModule.
 ModuleHandle Ftd2xxHandle();
 
-// The number of attached FTDI devices (FT_ListDevices with
-// FT_LIST_NUMBER_ONLY); 0 when the library is not bound or the query fails.
-// After ChooseDeviceLocation: 1 when a device at that location is attached,
-// 0 when none is (or the library lacks the device-info list).
+// The number of attached FTDI chips: FT_ListDevices with
+// FT_LIST_NUMBER_ONLY, where a multi-port chip is listed once per channel,
+// so that with two or more entries the device-info list folds the channels
+// of each chip into one (AttachedChips); 0 when the library is not bound or
+// the query fails. Without the device-info list, or when it disagrees with
+// the count, every entry counts. After ChooseDeviceLocation: 1 when a device
+// at that location is attached, 0 when none is (or the library lacks the
+// device-info list).
 DWORD AttachedDeviceCount();
 
 // The device the handlers work on. By default device index 0 of all
@@ -80,6 +84,23 @@ FT_STATUS OpenChosenDevice(FT_HANDLE* handle);
 // all attached devices, whatever location is chosen; empty when the library
 // is not bound, lacks the list or the query fails.
 std::vector<FT_DEVICE_LIST_INFO_NODE> AttachedDevices();
+
+// One attached chip: its first channel's node of the device-info list and
+// that node's index, and how many channels the list holds of it.
+struct AttachedChip {
+    FT_DEVICE_LIST_INFO_NODE node;
+    DWORD index;
+    unsigned channels;
+};
+
+// The device-info list with the channels of each multi-port chip (FT2232C,
+// FT2232H, FT4232H) folded into one entry. FTDI's library lists such a chip
+// once per channel, the channel's letter appended to the serial number and
+// the channel in the location's last hex digit: entries of one such type
+// whose serial numbers agree but for a last letter A-D and whose locations
+// agree but for the last hex digit (never location 0) are one chip, the
+// first of them its first channel. Empty as AttachedDevices is.
+std::vector<AttachedChip> AttachedChips();
 
 // True for FTDI's own vendor ID 0x0403 with one of its standard product IDs
 // 0x6001, 0x6010, 0x6011, 0x6014 and 0x6015.

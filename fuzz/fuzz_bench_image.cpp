@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "sim/eeprom_image.h"
+#include "eeprom/eeprom_image.h"
 
 namespace {
 
-using ftdi_bench::DecodedImage;
-using ftdi_bench::EepromContents;
-using ftdi_bench::EepromImage;
-using ftdi_bench::ImageState;
+using eeprom::DecodedImage;
+using eeprom::EepromContents;
+using eeprom::EepromImage;
+using eeprom::ImageState;
 
 constexpr std::size_t kChecksumOffset = 0x7E;
 
@@ -32,29 +32,29 @@ void CheckRanges(const EepromContents& contents) {
 }
 
 void CheckReencoding(const EepromContents& contents) {
-    const EepromImage image = ftdi_bench::EncodeImage(contents);
-    const DecodedImage again = ftdi_bench::DecodeImage(image);
+    const EepromImage image = eeprom::EncodeImage(contents);
+    const DecodedImage again = eeprom::DecodeImage(image);
     if (again.state != ImageState::Programmed || !again.checksumOk || !(again.contents == contents)) abort();
-    if (ftdi_bench::EncodeImage(again.contents) != image) abort();
+    if (eeprom::EncodeImage(again.contents) != image) abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    EepromImage image = ftdi_bench::BlankImage();
+    EepromImage image = eeprom::BlankImage();
     std::copy(data, data + std::min(size, image.size()), image.begin());
 
-    const DecodedImage decoded = ftdi_bench::DecodeImage(image);
+    const DecodedImage decoded = eeprom::DecodeImage(image);
     const bool allErased = std::all_of(image.begin(), image.end(), [](std::uint8_t b) { return b == 0xFF; });
     if ((decoded.state == ImageState::Blank) != allErased) abort();
     if (decoded.state == ImageState::Blank) return 0;
 
     const std::uint16_t stored =
         static_cast<std::uint16_t>(image[kChecksumOffset] | image[kChecksumOffset + 1] << 8);
-    if (decoded.checksumOk != (stored == ftdi_bench::ImageChecksum(image))) abort();
+    if (decoded.checksumOk != (stored == eeprom::ImageChecksum(image))) abort();
 
     if (decoded.state != ImageState::Programmed) return 0;
     CheckRanges(decoded.contents);
-    if (ftdi_bench::StringsFit(decoded.contents)) CheckReencoding(decoded.contents);
+    if (eeprom::StringsFit(decoded.contents, 0)) CheckReencoding(decoded.contents);
     return 0;
 }

@@ -114,7 +114,8 @@ std::optional<Device> Bench::FindDevice(unsigned id) const {
 
 unsigned Bench::Attach(const DeviceSpec& spec) {
     if (!FolderExists(folder_)) throw BenchError("no bench folder " + folder_);
-    if (spec.chipId && spec.type != ChipType::FT232R) throw BenchError("only an FT232R has a chip ID");
+    if (spec.chipId && spec.type != eeprom::ChipType::FT232R)
+        throw BenchError("only an FT232R has a chip ID");
     FileLock lock(PathOf("lock"));
     Manifest manifest = ReadManifest().value_or(Manifest{});
     std::set<DWORD> locations;
@@ -130,9 +131,10 @@ unsigned Bench::Attach(const DeviceSpec& spec) {
         device.location = kFirstDefaultLocation + device.id;
         while (locations.count(device.location) != 0) ++device.location;
     }
-    if (spec.type == ChipType::FT232R) device.chipId = spec.chipId.value_or(kFirstDefaultChipId + device.id);
+    if (spec.type == eeprom::ChipType::FT232R)
+        device.chipId = spec.chipId.value_or(kFirstDefaultChipId + device.id);
 
-    const EepromImage image = FactoryImage(device.type, FactorySerialNumber(device.id));
+    const eeprom::EepromImage image = eeprom::FactoryImage(device.type, FactorySerialNumber(device.id));
     WriteFileAtomically(ImagePath(device), std::string(image.begin(), image.end()));
     manifest.devices.push_back(device);
     manifest.nextId = device.id + 1;
@@ -224,36 +226,36 @@ std::optional<FT_STATUS> Bench::TakeBenchFault(const std::string& entryPoint) {
     return TakeFault(std::nullopt, entryPoint);
 }
 
-EepromImage Bench::ReadImage(const Device& device) const {
+eeprom::EepromImage Bench::ReadImage(const Device& device) const {
     std::string bytes;
     if (!ReadWholeFile(ImagePath(device), bytes)) throw BenchError("cannot read " + ImagePath(device));
-    if (bytes.size() != kImageSize) throw BenchError(ImagePath(device) + " is not 128 bytes");
-    EepromImage image;
+    if (bytes.size() != eeprom::kImageSize) throw BenchError(ImagePath(device) + " is not 128 bytes");
+    eeprom::EepromImage image;
     std::copy(bytes.begin(), bytes.end(), image.begin());
     return image;
 }
 
-void Bench::WriteImage(const Device& device, const EepromImage& image) {
+void Bench::WriteImage(const Device& device, const eeprom::EepromImage& image) {
     WriteFileAtomically(ImagePath(device), std::string(image.begin(), image.end()));
 }
 
-EepromContents Bench::ReadContents(const Device& device) const {
-    const DecodedImage decoded = DecodeImage(ReadImage(device));
-    if (decoded.state != ImageState::Programmed) {
+eeprom::EepromContents Bench::ReadContents(const Device& device) const {
+    const eeprom::DecodedImage decoded = eeprom::DecodeImage(ReadImage(device));
+    if (decoded.state != eeprom::ImageState::Programmed) {
         throw BenchError(ImagePath(device) +
-                         (decoded.state == ImageState::Blank ? " is blank" : " is unreadable"));
+                         (decoded.state == eeprom::ImageState::Blank ? " is blank" : " is unreadable"));
     }
     return decoded.contents;
 }
 
-void Bench::WriteContents(const Device& device, const EepromContents& contents) {
-    if (!StringsFit(contents)) throw BenchError("the strings do not fit the EEPROM");
-    WriteImage(device, EncodeImage(contents));
+void Bench::WriteContents(const Device& device, const eeprom::EepromContents& contents) {
+    if (!eeprom::StringsFit(contents, 0)) throw BenchError("the strings do not fit the EEPROM");
+    WriteImage(device, eeprom::EncodeImage(contents, ReadImage(device)));
 }
 
 void Bench::SetSerialNumber(const Device& device, const std::string& serialNumber) {
     FileLock lock(PathOf("lock"));
-    EepromContents contents = ReadContents(device);
+    eeprom::EepromContents contents = ReadContents(device);
     contents.serialNumber = serialNumber;
     WriteContents(device, contents);
 }

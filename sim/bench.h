@@ -21,18 +21,25 @@
 
 #include "bench_error.h"
 #include "bench_manifest.h"
-#include "chip_type.h"
-#include "eeprom_image.h"
+#include "eeprom/chip_type.h"
+#include "eeprom/eeprom_image.h"
 #include "ftdi/d2xx.h"
 #include "program_record.h"
 
 namespace ftdi_bench {
 
+// The codec's types that the bench's interface speaks, under the bench's
+// name too, so that a test of the bench need not know where they live.
+using eeprom::ChipType;
+using eeprom::ChipTypeName;
+using eeprom::EepromContents;
+using eeprom::EepromImage;
+
 // What a new device is like; unset values get defaults: the location
 // 0x1000 + the device's id (or the next free one), and for an FT232R the
 // chip ID 0xC0DE0000 + id.
 struct DeviceSpec {
-    ChipType type = ChipType::FT232R;
+    eeprom::ChipType type = eeprom::ChipType::FT232R;
     std::optional<DWORD> location;
     std::optional<DWORD> chipId;  // FT232R only
 };
@@ -96,16 +103,16 @@ public:
 
     // The device's image as stored. Throws BenchError when it cannot be
     // read or is not 128 bytes.
-    EepromImage ReadImage(const Device& device) const;
-    void WriteImage(const Device& device, const EepromImage& image);
+    eeprom::EepromImage ReadImage(const Device& device) const;
+    void WriteImage(const Device& device, const eeprom::EepromImage& image);
 
     // The device's image decoded. Throws BenchError when it is blank or
     // unreadable.
-    EepromContents ReadContents(const Device& device) const;
+    eeprom::EepromContents ReadContents(const Device& device) const;
 
     // Programs the image with `contents` directly, as a set-up for read
     // tests. Throws BenchError when the strings do not fit.
-    void WriteContents(const Device& device, const EepromContents& contents);
+    void WriteContents(const Device& device, const eeprom::EepromContents& contents);
 
     // Changes only the serial number in the device's programmed image.
     void SetSerialNumber(const Device& device, const std::string& serialNumber);

@@ -42,7 +42,7 @@ int Attach(Bench& bench, const std::vector<std::string>& args, std::ostream& out
     const auto options = Options(args, 2, {"--type", "--location", "--chip-id"});
     DeviceSpec spec;
     if (options.count("--type") != 0) {
-        const std::optional<ChipType> type = ParseChipType(options.at("--type"));
+        const std::optional<eeprom::ChipType> type = eeprom::ParseChipType(options.at("--type"));
         if (!type) throw BenchError("unknown chip type: " + options.at("--type"));
         spec.type = *type;
     }
@@ -86,19 +86,19 @@ int Fault(Bench& bench, const std::vector<std::string>& args) {
 }
 
 int Show(Bench& bench, const Device& device, std::ostream& out) {
-    out << "Type: " << ChipTypeName(device.type) << "\n";
+    out << "Type: " << eeprom::ChipTypeName(device.type) << "\n";
     out << "Location: " << HexText(device.location, 8) << "\n";
-    if (device.type == ChipType::FT232R) out << "ChipId: " << HexText(device.chipId, 8) << "\n";
-    const DecodedImage decoded = DecodeImage(bench.ReadImage(device));
-    if (decoded.state == ImageState::Blank) {
+    if (device.type == eeprom::ChipType::FT232R) out << "ChipId: " << HexText(device.chipId, 8) << "\n";
+    const eeprom::DecodedImage decoded = eeprom::DecodeImage(bench.ReadImage(device));
+    if (decoded.state == eeprom::ImageState::Blank) {
         out << "Image: blank\n";
         return 0;
     }
-    if (decoded.state == ImageState::Unreadable) {
+    if (decoded.state == eeprom::ImageState::Unreadable) {
         out << "Image: unreadable\n";
         return 0;
     }
-    const EepromContents& c = decoded.contents;
+    const eeprom::EepromContents& c = decoded.contents;
     out << "VendorId: " << HexText(c.vendorId, 4) << "\n"
         << "ProductId: " << HexText(c.productId, 4) << "\n"
         << "Manufacturer: " << QuotedText(c.manufacturer) << "\n"
@@ -111,7 +111,7 @@ int Show(Bench& bench, const Device& device, std::ostream& out) {
         << "SerNumEnable: " << c.serialNumberEnabled << "\n";
     for (std::size_t pin = 0; pin < c.cbus.size(); ++pin)
         out << "Cbus" << pin << ": " << int{c.cbus[pin]} << "\n";
-    out << "UserAreaSize: " << UserAreaSize(c) << "\n"
+    out << "UserAreaSize: " << eeprom::UserAreaSize(c, eeprom::kUsualManufacturerIdLength) << "\n"
         << "Checksum: " << (decoded.checksumOk ? "ok" : "bad") << "\n";
     return 0;
 }

@@ -58,7 +58,7 @@ Manifest ParseManifest(const std::string& text) {
         } else if (words.size() == 5 && words[0] == "device") {
             Device device;
             device.id = Number(words[1], lineNumber);
-            const std::optional<ChipType> type = ParseChipType(words[2]);
+            const std::optional<eeprom::ChipType> type = eeprom::ParseChipType(words[2]);
             if (!type) Malformed(lineNumber, "unknown chip type \"" + words[2] + "\"");
             device.type = *type;
             device.location = Number(words[3], lineNumber);
@@ -98,7 +98,7 @@ std::string FormatManifest(const Manifest& manifest) {
     std::string text =
         std::string(kManifestHeader) + "\nnext-device " + std::to_string(manifest.nextId) + "\n";
     for (const Device& device : manifest.devices) {
-        text += "device " + std::to_string(device.id) + " " + ChipTypeName(device.type) + " " +
+        text += "device " + std::to_string(device.id) + " " + eeprom::ChipTypeName(device.type) + " " +
                 HexText(device.location, 8) + " " + HexText(device.chipId, 8) + "\n";
     }
     return text;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_type.h"
+#include "eeprom/chip_type.h"
 #include "ftdi/d2xx.h"
 
 namespace ftdi_bench {
@@ -24,7 +24,7 @@ namespace ftdi_bench {
 // index is its place in the device list, which shifts as devices detach.
 struct Device {
     unsigned id = 0;
-    ChipType type = ChipType::FT232R;
+    eeprom::ChipType type = eeprom::ChipType::FT232R;
     DWORD location = 0;
     DWORD chipId = 0;
 };

@@ -46,7 +46,7 @@ void NoteCall(const char* call) {
 std::vector<Device> Ft232rDevices(const std::vector<Device>& devices) {
     std::vector<Device> ft232r;
     for (const Device& device : devices) {
-        if (device.type == ChipType::FT232R) ft232r.push_back(device);
+        if (device.type == eeprom::ChipType::FT232R) ft232r.push_back(device);
     }
     return ft232r;
 }

@@ -47,10 +47,11 @@
 
 #include "bench.h"
 #include "device_history.h"
+#include "eeprom/family_image.h"
+#include "eeprom/program_data.h"
 #include "ftdi/d2xx.h"
 #include "handle_table.h"
 #include "library_support.h"
-#include "program_data.h"
 #include "usb_id_filter.h"
 
 namespace ftdi_bench {
@@ -97,10 +98,45 @@ struct UsbIdentity {
 };
 
 UsbIdentity IdentityOf(const Bench& bench, const Device& device) {
-    const DecodedImage decoded = DecodeImage(bench.ReadImage(device));
-    if (decoded.state != ImageState::Programmed) return {UnprogrammedUsbId(device.type), "", ""};
-    const EepromContents& c = decoded.contents;
+    const eeprom::DecodedImage decoded = eeprom::DecodeImage(bench.ReadImage(device));
+    if (decoded.state != eeprom::ImageState::Programmed)
+        return {eeprom::UnprogrammedUsbId(device.type), "", ""};
+    const eeprom::EepromContents& c = decoded.contents;
     return {static_cast<DWORD>(c.vendorId) << 16 | c.productId, c.serialNumber, c.description};
+}
+
+// One entry of the device list: a device, or one channel of a multi-port
+// device, which FTDI's library lists once per channel.
+struct ListedChannel {
+    const Device* device;
+    unsigned channel;
+    unsigned channels;
+};
+
+std::vector<ListedChannel> ChannelsOf(const std::vector<Device>& devices) {
+    std::vector<ListedChannel> entries;
+    for (const Device& device : devices) {
+        const unsigned channels = eeprom::Family(device.type).channels;
+        for (unsigned channel = 0; channel < channels; ++channel)
+            entries.push_back({&device, channel, channels});
+    }
+    return entries;
+}
+
+// A channel's location: the device's with the channel (1 for A, 2 for B...)
+// as one more hex digit after it; a single-port device's own.
+DWORD LocationOf(const ListedChannel& entry) {
+    return entry.channels == 1 ? entry.device->location : entry.device->location << 4 | (entry.channel + 1);
+}
+
+// The identity as a channel shows it: the serial number with the channel's
+// letter, the description with " A", " B"...
+UsbIdentity ChannelIdentity(UsbIdentity identity, unsigned channel, unsigned channels) {
+    if (channels == 1) return identity;
+    const char letter = static_cast<char>('A' + channel);
+    if (!identity.serialNumber.empty()) identity.serialNumber += letter;
+    if (!identity.description.empty()) identity.description += std::string(" ") + letter;
+    return identity;
 }
 
 #ifndef KALVANE_BENCH_WITH_WINDOWS_IDS
@@ -166,15 +202,17 @@ BOOL UnsupportedW32(FT_HANDLE handle, const char* entryPoint) {
     return 0;
 }
 
-// Opens the first device of the environment's bench that `matches`.
+// Opens the first entry of the environment's bench's device list that
+// `matches`.
 template <typename Matches>
 FT_STATUS OpenFirst(const char* entryPoint, FT_HANDLE* handle, Matches matches) {
     if (handle == nullptr) return FT_INVALID_PARAMETER;
     AttachedBench attached = ReadListedBench();
     return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
-        for (std::size_t index = 0; index < attached.devices.size(); ++index) {
-            const Device& device = attached.devices[index];
-            if (!matches(*attached.bench, device, index)) continue;
+        const std::vector<ListedChannel> entries = ChannelsOf(attached.devices);
+        for (std::size_t index = 0; index < entries.size(); ++index) {
+            const Device& device = *entries[index].device;
+            if (!matches(*attached.bench, entries[index], index)) continue;
             Bench& bench = *attached.bench;
             StallIfAsked(bench, device, entryPoint);
             if (const std::optional<FT_STATUS> fault = bench.TakeDeviceFault(device, entryPoint))
@@ -183,12 +221,21 @@ FT_STATUS OpenFirst(const char* entryPoint, FT_HANDLE* handle, Matches matches) 
             if (!bench.RegisterOpenHandle(device, reinterpret_cast<std::uintptr_t>(opened))) {
                 return FT_DEVICE_NOT_OPENED;
             }
-            Handles().Add(opened, OpenDevice{bench.Folder(), device.id});
+            Handles().Add(opened, OpenDevice{bench.Folder(), device.id, entries[index].channel});
             *handle = opened;
             return FT_OK;
         }
         return FT_DEVICE_NOT_FOUND;
     });
+}
+
+// The length of the manufacturer ID the device was last programmed with,
+// which FTDI's user-area size counts but the EEPROM does not hold; the usual
+// length for a device never programmed on this bench.
+std::size_t ProgrammedManufacturerIdLength(const Bench& bench, const Device& device) {
+    const std::optional<ProgramRecord> record = bench.LastRecord(device);
+    if (!record || !record->manufacturerId) return eeprom::kUsualManufacturerIdLength;
+    return record->manufacturerId->size();
 }
 
 }  // namespace
@@ -197,7 +244,7 @@ FT_STATUS OpenFirst(const char* entryPoint, FT_HANDLE* handle, Matches matches) 
 using namespace ftdi_bench;
 
 KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* handle) {
-    return OpenFirst("FT_Open", handle, [&](const Bench&, const Device&, std::size_t index) {
+    return OpenFirst("FT_Open", handle, [&](const Bench&, const ListedChannel&, std::size_t index) {
         return deviceNumber >= 0 && index == static_cast<std::size_t>(deviceNumber);
     });
 }
@@ -206,19 +253,21 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_OpenEx(void* arg1, DWORD flags, FT_HAND
     switch (flags) {
         case FT_OPEN_BY_LOCATION: {
             const DWORD location = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(arg1));
-            return OpenFirst("FT_OpenEx", handle, [&](const Bench&, const Device& device, std::size_t) {
-                return device.location == location;
+            return OpenFirst("FT_OpenEx", handle, [&](const Bench&, const ListedChannel& entry, std::size_t) {
+                return LocationOf(entry) == location;
             });
         }
         case FT_OPEN_BY_SERIAL_NUMBER:
         case FT_OPEN_BY_DESCRIPTION: {
             if (arg1 == nullptr) return FT_INVALID_PARAMETER;
             const std::string wanted = static_cast<const char*>(arg1);
-            return OpenFirst("FT_OpenEx", handle, [&](const Bench& bench, const Device& device, std::size_t) {
-                const UsbIdentity identity = IdentityOf(bench, device);
-                return (flags == FT_OPEN_BY_SERIAL_NUMBER ? identity.serialNumber : identity.description) ==
-                       wanted;
-            });
+            return OpenFirst(
+                "FT_OpenEx", handle, [&](const Bench& bench, const ListedChannel& entry, std::size_t) {
+                    const UsbIdentity identity =
+                        ChannelIdentity(IdentityOf(bench, *entry.device), entry.channel, entry.channels);
+                    return (flags == FT_OPEN_BY_SERIAL_NUMBER ? identity.serialNumber
+                                                              : identity.description) == wanted;
+                });
         }
         default:
             return FT_INVALID_PARAMETER;
@@ -232,7 +281,7 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_ListDevices(void* arg1, void* /*arg2*/,
     return Guarded(FT_IO_ERROR, [&]() -> FT_STATUS {
         // A faulted call still writes the count, so that a caller who
         // ignores the status is caught by the devices it would then see.
-        *static_cast<DWORD*>(arg1) = static_cast<DWORD>(attached.devices.size());
+        *static_cast<DWORD*>(arg1) = static_cast<DWORD>(ChannelsOf(attached.devices).size());
         if (attached.bench) {
             if (const std::optional<FT_STATUS> fault = attached.bench->TakeBenchFault("FT_ListDevices"))
                 return *fault;
@@ -253,14 +302,19 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_CreateDeviceInfoList(DWORD* numDevs) {
             }
         }
         std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
-        for (const Device& device : attached.devices) {
-            const UsbIdentity identity = IdentityOf(*attached.bench, device);
+        for (const ListedChannel& entry : ChannelsOf(attached.devices)) {
+            const Device& device = *entry.device;
+            const UsbIdentity identity =
+                ChannelIdentity(IdentityOf(*attached.bench, device), entry.channel, entry.channels);
             FT_DEVICE_LIST_INFO_NODE node{};
             node.ftHandle = Handles().HandleOf(attached.bench->Folder(), device.id);
+            // A handle is open on one channel of a multi-port device.
+            const std::optional<OpenDevice> open = Handles().Find(node.ftHandle);
+            if (open && open->channel != entry.channel) node.ftHandle = nullptr;
             node.Flags = node.ftHandle != nullptr ? 1 : 0;
             node.Type = static_cast<ULONG>(device.type);
             node.ID = identity.id;
-            node.LocId = device.location;
+            node.LocId = LocationOf(entry);
             CopyText(identity.serialNumber, node.SerialNumber, kSerialNumberSize);
             CopyText(identity.description, node.Description, kDescriptionSize);
             nodes.push_back(node);
@@ -320,13 +374,14 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM
     return OnDevice(handle, "FT_EE_Program", [&](Bench& bench, const Device& device) -> FT_STATUS {
         if (data == nullptr) return FT_INVALID_PARAMETER;
         bench.StoreRecord(device, CaptureRecord(*data));
-        EepromContents contents = ContentsFromProgramData(device.type, *data);
-        if (contents.serialNumber.empty()) {
-            const char* manufacturerId = data->ManufacturerId != nullptr ? data->ManufacturerId : "";
-            contents.serialNumber = GeneratedSerialNumber(manufacturerId, std::time(nullptr));
+        const eeprom::EepromContents contents =
+            eeprom::ContentsToProgram(device.type, *data, std::time(nullptr));
+        if (const FT_STATUS refusal = eeprom::TextRefusal(eeprom::Family(device.type), eeprom::kImageSize,
+                                                          contents, eeprom::ManufacturerIdLength(*data));
+            refusal != FT_OK) {
+            return refusal;
         }
-        if (!StringsFit(contents)) return FT_OTHER_ERROR;
-        bench.WriteImage(device, EncodeImage(contents));
+        bench.WriteImage(device, eeprom::EncodeImage(contents, bench.ReadImage(device)));
         AppendHistory(bench, device, contents.serialNumber);
         StallIfAsked(bench, device, kProgramWrittenStall);
         return FT_OK;
@@ -339,10 +394,10 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DA
             data->Description == nullptr || data->SerialNumber == nullptr) {
             return FT_INVALID_PARAMETER;
         }
-        const DecodedImage decoded = DecodeImage(bench.ReadImage(device));
-        if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
-        if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
-        FillProgramData(device.type, decoded.contents, *data);
+        const eeprom::DecodedImage decoded = eeprom::DecodeImage(bench.ReadImage(device));
+        if (decoded.state == eeprom::ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
+        if (decoded.state == eeprom::ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
+        eeprom::FillProgramData(device.type, decoded.contents, *data);
         return FT_OK;
     });
 }
@@ -350,10 +405,10 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DA
 KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_UASize(FT_HANDLE handle, DWORD* size) {
     return OnDevice(handle, "FT_EE_UASize", [&](Bench& bench, const Device& device) -> FT_STATUS {
         if (size == nullptr) return FT_INVALID_PARAMETER;
-        const DecodedImage decoded = DecodeImage(bench.ReadImage(device));
-        if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
-        if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
-        *size = UserAreaSize(decoded.contents);
+        const eeprom::DecodedImage decoded = eeprom::DecodeImage(bench.ReadImage(device));
+        if (decoded.state == eeprom::ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
+        if (decoded.state == eeprom::ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
+        *size = eeprom::UserAreaSize(decoded.contents, ProgrammedManufacturerIdLength(bench, device));
         return FT_OK;
     });
 }
@@ -361,8 +416,10 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_UASize(FT_HANDLE handle, DWORD* size
 KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_GetDeviceInfo(FT_HANDLE handle, FT_DEVICE* type, DWORD* id,
                                                        char* serialNumber, char* description,
                                                        void* /*dummy*/) {
+    const std::optional<OpenDevice> open = Handles().Find(handle);
     return OnDevice(handle, "FT_GetDeviceInfo", [&](Bench& bench, const Device& device) -> FT_STATUS {
-        const UsbIdentity identity = IdentityOf(bench, device);
+        const UsbIdentity identity =
+            ChannelIdentity(IdentityOf(bench, device), open->channel, eeprom::Family(device.type).channels);
         if (type != nullptr) *type = static_cast<FT_DEVICE>(device.type);
         if (id != nullptr) *id = identity.id;
         CopyText(identity.serialNumber, serialNumber, kSerialNumberSize);

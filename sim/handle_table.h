@@ -15,6 +15,7 @@ namespace ftdi_bench {
 struct OpenDevice {
     std::string benchFolder;  // the bench the device was opened on
     unsigned deviceId = 0;
+    unsigned channel = 0;  // of a multi-port device: 0 for A, 1 for B...
 };
 
 class HandleTable {

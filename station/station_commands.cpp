@@ -63,17 +63,19 @@ int List(EventLines& lines) {
         lines.Write({"E_DRIVER_MISSING", kExitSetup, "The D2XX library cannot be bound.", Json::object()});
         return kExitSetup;
     }
-    const std::vector<FT_DEVICE_LIST_INFO_NODE> devices = AttachedDevices();
-    for (std::size_t index = 0; index < devices.size(); ++index) {
-        const FT_DEVICE_LIST_INFO_NODE& device = devices[index];
+    // A multi-port chip is one device, shown by its first channel.
+    const std::vector<AttachedChip> chips = AttachedChips();
+    for (const AttachedChip& chip : chips) {
+        const FT_DEVICE_LIST_INFO_NODE& device = chip.node;
         lines.Write({"I_DEVICE", kExitDone, "",
-                     Json{{"index", index},
+                     Json{{"index", chip.index},
                           {"type", TypeName(device.Type)},
                           {"location", HexText(device.LocId)},
                           {"serial", Bounded(device.SerialNumber, sizeof device.SerialNumber)},
-                          {"description", Bounded(device.Description, sizeof device.Description)}}});
+                          {"description", Bounded(device.Description, sizeof device.Description)},
+                          {"channels", chip.channels}}});
     }
-    lines.Write({"RESULT", kExitDone, "", Json{{"command", "list"}, {"devices", devices.size()}}});
+    lines.Write({"RESULT", kExitDone, "", Json{{"command", "list"}, {"devices", chips.size()}}});
     return kExitDone;
 }
 

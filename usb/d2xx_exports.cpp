@@ -8,26 +8,34 @@
 //
 // Devices: those with FTDI's own IDs and the one pair FT_SetVIDPID names.
 // Listing and opening serve every FTDI chip libftdi1 knows; the EEPROM calls
-// serve the FT232R (other types: FT_NOT_SUPPORTED).
+// serve the families of the family table that real chips are programmed in
+// (FT232R, FT-X, FT232H, FT2232H, FT4232H; others: FT_NOT_SUPPORTED). The
+// FT232R takes the record's FT232R block too; the others take the fields
+// every family shares, and keep every byte of their own as the chip holds it.
 //
 // Statuses: an unknown or closed handle FT_INVALID_HANDLE; a null result
 // pointer FT_INVALID_PARAMETER; a failed USB transfer (the device gone
-// included) FT_IO_ERROR; strings that do not fit the EEPROM FT_OTHER_ERROR
-// with the chip untouched; a word read back that differs from the word
-// written FT_EEPROM_WRITE_FAILED; a blank EEPROM FT_EEPROM_NOT_PROGRAMMED
-// and an image whose strings cannot be read FT_EEPROM_READ_FAILED.
+// included) FT_IO_ERROR; a record refused before anything is written, with
+// the chip untouched (eeprom::FamilyRefusal: an external EEPROM without a
+// valid image FT_EEPROM_NOT_PROGRAMMED, texts over the record's limits
+// FT_INVALID_PARAMETER, texts that do not fit FT_OTHER_ERROR); a word read
+// back that differs from the word written FT_EEPROM_WRITE_FAILED; a blank
+// EEPROM FT_EEPROM_NOT_PROGRAMMED and an image whose strings cannot be read
+// FT_EEPROM_READ_FAILED; a user-area size no public source gives for the
+// family FT_NOT_SUPPORTED.
 //
 // An image whose checksum does not match (a programming cut short) makes
 // FT_EE_Read and FT_EE_UASize give FT_EEPROM_NOT_PROGRAMMED and fill
 // nothing: a genuine FT232R ignores such an EEPROM and runs on its built-in
 // defaults, as an unprogrammed one does, so the half-written strings are
 // never handed out as the device's identity. FT_EE_Program reads the chip
-// afresh and rewrites every pair that differs, which repairs it.
+// afresh and rewrites every unit that differs, which repairs it.
 //
 // A device whose port path has no location ID (usb_location.h) is listed
 // with location 0, and FT_OpenEx never opens a device by location 0.
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,28 +43,35 @@
 #include <type_traits>
 #include <vector>
 
+#include "eeprom/chip_family.h"
+#include "eeprom/eeprom_image.h"
+#include "eeprom/family_image.h"
+#include "eeprom/program_data.h"
 #include "eeprom_words.h"
 #include "export.h"
 #include "ftdi/d2xx.h"
 #include "ftdi_chip.h"
 #include "ftdi_device_list.h"
-#include "sim/eeprom_image.h"
-#include "sim/program_data.h"
 #include "usb_location.h"
 
 namespace {
 
-using ftdi_bench::ChipType;
-using ftdi_bench::DecodedImage;
-using ftdi_bench::EepromImage;
-using ftdi_bench::ImageState;
+using eeprom::ChipFamily;
+using eeprom::ChipType;
+using eeprom::DecodedImage;
+using eeprom::EepromImage;
+using eeprom::FamilyImage;
+using eeprom::ImageState;
 
 // One open device; the FT_HANDLE is its address.
 struct OpenDevice {
     std::unique_ptr<FtdiChip> chip;
-    // The user area as last read or written through this handle: while the
-    // handle is open nobody else writes the chip.
-    std::optional<EepromImage> image;
+    // The configuration image as last read or written through this handle:
+    // while the handle is open nobody else writes the chip.
+    std::optional<FamilyImage> image;
+    // The manufacturer ID's length of the last programming through this
+    // handle, which FTDI's user-area size counts but the EEPROM does not hold.
+    std::size_t manufacturerIdLength = eeprom::kUsualManufacturerIdLength;
 };
 
 struct LibraryState {
@@ -104,42 +119,85 @@ FT_STATUS OpenChosen(FT_HANDLE* handle, const std::function<bool(const ListedDev
     return FT_OK;
 }
 
-// The user area of an open FT232R: the image this handle holds, or read.
-FT_STATUS CurrentImage(OpenDevice& device, EepromImage& image) {
+// The image of an open chip: the one this handle holds, or read.
+FT_STATUS CurrentImage(OpenDevice& device, const ChipFamily& family, FamilyImage& image) {
     if (!device.image) {
-        EepromImage read{};
-        if (const FT_STATUS status = ReadUserArea(*device.chip, read); status != FT_OK) return status;
+        FamilyImage read;
+        if (const FT_STATUS status = ReadChipImage(*device.chip, family, read); status != FT_OK)
+            return status;
         device.image = read;
     }
     image = *device.image;
     return FT_OK;
 }
 
-// Returns `body(device)` for the open FT232R that `handle` names, under the
-// library's lock; `argument` is the call's pointer, which must not be null.
+// The FT232R's image carries the FT232R block of the record besides the
+// fields every family shares; the other families' images are read and
+// programmed in the shared fields alone.
+bool HasFt232rBlock(const ChipFamily& family) {
+    return family.type == FT_DEVICE_232R;
+}
+
+EepromImage AsFt232rImage(const FamilyImage& image) {
+    EepromImage ft232r{};
+    std::copy_n(image.begin(), std::min(image.size(), ft232r.size()), ft232r.begin());
+    return ft232r;
+}
+
+DecodedImage Decode(const ChipFamily& family, const FamilyImage& image) {
+    return HasFt232rBlock(family) ? eeprom::DecodeImage(AsFt232rImage(image))
+                                  : eeprom::DecodeFamilyImage(family, image);
+}
+
+FamilyImage Encode(const ChipFamily& family, const eeprom::EepromContents& contents,
+                   const FamilyImage& current) {
+    if (!HasFt232rBlock(family)) return eeprom::ProgramFamilyImage(family, current, contents);
+    const EepromImage image = eeprom::EncodeImage(contents, AsFt232rImage(current));
+    return FamilyImage(image.begin(), image.end());
+}
+
+bool IsBlank(const FamilyImage& image) {
+    return std::all_of(image.begin(), image.end(), [](std::uint8_t byte) { return byte == 0xFF; });
+}
+
+// Why a blank external EEPROM is refused: FT_EEPROM_NOT_PRESENT when none
+// is fitted (a word written does not read back), else
+// FT_EEPROM_NOT_PROGRAMMED.
+FT_STATUS BlankOrMissing(OpenDevice& device, const FamilyImage& image) {
+    bool fitted = true;
+    if (const FT_STATUS status = ProbeEepromFitted(*device.chip, image, fitted); status != FT_OK)
+        return status;
+    return fitted ? FT_EEPROM_NOT_PROGRAMMED : FT_EEPROM_NOT_PRESENT;
+}
+
+// Returns `body(device, family)` for the open chip that `handle` names,
+// under the library's lock; `argument` is the call's pointer, which must not
+// be null. FT_NOT_SUPPORTED for a chip whose family this library does not
+// program.
 template <typename Body>
-FT_STATUS OnOpenFt232r(FT_HANDLE handle, const void* argument, Body body) {
+FT_STATUS OnOpenChip(FT_HANDLE handle, const void* argument, Body body) {
     LibraryState& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
     OpenDevice* device = Find(state, handle);
     if (device == nullptr) return FT_INVALID_HANDLE;
     if (argument == nullptr) return FT_INVALID_PARAMETER;
-    if (device->chip->Type() != FT_DEVICE_232R) return FT_NOT_SUPPORTED;
-    return body(*device);
+    const ChipFamily* family = eeprom::FamilyOfType(device->chip->Type());
+    if (family == nullptr || !family->realChipsProgrammed) return FT_NOT_SUPPORTED;
+    return body(*device, *family);
 }
 
-// Runs `body(decoded)` on the decoded user area of an open FT232R.
+// Returns `body(device, family, image, decoded)` on the decoded image of an
+// open chip.
 template <typename Body>
 FT_STATUS OnDecodedImage(FT_HANDLE handle, const void* result, Body body) {
-    return OnOpenFt232r(handle, result, [&body](OpenDevice& device) -> FT_STATUS {
-        EepromImage image{};
-        if (const FT_STATUS status = CurrentImage(device, image); status != FT_OK) return status;
-        const DecodedImage decoded = ftdi_bench::DecodeImage(image);
+    return OnOpenChip(handle, result, [&body](OpenDevice& device, const ChipFamily& family) -> FT_STATUS {
+        FamilyImage image;
+        if (const FT_STATUS status = CurrentImage(device, family, image); status != FT_OK) return status;
+        const DecodedImage decoded = Decode(family, image);
         if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
         if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
         if (!decoded.checksumOk) return FT_EEPROM_NOT_PROGRAMMED;
-        body(decoded);
-        return FT_OK;
+        return body(device, family, image, decoded);
     });
 }
 
@@ -243,31 +301,44 @@ KALVANE_USB_EXPORT FT_STATUS WINAPI FT_GetDeviceInfo(FT_HANDLE handle, FT_DEVICE
 }
 
 KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data) {
-    return OnDecodedImage(handle, data, [&](const DecodedImage& decoded) {
-        ftdi_bench::FillProgramData(ChipType::FT232R, decoded.contents, *data);
-    });
+    return OnDecodedImage(
+        handle, data,
+        [&](const OpenDevice&, const ChipFamily& family, const FamilyImage&, const DecodedImage& decoded) {
+            eeprom::FillProgramData(static_cast<ChipType>(family.type), decoded.contents, *data);
+            return FT_OK;
+        });
 }
 
 KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_UASize(FT_HANDLE handle, DWORD* size) {
-    return OnDecodedImage(handle, size, [&](const DecodedImage& decoded) {
-        *size = ftdi_bench::UserAreaSize(decoded.contents);
-    });
+    return OnDecodedImage(handle, size,
+                          [&](const OpenDevice& device, const ChipFamily& family, const FamilyImage& image,
+                              const DecodedImage& decoded) {
+                              return eeprom::FamilyUserAreaSize(family, image.size(), decoded.contents,
+                                                                device.manufacturerIdLength, *size);
+                          });
 }
 
 KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data) {
-    return OnOpenFt232r(handle, data, [data](OpenDevice& device) -> FT_STATUS {
-        const ftdi_bench::EepromContents contents =
-            ftdi_bench::ContentsFromProgramData(ChipType::FT232R, *data);
-        if (!ftdi_bench::StringsFit(contents)) return FT_OTHER_ERROR;
-        const EepromImage wanted = ftdi_bench::EncodeImage(contents);
-
-        EepromImage current{};
-        if (const FT_STATUS status = CurrentImage(device, current); status != FT_OK) return status;
+    return OnOpenChip(handle, data, [data](OpenDevice& device, const ChipFamily& family) -> FT_STATUS {
+        const eeprom::EepromContents contents =
+            eeprom::ContentsToProgram(static_cast<ChipType>(family.type), *data, std::time(nullptr));
+        const std::size_t manufacturerIdLength = eeprom::ManufacturerIdLength(*data);
+        FamilyImage current;
+        if (const FT_STATUS status = CurrentImage(device, family, current); status != FT_OK) return status;
+        if (const FT_STATUS refusal = eeprom::FamilyRefusal(family, current, contents, manufacturerIdLength);
+            refusal != FT_OK) {
+            return refusal == FT_EEPROM_NOT_PROGRAMMED && IsBlank(current) ? BlankOrMissing(device, current)
+                                                                           : refusal;
+        }
+        // The bytes the record does not name, the user area among them, stay
+        // as the chip holds them.
+        const FamilyImage wanted = Encode(family, contents, current);
         // After a failure the chip holds something between the two images.
         device.image.reset();
-        if (const FT_STATUS status = WriteAndVerify(*device.chip, current, wanted); status != FT_OK)
+        if (const FT_STATUS status = WriteAndVerify(*device.chip, family, current, wanted); status != FT_OK)
             return status;
         device.image = wanted;
+        device.manufacturerIdLength = manufacturerIdLength;
         return FT_OK;
     });
 }

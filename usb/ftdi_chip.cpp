@@ -32,7 +32,15 @@ FT_STATUS FtdiChip::Open(const std::vector<UsbId>& accepted,
     const std::vector<ListedDevice>& devices = list.Devices();
     for (std::size_t index = 0; index < devices.size(); ++index) {
         if (!chosen(devices[index], index)) continue;
-        if (ftdi_usb_open_dev(opened->ftdi_, devices[index].device) != 0) return FT_DEVICE_NOT_OPENED;
+        const ListedDevice& device = devices[index];
+        if (device.channels > 1 &&
+            ftdi_set_interface(opened->ftdi_, static_cast<ftdi_interface>(INTERFACE_A + device.channel)) !=
+                0) {
+            return FT_DEVICE_NOT_OPENED;
+        }
+        if (ftdi_usb_open_dev(opened->ftdi_, device.device) != 0) return FT_DEVICE_NOT_OPENED;
+        opened->channel_ = device.channel;
+        opened->channels_ = device.channels;
         opened->type_ = DeviceTypeOf(opened->ftdi_->type);
         opened->location_ = devices[index].location;
         opened->usbId_ = devices[index].usbId;
@@ -49,11 +57,16 @@ FtdiChip::~FtdiChip() {
 }
 
 std::string FtdiChip::SerialNumber() {
-    return StringDescriptor(true);
+    std::string serial = StringDescriptor(true);
+    if (channels_ > 1 && !serial.empty()) serial += static_cast<char>('A' + channel_);
+    return serial;
 }
 
 std::string FtdiChip::Description() {
-    return StringDescriptor(false);
+    std::string description = StringDescriptor(false);
+    if (channels_ > 1 && !description.empty())
+        description += std::string(" ") + static_cast<char>('A' + channel_);
+    return description;
 }
 
 std::string FtdiChip::StringDescriptor(bool serialNumber) {

@@ -19,7 +19,8 @@ struct ftdi_context;
 class FtdiChip final : public EepromWords {
 public:
     // Opens the first listed device (FTDI devices with an ID among
-    // `accepted`, in libusb's order) for which `chosen(device, index)` holds.
+    // `accepted`, in libusb's order; a channel of a multi-port chip through
+    // its interface) for which `chosen(device, index)` holds.
     // FT_DEVICE_NOT_FOUND when none does; FT_DEVICE_NOT_OPENED when libftdi1
     // cannot open it (for one, while another handle has it open).
     static FT_STATUS Open(const std::vector<UsbId>& accepted,
@@ -33,7 +34,9 @@ public:
     DWORD Location() const { return location_; }
     DWORD UsbIdentity() const { return usbId_; }
     // The string descriptor behind the device descriptor's iSerialNumber or
-    // iProduct; empty when the device has none or it cannot be read.
+    // iProduct, a channel's letter added on a multi-port chip as FTDI's
+    // library adds it ("A", " A"); empty when the device has none or it
+    // cannot be read.
     std::string SerialNumber();
     std::string Description();
 
@@ -56,6 +59,8 @@ private:
     FT_DEVICE type_ = FT_DEVICE_UNKNOWN;
     DWORD location_ = 0;
     DWORD usbId_ = 0;
+    unsigned channel_ = 0;
+    unsigned channels_ = 1;
     unsigned char latencyBeforeWrites_ = 0;
     bool latencyToRestore_ = false;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "chip_kind.h"
+#include "eeprom/chip_family.h"
 #include "usb_location.h"
 
 std::vector<UsbId> DefaultFtdiIds() {
@@ -21,9 +22,15 @@ FtdiDeviceList::FtdiDeviceList(libusb_context* context, const std::vector<UsbId>
             return id.vendorId == descriptor.idVendor && id.productId == descriptor.idProduct;
         });
         if (!wanted) continue;
-        devices_.push_back({all_[i], LocationOf(all_[i]),
-                            DeviceTypeFromRelease(descriptor.bcdDevice, descriptor.iSerialNumber != 0),
-                            static_cast<DWORD>(descriptor.idVendor) << 16 | descriptor.idProduct});
+        const FT_DEVICE type = DeviceTypeFromRelease(descriptor.bcdDevice, descriptor.iSerialNumber != 0);
+        const eeprom::ChipFamily* family = eeprom::FamilyOfType(type);
+        const unsigned channels = family != nullptr ? family->channels : 1;
+        const DWORD location = LocationOf(all_[i]);
+        for (unsigned channel = 0; channel < channels; ++channel) {
+            devices_.push_back({all_[i], channels > 1 ? ChannelLocation(location, channel) : location, type,
+                                static_cast<DWORD>(descriptor.idVendor) << 16 | descriptor.idProduct, channel,
+                                channels});
+        }
     }
 }
 

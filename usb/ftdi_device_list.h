@@ -18,15 +18,20 @@ struct UsbId {
 // 6011 (FT4232H), 6014 (FT232H), 6015 (X series).
 std::vector<UsbId> DefaultFtdiIds();
 
+// One entry of the list: a device, or one channel of a multi-port chip.
 struct ListedDevice {
     libusb_device* device;  // owned by the list
-    DWORD location;
+    DWORD location;         // a channel's own (ChannelLocation)
     FT_DEVICE type;
-    DWORD usbId;  // vendor << 16 | product
+    DWORD usbId;            // vendor << 16 | product
+    unsigned channel = 0;   // 0 for A
+    unsigned channels = 1;  // of the chip, from the family table
 };
 
 // The devices whose vendor and product ID are among `accepted`, in libusb's
-// order. Holds a reference to each listed device while it lives.
+// order, a multi-port chip once per channel (as FTDI's library lists it),
+// its channels in order. Holds a reference to each listed device while it
+// lives.
 class FtdiDeviceList {
 public:
     FtdiDeviceList(libusb_context* context, const std::vector<UsbId>& accepted);

@@ -25,3 +25,12 @@ DWORD LocationOf(libusb_device* device) {
     const int count = libusb_get_port_numbers(device, ports, sizeof ports);
     return LocationFromPortPath(libusb_get_bus_number(device), ports, count);
 }
+
+DWORD ChannelLocation(DWORD chipLocation, unsigned channel) {
+    constexpr DWORD kHubPorts = 0xFFFF;
+    constexpr DWORD kTopHubDigit = 0xF000;
+    if (chipLocation == kNoLocation || (chipLocation & kTopHubDigit) != 0 || channel >= kLargestHubPort) {
+        return kNoLocation;
+    }
+    return (chipLocation & ~kHubPorts) | ((chipLocation & kHubPorts) << 4) | (channel + 1);
+}

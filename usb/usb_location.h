@@ -32,3 +32,10 @@ DWORD LocationFromPortPath(std::uint8_t bus, const std::uint8_t* ports, int port
 
 // The location of `device`.
 DWORD LocationOf(libusb_device* device);
+
+// The location of channel `channel` (0 for A) of a multi-port chip at
+// `chipLocation`: the channel's number (1 for A) as one more port digit
+// below the chip's path, as FTDI's library gives each channel a location of
+// its own that differs in the last digit. kNoLocation when the chip has
+// none or its path leaves no digit free.
+DWORD ChannelLocation(DWORD chipLocation, unsigned channel);

@@ -156,6 +156,17 @@ TEST_F(DeviceOperationsTest, SaveInfoProgramsLogsAndAdvancesTheCounter) {
     EXPECT_EQ(OpenHandles(), 0u);
 }
 
+// FTDI's library lists a dual-port chip once per channel: the window counts
+// it as the one device it is and programs it through its first channel.
+TEST_F(DeviceOperationsTest, ADualPortChipIsOneDevice) {
+    Attach(ftdi_bench::ChipType::FT2232C);
+    StartWith("J2000042");
+    SaveInfo();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_EQ(bench->ReadContents(Device()).serialNumber, "J2000042");
+    EXPECT_EQ(StoredSerial(), "J2000043");
+}
+
 TEST_F(DeviceOperationsTest, OptionsSetTheRecordFlags) {
     struct Case {
         std::string options;

@@ -67,6 +67,38 @@ TEST(DriverBinding, CompleteLibraryBindsOnceAndCountsDevices) {
     EXPECT_EQ(AttachedDeviceCount(), 2u);
 }
 
+// A multi-port chip is listed once per channel, the channel in the
+// location's last hex digit, but counts as one device; two such chips, or
+// one beside another device, count apart.
+TEST(DeviceCount, AMultiPortChipCountsOnce) {
+    test_support::BenchFolder folder;
+    ftdi_bench::Bench& bench = folder.Bench();
+    ASSERT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
+    ftdi_bench::DeviceSpec dual;
+    dual.type = ftdi_bench::ChipType::FT2232C;
+    dual.location = 0x12;
+    bench.Attach(dual);
+    DWORD listed = 0;
+    ASSERT_EQ(FT_ListDevices(&listed, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    EXPECT_EQ(listed, 2u);
+    EXPECT_EQ(AttachedDeviceCount(), 1u);
+    std::vector<AttachedChip> chips = AttachedChips();
+    ASSERT_EQ(chips.size(), 1u);
+    EXPECT_EQ(chips[0].index, 0u);
+    EXPECT_EQ(chips[0].channels, 2u);
+    EXPECT_EQ(chips[0].node.LocId, 0x121u);
+
+    dual.location = 0x13;
+    bench.Attach(dual);
+    EXPECT_EQ(AttachedDeviceCount(), 2u);
+    bench.Attach({});
+    EXPECT_EQ(AttachedDeviceCount(), 3u);
+    chips = AttachedChips();
+    ASSERT_EQ(chips.size(), 3u);
+    EXPECT_EQ(chips[1].index, 2u);
+    EXPECT_EQ(chips[2].channels, 1u);
+}
+
 // With the bench's library, which lists devices as FTDI's Linux one: the
 // tool adds the settings' pair unless it is one of FTDI's standard pairs.
 TEST(DriverBinding, ProductsOwnIdsAreAddedToTheLibrarysList) {
@@ -111,11 +143,17 @@ TEST(DriverBinding, SetVidPidMayBeMissing) {
     EXPECT_EQ(AttachedDeviceCount(), 1u);
 }
 
-// With the variant that lacks the two device-info names.
+// With the variant that lacks the two device-info names: it binds, and
+// without the list every channel of a multi-port chip counts.
 TEST(DriverBinding, DeviceInfoListMayBeMissing) {
+    test_support::BenchFolder folder;
     EXPECT_EQ(LoadFtd2xx(), FTD2XX_BOUND);
     EXPECT_EQ(UnresolvedEntryPoints(),
               (std::vector<std::string>{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
+    ftdi_bench::DeviceSpec dual;
+    dual.type = ftdi_bench::ChipType::FT2232C;
+    folder.Bench().Attach(dual);
+    EXPECT_EQ(AttachedDeviceCount(), 2u);
 }
 
 // With the variant that lacks FT_W32_WaitCommEvent.

@@ -69,7 +69,7 @@ void BenchTest::TearDown() {
     benchFolder_.reset();
 }
 
-unsigned BenchTest::Attach(ftdi_bench::ChipType type, std::optional<DWORD> location) {
+unsigned BenchTest::Attach(eeprom::ChipType type, std::optional<DWORD> location) {
     ftdi_bench::DeviceSpec spec;
     spec.type = type;
     spec.location = location;

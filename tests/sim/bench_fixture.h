@@ -65,7 +65,7 @@ protected:
     void TearDown() override;
 
     // Attaches a device and returns its index.
-    unsigned Attach(ftdi_bench::ChipType type = ftdi_bench::ChipType::FT232R,
+    unsigned Attach(eeprom::ChipType type = eeprom::ChipType::FT232R,
                     std::optional<DWORD> location = std::nullopt);
 
     // Opens device `index` through the D2XX library; fails the test unless

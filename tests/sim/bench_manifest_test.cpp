@@ -7,16 +7,15 @@
 
 namespace {
 
-using ftdi_bench::ChipType;
-
 TEST(BenchManifestTest, DeviceListRoundTrip) {
     ftdi_bench::Manifest manifest;
     manifest.nextId = 9;
-    manifest.devices = {{3, ChipType::FT232R, 0x1003, 0xC0DE0003}, {8, ChipType::FT2232C, 0xFFFFFFFF, 0}};
+    manifest.devices = {{3, eeprom::ChipType::FT232R, 0x1003, 0xC0DE0003},
+                        {8, eeprom::ChipType::FT2232C, 0xFFFFFFFF, 0}};
     const ftdi_bench::Manifest parsed = ftdi_bench::ParseManifest(ftdi_bench::FormatManifest(manifest));
     EXPECT_EQ(parsed.nextId, 9u);
     ASSERT_EQ(parsed.devices.size(), 2u);
-    EXPECT_EQ(parsed.devices[1].type, ChipType::FT2232C);
+    EXPECT_EQ(parsed.devices[1].type, eeprom::ChipType::FT2232C);
     EXPECT_EQ(parsed.devices[1].location, 0xFFFFFFFFu);
     EXPECT_EQ(parsed.devices[0].chipId, 0xC0DE0003u);
 }

@@ -10,8 +10,6 @@
 namespace bench_test {
 namespace {
 
-using ftdi_bench::ChipType;
-
 class ChipIdTest : public BenchTest {
 protected:
     void AttachFt232r(DWORD location, DWORD chipId) {
@@ -24,7 +22,7 @@ protected:
 
 TEST_F(ChipIdTest, ListsOnlyTheFt232rDevices) {
     AttachFt232r(0x11, 0xAAAA0001);
-    Attach(ChipType::FT232B, 0x22);
+    Attach(eeprom::ChipType::FT232B, 0x22);
     AttachFt232r(0x33, 0xAAAA0003);
     DWORD count = 0;
     ASSERT_EQ(ChipId().FTID_GetNumDevices(&count), 0u);

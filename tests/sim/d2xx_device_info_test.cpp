@@ -2,6 +2,8 @@
 // snapshot holds.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/sim/bench_fixture.h"
 
 namespace bench_test {
@@ -9,17 +11,19 @@ namespace {
 
 using DeviceInfoListTest = BenchTest;
 
+// A dual-port chip is two nodes, one per channel, the channel in the
+// location's last hex digit; the handle shows on the channel it is open on.
 TEST_F(DeviceInfoListTest, DescribesEveryDeviceAndThisProcesssHandles) {
-    Attach(ftdi_bench::ChipType::FT232R, 0x111);
-    Attach(ftdi_bench::ChipType::FT2232C, 0x222);
+    Attach(eeprom::ChipType::FT232R, 0x111);
+    Attach(eeprom::ChipType::FT2232C, 0x222);
     FT_HANDLE handle = Open(1);
     DWORD count = 0;
     ASSERT_EQ(D2xx().FT_CreateDeviceInfoList(&count), FT_OK);
-    ASSERT_EQ(count, 2u);
-    FT_DEVICE_LIST_INFO_NODE nodes[2] = {};
+    ASSERT_EQ(count, 3u);
+    FT_DEVICE_LIST_INFO_NODE nodes[3] = {};
     DWORD written = 0;
     ASSERT_EQ(D2xx().FT_GetDeviceInfoList(nodes, &written), FT_OK);
-    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(written, 3u);
 
     EXPECT_EQ(nodes[0].Flags, 0u);
     EXPECT_EQ(nodes[0].Type, static_cast<ULONG>(FT_DEVICE_232R));
@@ -32,8 +36,36 @@ TEST_F(DeviceInfoListTest, DescribesEveryDeviceAndThisProcesssHandles) {
     EXPECT_EQ(nodes[1].Flags, 1u);
     EXPECT_EQ(nodes[1].Type, static_cast<ULONG>(FT_DEVICE_2232C));
     EXPECT_EQ(nodes[1].ID, 0x04036010u);
-    EXPECT_EQ(nodes[1].LocId, 0x222u);
+    EXPECT_EQ(nodes[1].LocId, 0x2221u);
     EXPECT_EQ(nodes[1].ftHandle, handle);
+    EXPECT_EQ(nodes[2].Type, static_cast<ULONG>(FT_DEVICE_2232C));
+    EXPECT_EQ(nodes[2].LocId, 0x2222u);
+    EXPECT_EQ(nodes[2].ftHandle, nullptr);
+    D2xx().FT_Close(handle);
+}
+
+// Each channel shows the chip's texts with its letter.
+TEST_F(DeviceInfoListTest, NamesEachChannelOfAMultiPortChip) {
+    Attach(eeprom::ChipType::FT2232C, 0x30);
+    FT_HANDLE handle = Open(0);
+    FT_PROGRAM_DATA data = Record("VORT", "Dual", "J2000001");
+    ASSERT_EQ(D2xx().FT_EE_Program(handle, &data), FT_OK);
+    D2xx().FT_Close(handle);
+    DWORD count = 0;
+    ASSERT_EQ(D2xx().FT_CreateDeviceInfoList(&count), FT_OK);
+    ASSERT_EQ(count, 2u);
+    FT_DEVICE_LIST_INFO_NODE nodes[2] = {};
+    ASSERT_EQ(D2xx().FT_GetDeviceInfoList(nodes, &count), FT_OK);
+    EXPECT_STREQ(nodes[0].SerialNumber, "J2000001A");
+    EXPECT_STREQ(nodes[0].Description, "Dual A");
+    EXPECT_STREQ(nodes[1].SerialNumber, "J2000001B");
+    EXPECT_STREQ(nodes[1].Description, "Dual B");
+    handle = nullptr;
+    ASSERT_EQ(D2xx().FT_OpenEx(reinterpret_cast<void*>(std::uintptr_t{0x302}), FT_OPEN_BY_LOCATION, &handle),
+              FT_OK);
+    char serial[16] = {};
+    ASSERT_EQ(D2xx().FT_GetDeviceInfo(handle, nullptr, nullptr, serial, nullptr, nullptr), FT_OK);
+    EXPECT_STREQ(serial, "J2000001B");
     D2xx().FT_Close(handle);
 }
 

@@ -13,8 +13,6 @@
 namespace bench_test {
 namespace {
 
-using ftdi_bench::ChipType;
-
 DWORD Count() {
     DWORD count = 0xDEAD;
     EXPECT_EQ(D2xx().FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
@@ -23,13 +21,14 @@ DWORD Count() {
 
 using DevicesTest = BenchTest;
 
+// A dual-port chip counts once per channel, as FTDI's library lists it.
 TEST_F(DevicesTest, CountsTheDevicesAttachedAtTheMomentOfTheCall) {
     EXPECT_EQ(Count(), 0u);
     Attach();
-    Attach(ChipType::FT2232C);
-    EXPECT_EQ(Count(), 2u);
+    Attach(eeprom::ChipType::FT2232C);
+    EXPECT_EQ(Count(), 3u);
     bench->Detach(0);
-    EXPECT_EQ(Count(), 1u);
+    EXPECT_EQ(Count(), 2u);
 }
 
 TEST_F(DevicesTest, NoBenchMeansNoDevice) {
@@ -50,7 +49,7 @@ TEST_F(DevicesTest, ListingOtherThanTheNumberIsNotSupported) {
 
 TEST_F(DevicesTest, OpensGiveDistinctHandlesThatAreNeverReused) {
     Attach();
-    Attach(ChipType::FT232B, 0x2222);
+    Attach(eeprom::ChipType::FT232B, 0x2222);
     std::set<FT_HANDLE> seen;
     for (int round = 0; round < 3; ++round) {
         FT_HANDLE first = Open(0);
@@ -87,7 +86,7 @@ TEST_F(DevicesTest, OpensBySerialNumberAndDescription) {
 }
 
 TEST_F(DevicesTest, OpeningWhatIsNotThereOrIsOpenFails) {
-    Attach(ChipType::FT232R, 0x1111);
+    Attach(eeprom::ChipType::FT232R, 0x1111);
     FT_HANDLE handle = reinterpret_cast<FT_HANDLE>(0x5);
     EXPECT_EQ(D2xx().FT_Open(1, &handle), FT_DEVICE_NOT_FOUND);
     EXPECT_EQ(D2xx().FT_Open(-1, &handle), FT_DEVICE_NOT_FOUND);

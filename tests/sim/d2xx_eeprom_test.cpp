@@ -5,13 +5,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "sim/program_data.h"
+#include "eeprom/program_data.h"
+#include "tests/eeprom/program_cases.h"
 #include "tests/sim/bench_fixture.h"
 
 namespace bench_test {
 namespace {
-
-using ftdi_bench::ChipType;
 
 using EepromTest = BenchTest;
 
@@ -21,14 +20,14 @@ TEST_F(EepromTest, ProgrammingWritesTheImageAndReadingGivesTheSerialBack) {
     FT_PROGRAM_DATA data = Record("VORT", "Tester", "AB000001");
     ASSERT_EQ(D2xx().FT_EE_Program(handle, &data), FT_OK);
 
-    const ftdi_bench::EepromContents c = bench->ReadContents(bench->DeviceAt(0));
+    const eeprom::EepromContents c = bench->ReadContents(bench->DeviceAt(0));
     EXPECT_EQ(c.manufacturer, "VORT");
     EXPECT_EQ(c.description, "Tester");
     EXPECT_EQ(c.serialNumber, "AB000001");
     EXPECT_EQ(c.maxPowerMilliamps, 100);
     EXPECT_TRUE(c.remoteWakeup);
     EXPECT_TRUE(c.serialNumberEnabled);
-    EXPECT_TRUE(ftdi_bench::DecodeImage(bench->ReadImage(bench->DeviceAt(0))).checksumOk);
+    EXPECT_TRUE(eeprom::DecodeImage(bench->ReadImage(bench->DeviceAt(0))).checksumOk);
 
     ReadRecord read;
     ASSERT_EQ(D2xx().FT_EE_Read(handle, &read.data), FT_OK);
@@ -70,40 +69,49 @@ TEST_F(EepromTest, KeepsTheLastRecordExactlyAsItArrived) {
     D2xx().FT_Close(handle);
 }
 
-struct BudgetCase {
-    std::size_t descriptionLength;  // with "VORT" and an 8-character serial
-    FT_STATUS status;
-};
+class ProgramCaseTest : public BenchTest, public ::testing::WithParamInterface<program_cases::ProgramCase> {};
 
-class ProgramStringBudgetTest : public BenchTest, public ::testing::WithParamInterface<BudgetCase> {};
-
-TEST_P(ProgramStringBudgetTest, RefusesMoreThan46CharactersAndLeavesTheImage) {
+// The cases both libraries share: the status, the user-area size with the
+// manufacturer ID counted, the made-up serial, the user area kept and a
+// refused record leaving the image as it was.
+TEST_P(ProgramCaseTest, ProgramsOrRefusesAsFtdisLibraryAndKeepsTheUserArea) {
+    const program_cases::ProgramCase& test = GetParam();
     Attach();
+    const ftdi_bench::Device device = bench->DeviceAt(0);
+    const eeprom::EepromImage before = program_cases::PatternedImage();
+    bench->WriteImage(device, before);
     FT_HANDLE handle = Open(0);
-    const ftdi_bench::EepromImage before = bench->ReadImage(bench->DeviceAt(0));
-    const std::string description(GetParam().descriptionLength, 'd');
-    FT_PROGRAM_DATA data = Record("VORT", description.c_str(), "AB000001");
-    EXPECT_EQ(D2xx().FT_EE_Program(handle, &data), GetParam().status);
-    const ftdi_bench::EepromImage after = bench->ReadImage(bench->DeviceAt(0));
-    if (GetParam().status == FT_OK) {
-        EXPECT_EQ(bench->ReadContents(bench->DeviceAt(0)).description, description);
-        DWORD size = 99;
-        EXPECT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_OK);
-        EXPECT_EQ(size, 0u);
-    } else {
+    FT_PROGRAM_DATA data =
+        Record(test.manufacturer.c_str(), test.description.c_str(), test.serialNumber.c_str());
+    data.ManufacturerId = const_cast<char*>(test.manufacturerId.c_str());
+    const std::time_t start = std::time(nullptr);
+    ASSERT_EQ(D2xx().FT_EE_Program(handle, &data), test.status);
+    const std::time_t end = std::time(nullptr);
+    const eeprom::EepromImage after = bench->ReadImage(device);
+    EXPECT_EQ(bench->LastRecord(device)->description, test.description) << "the record is kept either way";
+    if (test.status != FT_OK) {
         EXPECT_EQ(after, before);
+        D2xx().FT_Close(handle);
+        return;
     }
-    EXPECT_EQ(bench->LastRecord(bench->DeviceAt(0))->description, description)
-        << "the record is kept either way";
+    const std::string serial = bench->ReadContents(device).serialNumber;
+    EXPECT_TRUE(program_cases::ExpectedSerial(test, serial, start, end)) << serial;
+    for (std::size_t i = program_cases::StringsEnd(test, serial); i < 0x7E; ++i) {
+        EXPECT_EQ(after[i], before[i]) << "user-area byte " << i;
+    }
+    DWORD size = 9999;
+    EXPECT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_OK);
+    EXPECT_EQ(size, test.userAreaSize);
     D2xx().FT_Close(handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Budget, ProgramStringBudgetTest,
-                         ::testing::Values(BudgetCase{34, FT_OK}, BudgetCase{35, FT_OTHER_ERROR},
-                                           BudgetCase{60, FT_OTHER_ERROR}));
+INSTANTIATE_TEST_SUITE_P(Records, ProgramCaseTest, ::testing::ValuesIn(program_cases::kProgramCases),
+                         [](const ::testing::TestParamInfo<program_cases::ProgramCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(EepromTest, ABlankEepromIsNotProgrammed) {
-    Attach(ChipType::FT232B);
+    Attach(eeprom::ChipType::FT232B);
     FT_HANDLE handle = Open(0);
     ReadRecord read;
     DWORD size = 0;
@@ -119,7 +127,7 @@ TEST_F(EepromTest, ABlankEepromIsNotProgrammed) {
 }
 
 struct IdentityCase {
-    ChipType type;
+    eeprom::ChipType type;
     DWORD id;
     const char* serialNumber;
     const char* description;
@@ -144,10 +152,10 @@ TEST_P(DeviceInfoTest, ReportsTypeIdAndTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, DeviceInfoTest,
-                         ::testing::Values(IdentityCase{ChipType::FT232R, 0x04036001, "BN000001",
+                         ::testing::Values(IdentityCase{eeprom::ChipType::FT232R, 0x04036001, "BN000001",
                                                         "FT232R USB UART"},
-                                           IdentityCase{ChipType::FT232B, 0x04036001, "", ""},
-                                           IdentityCase{ChipType::FT2232C, 0x04036010, "", ""}));
+                                           IdentityCase{eeprom::ChipType::FT232B, 0x04036001, "", ""},
+                                           IdentityCase{eeprom::ChipType::FT2232C, 0x04036010, "", ""}));
 
 TEST_F(EepromTest, TheSerialNumberCanBeChangedBetweenTwoReads) {
     Attach();
@@ -185,9 +193,9 @@ TEST_F(EepromTest, ProgrammingWithoutSerialNumberMakesOneUp) {
         const std::time_t before = std::time(nullptr);
         ASSERT_EQ(D2xx().FT_EE_Program(handle, &data), FT_OK);
         const std::time_t after = std::time(nullptr);
-        const ftdi_bench::EepromContents c = bench->ReadContents(bench->DeviceAt(0));
-        EXPECT_TRUE(c.serialNumber == ftdi_bench::GeneratedSerialNumber("J2", before) ||
-                    c.serialNumber == ftdi_bench::GeneratedSerialNumber("J2", after))
+        const eeprom::EepromContents c = bench->ReadContents(bench->DeviceAt(0));
+        EXPECT_TRUE(c.serialNumber == eeprom::GeneratedSerialNumber("J2", before) ||
+                    c.serialNumber == eeprom::GeneratedSerialNumber("J2", after))
             << c.serialNumber;
         EXPECT_FALSE(c.serialNumberEnabled);
         EXPECT_EQ(bench->LastRecord(bench->DeviceAt(0))->serialNumber,
@@ -196,12 +204,12 @@ TEST_F(EepromTest, ProgrammingWithoutSerialNumberMakesOneUp) {
     D2xx().FT_Close(handle);
 }
 
-TEST(GeneratedSerialNumber, IsTheManufacturerIdAndSixBase36DigitsOfTheTime) {
-    EXPECT_EQ(ftdi_bench::GeneratedSerialNumber("J2", 0), "J2000000");
-    EXPECT_EQ(ftdi_bench::GeneratedSerialNumber("J2", 36 * 36 + 35), "J200010Z");
-    EXPECT_EQ(ftdi_bench::GeneratedSerialNumber("FT", 1800000000), "FTTRO8W0");
+TEST(GeneratedSerialNumberTest, IsTheManufacturerIdAndSixBase36DigitsOfTheTime) {
+    EXPECT_EQ(eeprom::GeneratedSerialNumber("J2", 0), "J2000000");
+    EXPECT_EQ(eeprom::GeneratedSerialNumber("J2", 36 * 36 + 35), "J200010Z");
+    EXPECT_EQ(eeprom::GeneratedSerialNumber("FT", 1800000000), "FTTRO8W0");
     // From 36^6 s on (in 2038) a seventh digit would come: it falls away.
-    EXPECT_EQ(ftdi_bench::GeneratedSerialNumber("J2", std::time_t{2176782336} + 35), "J200000Z");
+    EXPECT_EQ(eeprom::GeneratedSerialNumber("J2", std::time_t{2176782336} + 35), "J200000Z");
 }
 
 }  // namespace

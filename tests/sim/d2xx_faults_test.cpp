@@ -46,7 +46,7 @@ TEST_F(FaultsTest, AFaultedProgrammingChangesNothing) {
     Attach();
     FT_HANDLE handle = Open(0);
     const ftdi_bench::Device device = bench->DeviceAt(0);
-    const ftdi_bench::EepromImage before = bench->ReadImage(device);
+    const eeprom::EepromImage before = bench->ReadImage(device);
     bench->SetDeviceFault(device, "FT_EE_Program", FT_EEPROM_WRITE_FAILED, true);
     FT_PROGRAM_DATA data = Record("VORT", "Tester", "AB000001");
     EXPECT_EQ(D2xx().FT_EE_Program(handle, &data), FT_EEPROM_WRITE_FAILED);
@@ -67,8 +67,8 @@ TEST_F(FaultsTest, ClearingAFaultEndsIt) {
 }
 
 TEST_F(FaultsTest, AnOpenFaultHitsOnlyTheDeviceThatWouldBeOpened) {
-    Attach(ftdi_bench::ChipType::FT232R, 0x10);
-    Attach(ftdi_bench::ChipType::FT232R, 0x20);
+    Attach(eeprom::ChipType::FT232R, 0x10);
+    Attach(eeprom::ChipType::FT232R, 0x20);
     bench->SetDeviceFault(bench->DeviceAt(1), "FT_OpenEx", FT_DEVICE_NOT_OPENED, false);
     bench->SetDeviceFault(bench->DeviceAt(0), "FT_Open", FT_INSUFFICIENT_RESOURCES, false);
     FT_HANDLE handle = nullptr;

@@ -35,7 +35,7 @@ protected:
     DWORD AttachWithIds(WORD vendorId, WORD productId) {
         const unsigned index = Attach();
         const ftdi_bench::Device device = bench->DeviceAt(index);
-        ftdi_bench::EepromContents contents = bench->ReadContents(device);
+        eeprom::EepromContents contents = bench->ReadContents(device);
         contents.vendorId = vendorId;
         contents.productId = productId;
         bench->WriteContents(device, contents);

@@ -385,6 +385,22 @@ TEST_F(StationTest, ListShowsEveryAttachedDevice) {
     }
 }
 
+// A dual-port chip is listed by FTDI's library once per channel: the
+// station lists it as one device and programs it through its first channel.
+TEST_F(StationTest, ADualPortChipIsOneDeviceProgrammedThroughItsFirstChannel) {
+    Attach(0x21, ftdi_bench::ChipType::FT2232C);
+    const StationRun list = RunStation("list");
+    EXPECT_EQ(list.exitCode, 0);
+    const std::vector<std::string> lines = list.OutLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("I_DEVICE index=0 type=FT2232C location=0x211 ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("channels=2"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "RESULT command=list devices=1");
+    const StationRun program = RunStation("program -I kalvane.ini");
+    EXPECT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_EQ(DeviceSerial(), "J2000001");
+}
+
 TEST_F(StationTest, LocationPicksOneOfSeveralDevices) {
     Attach(0x21);
     Attach(0x22);

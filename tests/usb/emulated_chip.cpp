@@ -20,15 +20,18 @@ EmulatedChip& Chip() {
     return chip;
 }
 
-}  // namespace
-
-Ft232rEmulator& FreshEmulatedChip(ChipModel model) {
+// The chip re-plugged as `model` and `profile`, without fault, preparation
+// rule or counted transfers.
+Ft232rEmulator& Replugged(ChipModel model, const ChipProfile& profile) {
     EmulatedChip& chip = Chip();
-    WriteFactoryImageFile(chip.imageFile);
     if (!chip.emulator) {
         chip.emulator = std::make_unique<Ft232rEmulator>(chip.imageFile, kEmulatedChipId, model);
+        chip.emulator->SetProfile(profile);
+        chip.emulator->Replug();
     } else {
         chip.emulator->SetModel(model);
+        chip.emulator->SetProfile(profile);
+        chip.emulator->SetPreparationRequired(false);
         chip.emulator->Replug();
     }
     chip.emulator->ArmWriteFault(WriteFault::None, 0);
@@ -36,11 +39,29 @@ Ft232rEmulator& FreshEmulatedChip(ChipModel model) {
     return *chip.emulator;
 }
 
-ftdi_bench::EepromImage EmulatedImage() {
+}  // namespace
+
+Ft232rEmulator& FreshEmulatedChip(ChipModel model) {
+    EmulatedChip& chip = Chip();
+    WriteFactoryImageFile(chip.imageFile);
+    return Replugged(model, ChipProfile{});
+}
+
+Ft232rEmulator& FreshEmulatedFamilyChip(const ChipProfile& profile, const eeprom::FamilyImage& image,
+                                        ChipModel model) {
+    WriteImageBytes(Chip().imageFile, image);
+    return Replugged(model, profile);
+}
+
+eeprom::EepromImage EmulatedImage() {
     return ReadImageFile(Chip().imageFile);
 }
 
-void SetEmulatedImage(const ftdi_bench::EepromImage& image) {
+eeprom::FamilyImage EmulatedImageBytes() {
+    return ReadImageBytes(Chip().imageFile);
+}
+
+void SetEmulatedImage(const eeprom::EepromImage& image) {
     WriteImageFile(Chip().imageFile, image);
 }
 
@@ -52,7 +73,17 @@ bool SerialDriverBoundInSysfs() {
 }
 
 const char* ModelName(ChipModel model) {
-    return model == ChipModel::Genuine ? "Genuine" : "Clone";
+    switch (model) {
+        case ChipModel::Genuine:
+            return "Genuine";
+        case ChipModel::Clone:
+            return "Clone";
+        case ChipModel::IgnoresWrites:
+            return "IgnoresWrites";
+        case ChipModel::AndsWrites:
+            return "AndsWrites";
+    }
+    return "?";
 }
 
 }  // namespace test_support

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "eeprom/eeprom_image.h"
+#include "eeprom/family_image.h"
 #include "ftdi/d2xx.h"
-#include "sim/eeprom_image.h"
 #include "usb/emulation/ft232r_emulator.h"
 
 namespace test_support {
@@ -20,17 +21,26 @@ constexpr DWORD kEmulatedLocation = 0x03020000;  // bus 3, port 2
 // armed and the transfer count at 0.
 Ft232rEmulator& FreshEmulatedChip(ChipModel model = ChipModel::Genuine);
 
+// The emulator as a chip of `profile` and `model` holding `image` (the
+// profile's words), re-plugged, with no fault armed and the transfer count
+// at 0.
+Ft232rEmulator& FreshEmulatedFamilyChip(const ChipProfile& profile, const eeprom::FamilyImage& image,
+                                        ChipModel model = ChipModel::Genuine);
+
 // Whether the emulated chip's sysfs record shows ftdi_sio bound to its
 // interface (the "driver" link), as a program on the machine sees it.
 bool SerialDriverBoundInSysfs();
 
-// The name of a model for test names: "Genuine" or "Clone".
+// The name of a model for test names: "Genuine", "Clone", ...
 const char* ModelName(ChipModel model);
 
 // The image file of the emulated chip, as it is now.
-ftdi_bench::EepromImage EmulatedImage();
+eeprom::EepromImage EmulatedImage();
+
+// The image file's bytes, of any family.
+eeprom::FamilyImage EmulatedImageBytes();
 
 // Replaces the image file; the chip shows it after a re-plug.
-void SetEmulatedImage(const ftdi_bench::EepromImage& image);
+void SetEmulatedImage(const eeprom::EepromImage& image);
 
 }  // namespace test_support

@@ -6,7 +6,11 @@
 #     line's identity and the serial, the log has its line, SN advances;
 #   `verify` of that chip: exit 0;
 #   `verify` after the chip was written back to the factory image: exit 7,
-#     naming the serial and the description.
+#     naming the serial and the description;
+#   `program` on a chip that ignores writes, and on one that keeps the AND
+#     of the old and new word: exit 5, the serial used up, no log line;
+#   an FT2232H, listed by the library once per channel: `list` shows one
+#     device of two channels, `program` programs it through channel A.
 #
 # usage: emulated_station_test.sh --build DIR --bin-dir REL --libftdi-dir REL --emulator FILE
 set -euo pipefail
@@ -88,5 +92,38 @@ station verify
 for field in SerialNumber Description; do
   grep -q "$field" "$work/station.stdout" "$work/station.stderr" || fail "verify does not name $field"
 done
+
+for model in ignores-writes ands-writes; do
+  begin "program a chip that $model"
+  emu factory
+  emu "model $model"
+  emu replug
+  sn_before=$(grep '^SN=' "$settings")
+  station program
+  [ "$status" -eq 5 ] || fail "kalvane-station program exited with $status on a chip that $model, not 5"
+  grep -q FT_EEPROM_WRITE_FAILED "$work/station.stdout" "$work/station.stderr" ||
+    fail "the failure does not name FT_EEPROM_WRITE_FAILED"
+  [ "$(grep '^SN=' "$settings")" != "$sn_before" ] || fail "the failed programming did not use up its serial"
+  [ "$(wc -l <"$line/production.log")" -eq 1 ] || fail "a failed programming wrote a log line"
+  emu "model genuine"
+done
+
+begin "list and program a dual-port chip"
+emu "family FT2232H 64"
+status=0
+(cd "$line" && exec timeout "$wait_seconds" env "${emulated_env[@]}" \
+  LD_LIBRARY_PATH="$prefix/$libftdi_rel" "$station" list >"$work/station.stdout" 2>"$work/station.stderr") ||
+  status=$?
+[ "$status" -eq 0 ] || fail "kalvane-station list exited with $status"
+[ "$(grep -c '^I_DEVICE' "$work/station.stdout")" -eq 1 ] || fail "the chip is not listed once"
+grep -q '^I_DEVICE index=0 type=FT2232H .*channels=2' "$work/station.stdout" || fail "the listing is not the chip's"
+next=$(sed -n 's/^SN=\([^ ]*\).*/\1/p' "$settings")
+station program
+[ "$status" -eq 0 ] || fail "kalvane-station program exited with $status on an FT2232H"
+emu show
+case "$reply" in
+  *"SerialNumber=$next Checksum=ok") ;;
+  *) fail "the FT2232H holds '$reply', not $next" ;;
+esac
 
 say "passed"

@@ -1,7 +1,8 @@
-// The emulated FT232R's two models as the libftdi1-based libraries meet
-// them: a genuine chip writes its EEPROM in aligned 32-bit pairs only after
-// the preparation sequence and ignores an image whose checksum does not
-// match; a clone stores every word at once and shows any programmed image.
+// The emulated FT232R's models as the libftdi1-based libraries meet them: a
+// genuine chip writes its EEPROM in aligned 32-bit pairs (after the
+// preparation sequence where that rule is on) and ignores an image whose
+// checksum does not match; a clone stores every word at once and shows any
+// programmed image; the two failure models end in a failed read-back.
 #include <gtest/gtest.h>
 #include <umockdev.h>
 
@@ -10,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "eeprom/chip_type.h"
+#include "eeprom/eeprom_image.h"
 #include "emulated_chip.h"
 #include "ftdi/d2xx.h"
-#include "sim/chip_type.h"
-#include "sim/eeprom_image.h"
 #include "usb/ftdi_chip.h"
 #include "usb/linked_exports.h"
 
@@ -23,7 +24,7 @@ using test_support::EmulatedImage;
 using test_support::FreshEmulatedChip;
 
 std::uint16_t ImageWord(unsigned address) {
-    const ftdi_bench::EepromImage image = EmulatedImage();
+    const eeprom::EepromImage image = EmulatedImage();
     const std::size_t low = std::size_t{2} * address;
     return static_cast<std::uint16_t>(image[low] | image[low + 1] << 8);
 }
@@ -36,9 +37,21 @@ std::unique_ptr<FtdiChip> OpenChip() {
     return chip;
 }
 
-TEST(GenuineChipModel, CommitsWholePairsOnlyAfterThePreparation) {
+TEST(GenuineChipModel, CommitsWholePairsPreparedOrNotByDefault) {
+    FreshEmulatedChip(ChipModel::Genuine);
+    std::unique_ptr<FtdiChip> chip = OpenChip();
+    ASSERT_NE(chip, nullptr);
+    ASSERT_EQ(chip->WriteWord(0x04, 0x1234), FT_OK);
+    EXPECT_NE(ImageWord(0x04), 0x1234) << "staged only";
+    ASSERT_EQ(chip->WriteWord(0x05, 0x5678), FT_OK);
+    EXPECT_EQ(ImageWord(0x04), 0x1234);
+    EXPECT_EQ(ImageWord(0x05), 0x5678);
+}
+
+TEST(GenuineChipModel, CommitsWholePairsOnlyAfterThePreparationWhenTheRuleIsOn) {
     Ft232rEmulator& emulator = FreshEmulatedChip(ChipModel::Genuine);
     ASSERT_TRUE(umockdev_in_mock_environment()) << "libumockdev-preload is not loaded";
+    emulator.SetPreparationRequired(true);
     const std::uint16_t word10 = ImageWord(0x10);
     std::unique_ptr<FtdiChip> chip = OpenChip();
     ASSERT_NE(chip, nullptr);
@@ -90,10 +103,10 @@ class BadChecksum : public ::testing::TestWithParam<ChipModel> {};
 // the image's strings out as a good read; programming repairs it.
 TEST_P(BadChecksum, IsNeverReadAsAnIdentityAndProgrammingRepairsIt) {
     Ft232rEmulator& emulator = FreshEmulatedChip(GetParam());
-    ftdi_bench::EepromContents contents =
-        ftdi_bench::DecodeImage(ftdi_bench::FactoryImage(ftdi_bench::ChipType::FT232R, "J2000001")).contents;
+    eeprom::EepromContents contents =
+        eeprom::DecodeImage(eeprom::FactoryImage(eeprom::ChipType::FT232R, "J2000001")).contents;
     contents.description = "Demo";
-    ftdi_bench::EepromImage image = ftdi_bench::EncodeImage(contents);
+    eeprom::EepromImage image = eeprom::EncodeImage(contents);
     image[0x7E] ^= 0x01;
     test_support::SetEmulatedImage(image);
     emulator.Replug();
@@ -133,7 +146,7 @@ TEST_P(BadChecksum, IsNeverReadAsAnIdentityAndProgrammingRepairsIt) {
     record.SerNumEnableR = 1;
     ASSERT_EQ(FT_EE_Program(handle, &record), FT_OK);
     ASSERT_EQ(FT_Close(handle), FT_OK);
-    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(EmulatedImage());
+    const eeprom::DecodedImage decoded = eeprom::DecodeImage(EmulatedImage());
     EXPECT_TRUE(decoded.checksumOk);
     EXPECT_EQ(decoded.contents.serialNumber, "J2000002");
 
@@ -147,6 +160,44 @@ TEST_P(BadChecksum, IsNeverReadAsAnIdentityAndProgrammingRepairsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, BadChecksum, ::testing::Values(ChipModel::Genuine, ChipModel::Clone),
+                         [](const ::testing::TestParamInfo<ChipModel>& info) {
+                             return std::string(test_support::ModelName(info.param));
+                         });
+
+class FailingChip : public ::testing::TestWithParam<ChipModel> {};
+
+// A chip that takes every write as accepted but holds something else: only
+// the read-back after the writes finds it, and the serial is not reported as
+// programmed.
+TEST_P(FailingChip, EndsInWriteFailedThroughTheReadBack) {
+    FreshEmulatedChip(GetParam());
+    const eeprom::EepromImage before = EmulatedImage();
+    std::string manufacturer = "VORT";
+    std::string description = "Demo";
+    std::string serial = "J2000001";
+    FT_PROGRAM_DATA record{};
+    record.Signature2 = 0xFFFFFFFF;
+    record.Version = 2;
+    record.VendorId = 0x0403;
+    record.ProductId = 0x6001;
+    record.Manufacturer = manufacturer.data();
+    record.Description = description.data();
+    record.SerialNumber = serial.data();
+    record.SerNumEnableR = 1;
+    FT_HANDLE handle = nullptr;
+    ASSERT_EQ(FT_Open(0, &handle), FT_OK);
+    EXPECT_EQ(FT_EE_Program(handle, &record), FT_EEPROM_WRITE_FAILED);
+    EXPECT_EQ(FT_Close(handle), FT_OK);
+    const eeprom::DecodedImage decoded = eeprom::DecodeImage(EmulatedImage());
+    EXPECT_FALSE(decoded.state == eeprom::ImageState::Programmed && decoded.checksumOk &&
+                 decoded.contents.serialNumber == serial);
+    if (GetParam() == ChipModel::IgnoresWrites) {
+        EXPECT_EQ(EmulatedImage(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FailingChip,
+                         ::testing::Values(ChipModel::IgnoresWrites, ChipModel::AndsWrites),
                          [](const ::testing::TestParamInfo<ChipModel>& info) {
                              return std::string(test_support::ModelName(info.param));
                          });

@@ -107,8 +107,8 @@ TEST_P(BothDecoders, AgreeWithTheSettingsFieldByField) {
     const Settings& s = GetParam();
     ASSERT_NO_FATAL_FAILURE(Program(s));
 
-    const ftdi_bench::DecodedImage bench = ftdi_bench::DecodeImage(test_support::EmulatedImage());
-    ASSERT_EQ(bench.state, ftdi_bench::ImageState::Programmed);
+    const eeprom::DecodedImage bench = eeprom::DecodeImage(test_support::EmulatedImage());
+    ASSERT_EQ(bench.state, eeprom::ImageState::Programmed);
     EXPECT_TRUE(bench.checksumOk);
     EXPECT_EQ(bench.contents.vendorId, s.vendorId);
     EXPECT_EQ(bench.contents.productId, s.productId);
@@ -130,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                                false, true},
                       Settings{"SelfPoweredOwnIds", 0x1234, 0x5678, "ACME", "Sensor board", "SB-000042", 100,
                                true, false, true, false},
-                      Settings{"FullStringBudget", 0x0403, 0x6015, "Manufacturer Name", "Product Desc",
-                               "SN0123456789ABCD", 500, false, false, false, true}),
+                      // 48 characters with no manufacturer ID; a serial of
+                      // FTDI's longest, 15 characters.
+                      Settings{"FullStringBudget", 0x0403, 0x6015, "Manufacturer Name", "Product Descript",
+                               "SN0123456789ABC", 500, false, false, false, true}),
     [](const ::testing::TestParamInfo<Settings>& info) { return std::string(info.param.name); });
 
 struct SerialChange {
@@ -178,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Serials, SerialChanges,
 // serial leave, each programmed over the one before.
 TEST(DescriptionLengths, EachLeavesTheImageLibftdi1Decodes) {
     Ft232rEmulator& emulator = test_support::FreshEmulatedChip(ChipModel::Genuine);
-    const std::size_t budget = ftdi_bench::kMaxStringCharacters - 4 - 8;
+    const std::size_t budget = eeprom::kStringCharacters - 4 - 2 - 8;  // "VORT", "J2"
     for (std::size_t length = 0; length <= budget; ++length) {
         SCOPED_TRACE("description of " + std::to_string(length) + " characters");
         std::string description;

@@ -6,12 +6,15 @@
 #include <umockdev.h>
 
 #include <array>
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <tuple>
 
+#include "eeprom/eeprom_image.h"
 #include "emulated_chip.h"
 #include "ftdi/d2xx.h"
+#include "tests/eeprom/program_cases.h"
 #include "usb/linked_exports.h"
 
 namespace {
@@ -107,7 +110,7 @@ TEST_P(LibftdiD2xx, ProgramsOnlyTheWordsThatDifferAndReadsThemBackAfterAReplug) 
     ASSERT_EQ(FT_EE_Program(handle, &record), FT_OK);
     DWORD userArea = 0;
     ASSERT_EQ(FT_EE_UASize(handle, &userArea), FT_OK);
-    EXPECT_EQ(userArea, 2u * (46 - 4 - 4 - 8));
+    EXPECT_EQ(userArea, 2u * (48 - 4 - 2 - 4 - 8));
     // The same record again: nothing differs, nothing is written.
     emulator_->ResetControlTransfers();
     ASSERT_EQ(FT_EE_Program(handle, &record), FT_OK);
@@ -155,7 +158,7 @@ protected:
 
 TEST_P(LibftdiD2xxFaults, GiveTheirStatusAndNeverAGoodImage) {
     const FaultCase& c = std::get<FaultCase>(GetParam());
-    const ftdi_bench::EepromImage before = EmulatedImage();
+    const eeprom::EepromImage before = EmulatedImage();
     std::string description(c.descriptionLength, 'D');
     std::string serial = "J2000001";
     FT_PROGRAM_DATA record = Record(description.data(), serial.data());
@@ -165,12 +168,12 @@ TEST_P(LibftdiD2xxFaults, GiveTheirStatusAndNeverAGoodImage) {
     EXPECT_EQ(FT_EE_Program(handle, &record), c.expected);
     FT_Close(handle);
 
-    const ftdi_bench::EepromImage after = EmulatedImage();
+    const eeprom::EepromImage after = EmulatedImage();
     if (c.fault == WriteFault::None) {
         EXPECT_EQ(after, before) << "a record that does not fit changed the chip";
     } else {
-        const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(after);
-        EXPECT_FALSE(decoded.state == ftdi_bench::ImageState::Programmed && decoded.checksumOk &&
+        const eeprom::DecodedImage decoded = eeprom::DecodeImage(after);
+        EXPECT_FALSE(decoded.state == eeprom::ImageState::Programmed && decoded.checksumOk &&
                      decoded.contents.serialNumber == "J2000001")
             << "a failed programming left a valid image with the new serial number";
     }
@@ -193,6 +196,52 @@ INSTANTIATE_TEST_SUITE_P(
 // libftdi1 takes ftdi_sio off the chip while a handle is open and gives it
 // back on close (the operator's /dev/ttyUSBn), and the latency timer that
 // the writes need is given back too.
+class LibftdiProgramCases : public ::testing::TestWithParam<program_cases::ProgramCase> {};
+
+// The cases the bench's library answers too: the status, the user-area size
+// with the manufacturer ID counted, the made-up serial, the user area kept
+// and a refused record leaving the chip as it was.
+TEST_P(LibftdiProgramCases, ProgramOrRefuseAsTheBenchDoesAndKeepTheUserArea) {
+    const program_cases::ProgramCase& test = GetParam();
+    FreshEmulatedChip(ChipModel::Genuine);
+    const eeprom::EepromImage before = program_cases::PatternedImage();
+    test_support::SetEmulatedImage(before);
+    FT_HANDLE handle = nullptr;
+    ASSERT_EQ(FT_Open(0, &handle), FT_OK);
+    std::string manufacturer = test.manufacturer;
+    std::string manufacturerId = test.manufacturerId;
+    std::string description = test.description;
+    std::string serialNumber = test.serialNumber;
+    FT_PROGRAM_DATA data = Record(description.data(), serialNumber.data());
+    data.Manufacturer = manufacturer.data();
+    data.ManufacturerId = manufacturerId.data();
+    const std::time_t start = std::time(nullptr);
+    ASSERT_EQ(FT_EE_Program(handle, &data), test.status);
+    const std::time_t end = std::time(nullptr);
+    const eeprom::EepromImage after = EmulatedImage();
+    if (test.status != FT_OK) {
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(FT_Close(handle), FT_OK);
+        return;
+    }
+    const eeprom::DecodedImage decoded = eeprom::DecodeImage(after);
+    ASSERT_TRUE(decoded.checksumOk);
+    const std::string serial = decoded.contents.serialNumber;
+    EXPECT_TRUE(program_cases::ExpectedSerial(test, serial, start, end)) << serial;
+    for (std::size_t i = program_cases::StringsEnd(test, serial); i < 0x7E; ++i) {
+        EXPECT_EQ(after[i], before[i]) << "user-area byte " << i;
+    }
+    DWORD size = 9999;
+    EXPECT_EQ(FT_EE_UASize(handle, &size), FT_OK);
+    EXPECT_EQ(size, test.userAreaSize);
+    EXPECT_EQ(FT_Close(handle), FT_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, LibftdiProgramCases, ::testing::ValuesIn(program_cases::kProgramCases),
+                         [](const ::testing::TestParamInfo<program_cases::ProgramCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_P(LibftdiD2xx, GivesTheSerialDriverAndTheLatencyBackAfterEveryClose) {
     EXPECT_TRUE(test_support::SerialDriverBoundInSysfs());
     std::string description = "Demo";
@@ -236,7 +285,7 @@ TEST_P(LibftdiD2xx, SeesAProgrammedIdOnlyOnceFtSetVidPidNamesIt) {
 // handle, then a null pointer, each refused with the chip left as it was.
 TEST_P(LibftdiD2xx, EepromCallsRefuseAnUnknownHandleAndANullPointer) {
     FT_HANDLE handle = OpenFirst();
-    const ftdi_bench::EepromImage before = EmulatedImage();
+    const eeprom::EepromImage before = EmulatedImage();
     auto* const unknown = reinterpret_cast<FT_HANDLE>(0x1234);
     FT_PROGRAM_DATA data{};
     DWORD size = 0;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "eeprom/chip_family.h"
+#include "eeprom/family_image.h"
 #include "usb/chip_kind.h"
 #include "usb/eeprom_words.h"
 #include "usb/usb_location.h"
@@ -89,6 +91,14 @@ TEST(LocationFromPortPath, IsNoLocationForAPathThirtyTwoBitsCannotHold) {
     EXPECT_NE(LocationOfPath({1, {31, 15}}), kNoLocation);
 }
 
+TEST(ChannelLocation, IsTheChipsPathWithTheChannelAsOneMorePort) {
+    EXPECT_EQ(ChannelLocation(0x03020000, 0), LocationOfPath({3, {2, 1}}));
+    EXPECT_EQ(ChannelLocation(0x03020000, 3), LocationOfPath({3, {2, 4}}));
+    EXPECT_EQ(ChannelLocation(0x01040003, 1), LocationOfPath({1, {4, 3, 2}}));
+    EXPECT_EQ(ChannelLocation(0x01041234, 0), kNoLocation) << "four hubs leave no digit";
+    EXPECT_EQ(ChannelLocation(kNoLocation, 0), kNoLocation);
+}
+
 TEST(DeviceTypeFromRelease, FollowsLibftdi1sRule) {
     struct Case {
         std::uint16_t release;
@@ -108,20 +118,72 @@ TEST(DeviceTypeFromRelease, FollowsLibftdi1sRule) {
     }
 }
 
-TEST(DifferingPairs, AreAlignedAscendingWithTheChecksumPairLast) {
-    ftdi_bench::EepromImage current{};
-    ftdi_bench::EepromImage wanted{};
-    EXPECT_TRUE(DifferingPairs(current, wanted).empty());
+TEST(DifferingUnits, AreAlignedFt232rPairsAscendingWithTheChecksumPairLast) {
+    const eeprom::ChipFamily& ft232r = *eeprom::FamilyOfType(FT_DEVICE_232R);
+    const eeprom::FamilyImage current(128, 0);
+    eeprom::FamilyImage wanted = current;
+    EXPECT_TRUE(DifferingUnits(ft232r, current, wanted).empty());
     wanted[0x7F] = 0x12;  // checksum word 0x3F: pair 0x3E
     wanted[0x0B] = 0x01;  // word 5, high byte: pair 4
     wanted[0x00] = 0x02;  // word 0: pair 0
     wanted[0x50] = 0x03;  // word 0x28: pair 0x28
     wanted[0x0C] = 0x04;  // word 6: pair 6
-    EXPECT_EQ(DifferingPairs(current, wanted), (std::vector<unsigned>{0, 4, 6, 0x28, 0x3E}));
+    EXPECT_EQ(DifferingUnits(ft232r, current, wanted), (std::vector<unsigned>{0, 4, 6, 0x28, 0x3E}));
     wanted = current;
     wanted[0x7C] = 0x01;  // word 0x3E alone still writes the checksum pair, last
     wanted[0x03] = 0x01;  // word 1: pair 0
-    EXPECT_EQ(DifferingPairs(current, wanted), (std::vector<unsigned>{0, 0x3E}));
+    EXPECT_EQ(DifferingUnits(ft232r, current, wanted), (std::vector<unsigned>{0, 0x3E}));
+}
+
+TEST(DifferingUnits, AreSingleWordsElsewhereWithTheChecksumWordLast) {
+    const eeprom::ChipFamily& ftx = *eeprom::FamilyOfType(FT_DEVICE_X_SERIES);
+    const eeprom::FamilyImage current(256, 0);
+    eeprom::FamilyImage wanted = current;
+    wanted[0xFE] = 0x01;  // checksum word 0x7F
+    wanted[0x0B] = 0x01;  // word 5
+    wanted[0x0D] = 0x01;  // word 6
+    wanted[0xA1] = 0x01;  // word 0x50
+    EXPECT_EQ(DifferingUnits(ftx, current, wanted), (std::vector<unsigned>{5, 6, 0x50, 0x7F}));
+    const eeprom::ChipFamily& ft2232h = *eeprom::FamilyOfType(FT_DEVICE_2232H);
+    const eeprom::FamilyImage small(128, 0);
+    wanted = small;
+    wanted[0x7E] = 0x01;  // a 93C46's checksum word 0x3F
+    wanted[0x02] = 0x01;  // word 1
+    EXPECT_EQ(DifferingUnits(ft2232h, small, wanted), (std::vector<unsigned>{1, 0x3F}));
+}
+
+// A chip in memory: words as a 93Cx6 of `words` words answers them
+// (addresses wrap around), or an internal memory.
+class MemoryChip final : public EepromWords {
+public:
+    explicit MemoryChip(unsigned words) : memory_(words, 0xFFFF) {}
+    FT_STATUS ReadWord(unsigned address, std::uint16_t& value) override {
+        value = memory_[address % memory_.size()];
+        return FT_OK;
+    }
+    FT_STATUS WriteWord(unsigned address, std::uint16_t value) override {
+        memory_[address % memory_.size()] = value;
+        return FT_OK;
+    }
+    FT_STATUS PrepareWrites() override { return FT_OK; }
+    FT_STATUS FinishWrites() override { return FT_OK; }
+    std::vector<std::uint16_t> memory_;
+};
+
+TEST(ReadChipImage, TellsA93c46FromALargerEepromByItsWrapAround) {
+    const eeprom::ChipFamily& ft2232h = *eeprom::FamilyOfType(FT_DEVICE_2232H);
+    for (const unsigned words : {64u, 128u, 256u}) {
+        MemoryChip chip(words);
+        for (unsigned i = 0; i < words; ++i) chip.memory_[i] = static_cast<std::uint16_t>(i * 3);
+        eeprom::FamilyImage image;
+        ASSERT_EQ(ReadChipImage(chip, ft2232h, image), FT_OK);
+        EXPECT_EQ(image.size(), words == 64 ? 128u : 256u) << words << " words";
+    }
+    const eeprom::ChipFamily& ftx = *eeprom::FamilyOfType(FT_DEVICE_X_SERIES);
+    MemoryChip mtp(1024);
+    eeprom::FamilyImage image;
+    ASSERT_EQ(ReadChipImage(mtp, ftx, image), FT_OK);
+    EXPECT_EQ(image.size(), 256u);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // "SaveInfo()" of the window (Qt's offscreen platform) through the
 // libftdi1-based D2XX library, loaded by name from LD_LIBRARY_PATH, on the
-// emulated FT232R, as a genuine chip and as a clone: each failure shows its
-// status in the error box, writes no log line and leaves no image with the
-// serial on the chip; the next click repairs the chip.
+// emulated FT232R, as a genuine chip, as a clone and as the two chips that
+// fail silently: each failure shows its status in the error box, writes no
+// log line and leaves no image with the serial on the chip; the next click
+// repairs the chip.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "eeprom/chip_family.h"
+#include "eeprom/family_image.h"
 #include "emulated_chip.h"
 #include "platform/profile.h"
 #include "qt/qt_main_form.h"
@@ -86,8 +89,8 @@ protected:
 // True when the chip in use shows `serial`: its image holds it with a
 // checksum that matches (a genuine chip ignores any other image).
 bool ChipCarries(const std::string& serial) {
-    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(test_support::EmulatedImage());
-    return decoded.state == ftdi_bench::ImageState::Programmed && decoded.checksumOk &&
+    const eeprom::DecodedImage decoded = eeprom::DecodeImage(test_support::EmulatedImage());
+    return decoded.state == eeprom::ImageState::Programmed && decoded.checksumOk &&
            decoded.contents.serialNumber == serial;
 }
 
@@ -110,6 +113,31 @@ INSTANTIATE_TEST_SUITE_P(Models, WindowOnEachModel, ::testing::Values(ChipModel:
                              return std::string(test_support::ModelName(info.param));
                          });
 
+// An FT2232H, listed by the library once per channel, is the one device
+// attached: the window programs it through channel A, keeping its own bytes.
+TEST_F(WindowOnEmulatedChip, SaveInfoProgramsADualPortChip) {
+    const ChipProfile profile{FT_DEVICE_2232H, 64};
+    const eeprom::ChipFamily& family = *eeprom::FamilyOfType(profile.type);
+    eeprom::FamilyImage memory(128, 0x5A);
+    eeprom::EepromContents maker;
+    maker.vendorId = 0x0403;
+    maker.productId = family.productId;
+    maker.manufacturer = "FTDI";
+    maker.description = "Board";
+    maker.serialNumber = "FT000001";
+    memory = eeprom::ProgramFamilyImage(family, memory, maker);
+    test_support::FreshEmulatedFamilyChip(profile, memory);
+    Start("Demo board").Button2->click();
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
+    const eeprom::FamilyImage after = test_support::EmulatedImageBytes();
+    const eeprom::DecodedImage decoded = eeprom::DecodeFamilyImage(family, after);
+    EXPECT_TRUE(decoded.checksumOk);
+    EXPECT_EQ(decoded.contents.serialNumber, "J2000001");
+    EXPECT_EQ(after[family.eepromTypeByte], 0x5A) << "the EEPROM type stays as read";
+    EXPECT_EQ(StoredSerial(), "J2000002");
+    EXPECT_EQ(LogLines().size(), 1u);
+}
+
 class WindowFaults : public WindowOnEmulatedChip,
                      public ::testing::WithParamInterface<std::tuple<FaultCase, ChipModel>> {};
 
@@ -131,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, WindowFaults,
     ::testing::Combine(
         ::testing::Values(
-            FaultCase{"StringsTooLong", WriteFault::None, 0, "A description that is far too long for it",
+            FaultCase{"ManufacturerAndDescriptionOver40", WriteFault::None, 0,
+                      "A description that is far too long for it", "FT_INVALID_PARAMETER"},
+            FaultCase{"StringsOverTheEeprom", WriteFault::None, 0, "Thirty-five characters of a product",
                       "FT_OTHER_ERROR"},
             FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board", "FT_IO_ERROR"},
             FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, "Demo board", "FT_IO_ERROR"},
@@ -141,6 +171,25 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<FaultCase>(info.param).name) +
                test_support::ModelName(std::get<ChipModel>(info.param));
     });
+
+class WindowOnFailingChip : public WindowOnEmulatedChip, public ::testing::WithParamInterface<ChipModel> {};
+
+// A chip that takes every write as accepted but does not hold it: the
+// read-back shows the failure, the serial is used up and nothing is logged.
+TEST_P(WindowOnFailingChip, ShowsWriteFailedAndUsesUpTheSerial) {
+    test_support::FreshEmulatedChip(GetParam());
+    Start("Demo board").Button2->click();
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{kFailureBox + "FT_EEPROM_WRITE_FAILED."});
+    EXPECT_EQ(StoredSerial(), "J2000002");
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_FALSE(ChipCarries("J2000001"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WindowOnFailingChip,
+                         ::testing::Values(ChipModel::IgnoresWrites, ChipModel::AndsWrites),
+                         [](const ::testing::TestParamInfo<ChipModel>& info) {
+                             return std::string(test_support::ModelName(info.param));
+                         });
 
 class FaultAtEveryWrite : public WindowOnEmulatedChip, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -176,8 +225,10 @@ TEST_P(FaultAtEveryWrite, EndsInAnErrorAndTheNextClickRepairsTheChip) {
         EXPECT_EQ(lines[0].substr(0, 9), "J2000002\t");
         EXPECT_EQ(StoredSerial(), "J2000003");
     }
-    // Every write of the programming was hit: a factory chip takes 40.
-    EXPECT_EQ(position - 1, 40u);
+    // Every write of the programming was hit: a factory chip takes 34, the
+    // pairs of the configuration, the strings and the checksum (the user
+    // area after the strings is never written).
+    EXPECT_EQ(position - 1, 34u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -16,7 +17,7 @@
 
 namespace {
 
-using ftdi_bench::EepromImage;
+using eeprom::EepromImage;
 
 constexpr const char* kRootHubPath = "/devices/pci0000:00/0000:00:14.0/usb3";
 // The interface's "driver" link while ftdi_sio is bound, relative to the
@@ -64,9 +65,9 @@ void Complete(UMockdevIoctlClient* client, long result, int error) {
 
 Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId, ChipModel model,
                                const std::vector<std::uint8_t>& portPath)
-    : imageFile_(std::move(imageFile)), model_(model) {
+    : imageFile_(std::move(imageFile)), model_(model), family_(eeprom::FamilyOfType(FT_DEVICE_232R)) {
     if (portPath.empty() || portPath.size() > 7) throw std::invalid_argument("a port path has 1 to 7 ports");
-    ReadImageFile(imageFile_);  // must exist
+    ReadImageBytes(imageFile_);  // must exist
     // The factory area: 0xFFFF but for the two chip-ID words.
     for (std::uint16_t& word : factoryWords_) word = 0xFFFF;
     const auto [word43, word44] = WordsForChipId(chipId);
@@ -138,7 +139,7 @@ void Ft232rEmulator::PlugIn() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++deviceNumber_;
-        identity_ = IdentityOfImage(ReadImageFile(imageFile_), model_);
+        identity_ = IdentityOfImage(*family_, ReadImageBytes(imageFile_), model_);
         gone_ = false;
         plugged_ = true;
         latency_ = kDefaultLatency;
@@ -189,6 +190,24 @@ void Ft232rEmulator::SetModel(ChipModel model) {
 ChipModel Ft232rEmulator::Model() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return model_;
+}
+
+void Ft232rEmulator::SetProfile(const ChipProfile& profile) {
+    const eeprom::ChipFamily* family = eeprom::FamilyOfType(profile.type);
+    if (family == nullptr) throw std::invalid_argument("no such chip family");
+    std::lock_guard<std::mutex> lock(mutex_);
+    profile_ = profile;
+    family_ = family;
+}
+
+ChipProfile Ft232rEmulator::Profile() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return profile_;
+}
+
+void Ft232rEmulator::SetPreparationRequired(bool required) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    preparationRequired_ = required;
 }
 
 std::uint8_t Ft232rEmulator::Latency() const {
@@ -439,10 +458,24 @@ int Ft232rEmulator::ControlTransfer(const std::uint8_t* setup, std::uint8_t* dat
 }
 
 std::uint16_t Ft232rEmulator::ReadWord(unsigned address) const {
+    if (family_->type != FT_DEVICE_232R) {
+        unsigned word = 0;
+        if (!FamilyWordAt(address, word)) return 0xFFFF;
+        const eeprom::FamilyImage image = ReadImageBytes(imageFile_);
+        if (2 * std::size_t{word} + 1 >= image.size()) return 0xFFFF;
+        return Le16(image.data() + 2 * std::size_t{word});
+    }
     if (address >= 2 * kUserAreaWords) return 0xFFFF;
     if (address >= kUserAreaWords) return factoryWords_[address - kUserAreaWords];
     const EepromImage image = ReadImageFile(imageFile_);
     return Le16(image.data() + 2 * static_cast<std::size_t>(address));
+}
+
+bool Ft232rEmulator::FamilyWordAt(unsigned address, unsigned& word) const {
+    if (profile_.eepromWords == 0) return false;
+    // An external 93Cx6 sees only the address bits of its size.
+    word = family_->storage == eeprom::Storage::External ? address % profile_.eepromWords : address;
+    return word < profile_.eepromWords;
 }
 
 int Ft232rEmulator::WriteWord(unsigned address, std::uint16_t value) {
@@ -457,17 +490,44 @@ int Ft232rEmulator::WriteWord(unsigned address, std::uint16_t value) {
         }
         value ^= 0x0001;
     }
-    if (model_ == ChipModel::Clone) {
-        StoreWords(address, &value, 1);
-        return 0;
+    if (family_->type != FT_DEVICE_232R) return WriteFamilyWord(address, value);
+    switch (model_) {
+        case ChipModel::IgnoresWrites:
+            return 0;
+        case ChipModel::AndsWrites:
+            value &= ReadWord(address);
+            [[fallthrough]];
+        case ChipModel::Clone:
+            StoreWords(address, &value, 1);
+            return 0;
+        case ChipModel::Genuine:
+            break;
     }
-    if (preparation_ != Preparation::Ready || latency_ != kWriteLatency) value = 0xFFFF;
+    if (preparationRequired_ && (preparation_ != Preparation::Ready || latency_ != kWriteLatency))
+        value = 0xFFFF;
     if (address % 2 == 0) {
         staged_ = value;
         return 0;
     }
     const std::uint16_t pair[2] = {staged_, value};
     StoreWords(address - 1, pair, 2);
+    return 0;
+}
+
+int Ft232rEmulator::WriteFamilyWord(unsigned address, std::uint16_t value) {
+    const bool readOnly = std::any_of(family_->readOnly.begin(), family_->readOnly.end(),
+                                      [address](const eeprom::WordRange& range) {
+                                          return address >= range.first && address <= range.last;
+                                      });
+    if (readOnly) return -EPIPE;
+    unsigned word = 0;
+    if (!FamilyWordAt(address, word) || model_ == ChipModel::IgnoresWrites) return 0;
+    if (model_ == ChipModel::AndsWrites) value &= ReadWord(address);
+    eeprom::FamilyImage image = ReadImageBytes(imageFile_);
+    if (2 * std::size_t{word} + 1 >= image.size()) return 0;
+    image[2 * std::size_t{word}] = static_cast<std::uint8_t>(value & 0xFF);
+    image[2 * std::size_t{word} + 1] = static_cast<std::uint8_t>(value >> 8);
+    WriteImageBytes(imageFile_, image);
     return 0;
 }
 

@@ -1,6 +1,9 @@
-// An FT232R emulated at the level of the kernel's USB device files, on
+// An FTDI chip emulated at the level of the kernel's USB device files, on
 // umockdev: a sysfs record and a /dev/bus/usb node whose usbfs ioctls this
-// class answers, so that the unchanged libusb and libftdi1 drive it.
+// class answers, so that the unchanged libusb and libftdi1 drive it. It is an
+// FT232R unless a profile (ChipProfile) names another family of the family
+// table; what follows describes the FT232R, and "Other families" below what
+// differs.
 //
 // What it models: the device and configuration descriptors (bcdDevice
 // 0x0600); string descriptors taken from the EEPROM image when the chip was
@@ -14,19 +17,32 @@
 // (words 0x00-0x3F) lives in a 128-byte image file in the bench's layout,
 // read and written on every access.
 //
-// EEPROM writes of a genuine chip (ChipModel::Genuine, the default):
-// - a write to an even address is only staged; a write to an odd address
-//   commits the staged word and itself as the pair (odd - 1, odd). A staged
-//   word with no odd write after it is dropped; an odd write with no even
-//   write before it commits whatever is staged: the last even word written
-//   since the chip was plugged in, 0xFFFF before the first. (What silicon
-//   commits then is not known; the library never sends a lone word.)
-// - a write counts only when the preparation sequence came before it: since
-//   the last reset request (0x00, wValue 0), a modem-status poll and then
-//   the latency timer set to 0x77, and the latency still 0x77. Without it the
-//   word written becomes 0xFFFF, as reported for chips written without that
-//   latency.
-// A clone (ChipModel::Clone) stores each word at once, prepared or not.
+// EEPROM writes of a genuine FT232R (ChipModel::Genuine, the default): a
+// write to an even address is only staged; a write to an odd address
+// commits the staged word and itself as the pair (odd - 1, odd). A staged
+// word with no odd write after it is dropped; an odd write with no even
+// write before it commits whatever is staged: the last even word written
+// since the chip was plugged in, 0xFFFF before the first. (What silicon
+// commits then is not known; the library never sends a lone word.)
+// A clone (ChipModel::Clone) stores each word at once. Two failure models
+// answer every write as accepted: ChipModel::IgnoresWrites keeps nothing,
+// ChipModel::AndsWrites stores each word at once as the AND of the old and
+// the new word.
+//
+// The preparation rule, an option (SetPreparationRequired; off by default,
+// since pyftdi writes real FT232Rs without it): a write counts only when,
+// since the last reset request (0x00, wValue 0), a modem-status poll and then
+// the latency timer set to 0x77 came before it, and the latency is still
+// 0x77. Without it the word written becomes 0xFFFF, as reported for chips
+// written without that latency.
+//
+// Other families (ChipProfile): bcdDevice and FTDI's product ID from the
+// family's row; words written one at a time in every model but the two
+// failure models; the words of the row's read-only ranges (the FT-X factory
+// block) stall on write; an external EEPROM of 64, 128 or 256 words whose
+// addresses wrap around at its size (libftdi1 tells a 93C46 by that), or
+// none fitted (0 words: every word reads 0xFFFF and no write is kept); the
+// image file holds the memory's words. No chip ID beyond the FT232R.
 //
 // Not modelled: bulk data (a bulk IN gives the two modem-status bytes and
 // nothing else), timing (every transfer completes at once), timeouts, a
@@ -44,6 +60,8 @@
 #include <string>
 #include <vector>
 
+#include "eeprom/chip_family.h"
+#include "ftdi/d2xx.h"
 #include "usb_descriptors.h"
 
 // umockdev's own struct tags, declared here so that its GLib headers stay
@@ -54,6 +72,14 @@ struct _UMockdevIoctlBase;
 struct _UMockdevIoctlClient;
 struct _UMockdevIoctlData;
 // NOLINTEND(bugprone-reserved-identifier)
+
+// Which chip is emulated: a family of the family table and the words of its
+// configuration memory (the FT232R's user area is 64; an FT-X's checksummed
+// memory 128; an external EEPROM's 64, 128 or 256, or 0 for none fitted).
+struct ChipProfile {
+    FT_DEVICE type = FT_DEVICE_232R;
+    unsigned eepromWords = 64;
+};
 
 enum class WriteFault {
     None,
@@ -86,6 +112,12 @@ public:
     // The model emulated from the next plug-in on (Replug).
     void SetModel(ChipModel model);
     ChipModel Model() const;
+    // The chip emulated from the next plug-in on (Replug); the image file
+    // must then hold 2 x profile.eepromWords bytes.
+    void SetProfile(const ChipProfile& profile);
+    ChipProfile Profile() const;
+    // Whether a genuine FT232R's writes need the preparation sequence.
+    void SetPreparationRequired(bool required);
 
     // Whether ftdi_sio is bound to the chip's interface now.
     bool DriverBound() const;
@@ -113,8 +145,12 @@ private:
     // sets the number of data bytes transferred.
     int ControlTransfer(const std::uint8_t* setup, std::uint8_t* data, int dataLength, int& actualLength);
     int WriteWord(unsigned address, std::uint16_t value);
+    int WriteFamilyWord(unsigned address, std::uint16_t value);
     void StoreWords(unsigned address, const std::uint16_t* words, unsigned count);
     std::uint16_t ReadWord(unsigned address) const;
+    // The memory word an address reaches on a family other than the FT232R;
+    // false when it reaches none.
+    bool FamilyWordAt(unsigned address, unsigned& word) const;
     void SetDriverBound(bool bound);
     void PlugIn();
     void RemoveDevice();
@@ -142,6 +178,9 @@ private:
     unsigned writesUntilFault_ = 0;
     std::uint8_t latency_ = 16;
     ChipModel model_;
+    ChipProfile profile_;
+    const eeprom::ChipFamily* family_;  // profile_'s row
+    bool preparationRequired_ = false;
     // The preparation for writes since the last reset.
     enum class Preparation { None, Polled, Ready } preparation_ = Preparation::None;
     std::uint16_t staged_ = 0xFFFF;

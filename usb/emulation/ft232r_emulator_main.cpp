@@ -9,14 +9,21 @@
 // --clone a clone (ft232r_emulator.h). Prints "UMOCKDEV_DIR=<folder>", then
 // reads one command a line from stdin and answers each with one line:
 //   replug | unplug | factory | fault stall|drop|mismatch N | transfers |
-//   reset-transfers | show | model genuine|clone | driver
+//   reset-transfers | show | model genuine|clone|ignores-writes|ands-writes |
+//   prepare on|off | family NAME WORDS | driver
 // "factory" writes the factory image again and re-plugs the chip;
 // "transfers" answers with the count of control transfers; "show" with the
 // decoded image on one line ("VendorId=0x0403 ProductId=0x6001
 // Description=Demo SerialNumber=J2000001 Checksum=ok", or "blank" or
-// "unreadable"); "model" takes effect at the next re-plug; "driver" answers
+// "unreadable"); "model" takes effect at the next re-plug; "prepare" turns
+// the preparation rule of a genuine FT232R on or off; "family" makes the
+// chip one of the family NAME of the family table ("FT2232H", "FT-X"...)
+// with WORDS words of memory (64, 128 or 256; 0 for no EEPROM fitted),
+// programmed as a board maker might have (image_file.h), and re-plugs it
+// ("factory" makes it an FT232R again); "driver" answers
 // "ftdi_sio" while that driver is bound, else "none"; the others answer
 // "ok" (or "error: ..."). End of input or "quit" ends it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,15 +32,24 @@
 #include <sstream>
 #include <string>
 
+#include "eeprom/chip_family.h"
+#include "eeprom/family_image.h"
 #include "ft232r_emulator.h"
 #include "image_file.h"
 
 namespace {
 
-std::string ShowImage(const std::string& file) {
-    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(ReadImageFile(file));
-    if (decoded.state == ftdi_bench::ImageState::Blank) return "blank";
-    if (decoded.state == ftdi_bench::ImageState::Unreadable) return "unreadable";
+std::string ShowImage(const std::string& file, const ChipProfile& profile) {
+    eeprom::DecodedImage decoded;
+    if (profile.type == FT_DEVICE_232R) {
+        decoded = eeprom::DecodeImage(ReadImageFile(file));
+    } else {
+        eeprom::FamilyImage image = ReadImageBytes(file);
+        image.resize(std::min<std::size_t>(image.size(), 256));
+        if (!image.empty()) decoded = eeprom::DecodeFamilyImage(*eeprom::FamilyOfType(profile.type), image);
+    }
+    if (decoded.state == eeprom::ImageState::Blank) return "blank";
+    if (decoded.state == eeprom::ImageState::Unreadable) return "unreadable";
     char ids[64];
     std::snprintf(ids, sizeof ids, "VendorId=0x%04X ProductId=0x%04X", decoded.contents.vendorId,
                   decoded.contents.productId);
@@ -52,9 +68,21 @@ std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const st
         emulator.Unplug();
     } else if (command == "factory") {
         WriteFactoryImageFile(imageFile);
+        emulator.SetProfile(ChipProfile{});
+        emulator.Replug();
+    } else if (command == "family") {
+        std::string name;
+        unsigned eepromWords = 0;
+        words >> name >> eepromWords;
+        const auto& families = eeprom::ChipFamilies();
+        const auto family = std::find_if(families.begin(), families.end(),
+                                         [&](const eeprom::ChipFamily& row) { return name == row.name; });
+        if (family == families.end() || !family->realChipsProgrammed) return "error: family NAME WORDS";
+        WriteBoardMakerImageFile(imageFile, *family, eepromWords);
+        emulator.SetProfile({family->type, eepromWords});
         emulator.Replug();
     } else if (command == "show") {
-        return ShowImage(imageFile);
+        return ShowImage(imageFile, emulator.Profile());
     } else if (command == "fault") {
         std::string kind;
         unsigned nth = 0;
@@ -66,10 +94,21 @@ std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const st
         if (fault == WriteFault::None || nth == 0) return "error: fault stall|drop|mismatch N";
         emulator.ArmWriteFault(fault, nth);
     } else if (command == "model") {
-        std::string model;
-        words >> model;
-        if (model != "genuine" && model != "clone") return "error: model genuine|clone";
-        emulator.SetModel(model == "clone" ? ChipModel::Clone : ChipModel::Genuine);
+        std::string name;
+        words >> name;
+        bool known = false;
+        for (const ChipModel model :
+             {ChipModel::Genuine, ChipModel::Clone, ChipModel::IgnoresWrites, ChipModel::AndsWrites}) {
+            if (name != ChipModelName(model)) continue;
+            emulator.SetModel(model);
+            known = true;
+        }
+        if (!known) return "error: model genuine|clone|ignores-writes|ands-writes";
+    } else if (command == "prepare") {
+        std::string setting;
+        words >> setting;
+        if (setting != "on" && setting != "off") return "error: prepare on|off";
+        emulator.SetPreparationRequired(setting == "on");
     } else if (command == "driver") {
         return emulator.DriverBound() ? "ftdi_sio" : "none";
     } else if (command == "transfers") {

@@ -1,12 +1,15 @@
 #include "image_file.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
-#include "sim/chip_type.h"
+#include "eeprom/chip_type.h"
 
-ftdi_bench::EepromImage ReadImageFile(const std::string& file) {
-    ftdi_bench::EepromImage image{};
+eeprom::EepromImage ReadImageFile(const std::string& file) {
+    eeprom::EepromImage image{};
     std::ifstream in(file, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()))) {
         throw std::runtime_error("cannot read the EEPROM image " + file);
@@ -14,12 +17,44 @@ ftdi_bench::EepromImage ReadImageFile(const std::string& file) {
     return image;
 }
 
-void WriteImageFile(const std::string& file, const ftdi_bench::EepromImage& image) {
+eeprom::FamilyImage ReadImageBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the EEPROM image " + file);
+    return eeprom::FamilyImage(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteImageBytes(const std::string& file, const eeprom::FamilyImage& image) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     if (!out.flush()) throw std::runtime_error("cannot write the EEPROM image " + file);
 }
 
+void WriteImageFile(const std::string& file, const eeprom::EepromImage& image) {
+    WriteImageBytes(file, eeprom::FamilyImage(image.begin(), image.end()));
+}
+
 void WriteFactoryImageFile(const std::string& file) {
-    WriteImageFile(file, ftdi_bench::FactoryImage(ftdi_bench::ChipType::FT232R, "FT000001"));
+    WriteImageFile(file, eeprom::FactoryImage(eeprom::ChipType::FT232R, "FT000001"));
+}
+
+void WriteBoardMakerImageFile(const std::string& file, const eeprom::ChipFamily& family,
+                              unsigned eepromWords) {
+    eeprom::FamilyImage memory(2 * std::size_t{eepromWords}, 0xFF);
+    const std::size_t imageBytes = std::min<std::size_t>(memory.size(), 256);
+    if (imageBytes > 0) {
+        eeprom::EepromContents maker;
+        maker.vendorId = 0x0403;
+        maker.productId = family.productId;
+        maker.manufacturer = "FTDI";
+        maker.description = family.name;
+        maker.serialNumber = "FT000001";
+        maker.serialNumberEnabled = true;
+        maker.maxPowerMilliamps = 90;
+        const eeprom::FamilyImage image = eeprom::ProgramFamilyImage(
+            family,
+            eeprom::FamilyImage(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(imageBytes)),
+            maker);
+        std::copy(image.begin(), image.end(), memory.begin());
+    }
+    WriteImageBytes(file, memory);
 }

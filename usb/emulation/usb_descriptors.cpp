@@ -1,5 +1,7 @@
 #include "usb_descriptors.h"
 
+#include <algorithm>
+
 namespace {
 
 enum : std::uint8_t { kManufacturerIndex = 1, kProductIndex = 2, kSerialNumberIndex = 3 };
@@ -11,20 +13,50 @@ void PutWord(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
 
 }  // namespace
 
-EnumeratedIdentity IdentityOfImage(const ftdi_bench::EepromImage& image, ChipModel model) {
+const char* ChipModelName(ChipModel model) {
+    switch (model) {
+        case ChipModel::Genuine:
+            return "genuine";
+        case ChipModel::Clone:
+            return "clone";
+        case ChipModel::IgnoresWrites:
+            return "ignores-writes";
+        case ChipModel::AndsWrites:
+            return "ands-writes";
+    }
+    return "?";
+}
+
+bool ShowsDefaultsForABadChecksum(ChipModel model) {
+    return model == ChipModel::Genuine || model == ChipModel::AndsWrites;
+}
+
+EnumeratedIdentity IdentityOfImage(const eeprom::ChipFamily& family, const eeprom::FamilyImage& image,
+                                   ChipModel model) {
     EnumeratedIdentity identity;
-    const ftdi_bench::DecodedImage decoded = ftdi_bench::DecodeImage(image);
-    const bool inEffect = decoded.state == ftdi_bench::ImageState::Programmed &&
-                          (decoded.checksumOk || model == ChipModel::Clone);
+    identity.productId = family.productId;
+    identity.release = family.release;
+    identity.interfaces = family.channels;
+    const bool ft232r = family.type == FT_DEVICE_232R;
+    eeprom::DecodedImage decoded;
+    if (ft232r) {
+        eeprom::EepromImage ft232rImage{};
+        std::copy_n(image.begin(), std::min(image.size(), ft232rImage.size()), ft232rImage.begin());
+        decoded = eeprom::DecodeImage(ft232rImage);
+    } else if (!image.empty()) {
+        decoded = eeprom::DecodeFamilyImage(family, image);
+    }
+    const bool inEffect = decoded.state == eeprom::ImageState::Programmed &&
+                          (decoded.checksumOk || !ShowsDefaultsForABadChecksum(model));
     if (!inEffect) {
-        if (model == ChipModel::Genuine) {
+        if (ft232r && ShowsDefaultsForABadChecksum(model)) {
             identity.manufacturer = "FTDI";
             identity.description = "FT232R USB UART";
             identity.hasStrings = true;
         }
         return identity;
     }
-    const ftdi_bench::EepromContents& c = decoded.contents;
+    const eeprom::EepromContents& c = decoded.contents;
     identity.vendorId = c.vendorId;
     identity.productId = c.productId;
     identity.manufacturer = c.manufacturer;
@@ -42,7 +74,7 @@ std::vector<std::uint8_t> DeviceAndConfigurationDescriptors(const EnumeratedIden
     std::vector<std::uint8_t> bytes = {18, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 8};
     PutWord(bytes, identity.vendorId);
     PutWord(bytes, identity.productId);
-    PutWord(bytes, 0x0600);
+    PutWord(bytes, identity.release);
     bytes.push_back(identity.hasStrings ? kManufacturerIndex : 0);
     bytes.push_back(identity.hasStrings ? kProductIndex : 0);
     bytes.push_back(identity.hasStrings && identity.serialNumberEnabled ? kSerialNumberIndex : 0);
@@ -50,20 +82,42 @@ std::vector<std::uint8_t> DeviceAndConfigurationDescriptors(const EnumeratedIden
 
     const std::uint8_t attributes = static_cast<std::uint8_t>(0x80 | (identity.selfPowered ? 0x40 : 0) |
                                                               (identity.remoteWakeup ? 0x20 : 0));
+    // Each interface (channel) has a bulk IN and a bulk OUT endpoint: 0x81
+    // and 0x02 for A, 0x83 and 0x04 for B, and so on.
+    constexpr std::uint8_t kInterfaceBytes = 9 + 7 + 7;
+    const auto interfaces = static_cast<std::uint8_t>(identity.interfaces);
     const std::uint8_t configuration[] = {
-        9,    0x02,       32,
-        0,    1,          1,
-        0,    attributes, static_cast<std::uint8_t>(identity.maxPowerMilliamps / 2),
-        9,    0x04,       0,
-        0,    2,          0xFF,
-        0xFF, 0xFF,       2,
-        7,    0x05,       0x81,
-        0x02, 64,         0,
-        0,    7,          0x05,
-        0x02, 0x02,       64,
-        0,    0,
-    };
+        9, 0x02,       static_cast<std::uint8_t>(9 + interfaces * kInterfaceBytes), 0, interfaces, 1,
+        0, attributes, static_cast<std::uint8_t>(identity.maxPowerMilliamps / 2)};
     bytes.insert(bytes.end(), std::begin(configuration), std::end(configuration));
+    for (std::uint8_t number = 0; number < interfaces; ++number) {
+        const std::uint8_t interface[] = {
+            9,
+            0x04,
+            number,
+            0,
+            2,
+            0xFF,
+            0xFF,
+            0xFF,
+            2,
+            7,
+            0x05,
+            static_cast<std::uint8_t>(0x81 + 2 * number),
+            0x02,
+            64,
+            0,
+            0,
+            7,
+            0x05,
+            static_cast<std::uint8_t>(0x02 + 2 * number),
+            0x02,
+            64,
+            0,
+            0,
+        };
+        bytes.insert(bytes.end(), std::begin(interface), std::end(interface));
+    }
     return bytes;
 }
 

@@ -6,19 +6,27 @@
 #include <optional>
 #include <string>
 
+#include "chip_family.h"
 #include "eeprom_image.h"
 #include "ftdi/d2xx.h"
 
-namespace ftdi_bench {
+namespace eeprom {
 
 // Values as FT_GetDeviceInfo reports them.
 enum class ChipType : FT_DEVICE {
     FT232B = FT_DEVICE_BM,
     FT2232C = FT_DEVICE_2232C,
     FT232R = FT_DEVICE_232R,
+    FT2232H = FT_DEVICE_2232H,
+    FT4232H = FT_DEVICE_4232H,
+    FT232H = FT_DEVICE_232H,
+    FTX = FT_DEVICE_X_SERIES,
 };
 
-// "FT232R", "FT232B" or "FT2232C".
+// The family table's row of the type.
+const ChipFamily& Family(ChipType type);
+
+// The family table's name of the type: "FT232R", "FT232B", "FT-X", ...
 const char* ChipTypeName(ChipType type);
 
 // The type of a name that ChipTypeName gives; nullopt for any other text.
@@ -37,4 +45,4 @@ DWORD UnprogrammedUsbId(ChipType type);
 // TXDEN, PWREN, SLEEP); the chips with an external EEPROM come blank.
 EepromImage FactoryImage(ChipType type, const std::string& serialNumber);
 
-}  // namespace ftdi_bench
+}  // namespace eeprom

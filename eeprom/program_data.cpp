@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-namespace ftdi_bench {
+namespace eeprom {
 namespace {
 
 constexpr std::uint8_t kFt232rEndpointSize = 0x40;
@@ -67,6 +67,13 @@ const Block kFt2232cOptions = {1,
                                    Same<UCHAR, bool>{&P::USBVersionEnable5, &C::usbVersionEnabled},
                                    Same<WORD, std::uint16_t>{&P::USBVersion5, &C::usbVersion},
                                }};
+// Every later family takes the pull-downs and the serial-number flag from
+// the base block, and nothing else of a Version 2 record beyond the identity.
+const Block kLaterFamilyOptions = {0,
+                                   {
+                                       Same<UCHAR, bool>{&P::PullDownEnable, &C::pullDownsInSuspend},
+                                       Same<UCHAR, bool>{&P::SerNumEnable, &C::serialNumberEnabled},
+                                   }};
 // The FT232R takes the USB version from the FT232B's fields.
 const Block kFt232rUsbVersion = {0,
                                  {
@@ -105,6 +112,11 @@ std::vector<const Block*> BlocksOf(ChipType type) {
             return {&kIdentity, &kFt2232cOptions};
         case ChipType::FT232R:
             return {&kIdentity, &kFt232rUsbVersion, &kFt232rOptions};
+        case ChipType::FT2232H:
+        case ChipType::FT4232H:
+        case ChipType::FT232H:
+        case ChipType::FTX:
+            return {&kIdentity, &kLaterFamilyOptions};
     }
     return {&kIdentity};
 }
@@ -183,6 +195,16 @@ void FillProgramData(ChipType type, const EepromContents& c, FT_PROGRAM_DATA& da
     ForEachLink(type, data.Version, Give{c, data});
 }
 
+EepromContents ContentsToProgram(ChipType type, const FT_PROGRAM_DATA& data, std::time_t now) {
+    EepromContents c = ContentsFromProgramData(type, data);
+    if (c.serialNumber.empty()) c.serialNumber = GeneratedSerialNumber(TextOrEmpty(data.ManufacturerId), now);
+    return c;
+}
+
+std::size_t ManufacturerIdLength(const FT_PROGRAM_DATA& data) {
+    return TextOrEmpty(data.ManufacturerId).size();
+}
+
 std::string GeneratedSerialNumber(const std::string& manufacturerId, std::time_t time) {
     static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     auto seconds = static_cast<std::uint64_t>(time);
@@ -194,4 +216,4 @@ std::string GeneratedSerialNumber(const std::string& manufacturerId, std::time_t
     return manufacturerId + suffix;
 }
 
-}  // namespace ftdi_bench
+}  // namespace eeprom

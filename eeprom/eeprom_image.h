@@ -1,5 +1,7 @@
-// The 128-byte EEPROM image of a bench device, in the FT232R's published
-// layout, and its meaning as plain values. Pure functions.
+// The 128-byte EEPROM image in the FT232R's published layout (the bench
+// models every chip type in it), and its meaning as plain values. Pure
+// functions; the offsets of the strings and the checksum are the FT232R
+// row's of the family table (chip_family.h).
 //
 // Layout (byte offsets; words are little-endian):
 //   0x00      bit 1 external oscillator, bit 2 high-drive I/Os
@@ -16,8 +18,10 @@
 //             (offset | 0x80, length in bytes) of the manufacturer, product
 //             and serial-number string descriptors
 //   0x14-0x16 CBUS0 to CBUS4, a nibble each (CBUS0 in the low nibble of 0x14)
+//   0x17      not the tool's: kept as it was
 //   0x18-     the three string descriptors (length 2 + 2 x characters, type
-//             0x03, UTF-16LE), followed by the 4 bytes 02 03 01 00
+//             0x03, UTF-16LE); the bytes after them are the user area, which
+//             programming never writes
 //   0x7E-0x7F checksum: start at 0xAAAA; for each earlier word w, c ^= w and
 //             then rotate c left by one bit
 // Texts are 8-bit: each byte is one UTF-16 unit from U+0000 to U+00FF, as the
@@ -29,15 +33,20 @@
 #include <cstdint>
 #include <string>
 
-namespace ftdi_bench {
+namespace eeprom {
 
 constexpr std::size_t kImageSize = 128;
 using EepromImage = std::array<std::uint8_t, kImageSize>;
 
-// The most characters the three strings may have together: their
-// descriptors and the 4 bytes after them must fit between 0x18 and the
-// checksum word.
-constexpr std::size_t kMaxStringCharacters = 46;
+// The characters that the three strings and the manufacturer ID may have
+// together: FTDI's user-area size, 2 x (48 - all four lengths) (AN_121),
+// never goes below zero. The manufacturer ID is not stored in the image; the
+// strings' descriptors alone would fit 48 characters before the checksum.
+constexpr std::size_t kStringCharacters = 48;
+
+// The length FTDI's manufacturer IDs have ("FT"), counted where the ID a
+// chip was programmed with is not known.
+constexpr std::size_t kUsualManufacturerIdLength = 2;
 
 struct EepromContents {
     std::uint16_t vendorId = 0;
@@ -65,15 +74,24 @@ struct EepromContents {
 // An image with every byte 0xFF: an EEPROM never programmed.
 EepromImage BlankImage();
 
-// True when the three strings fit the image (kMaxStringCharacters together).
-bool StringsFit(const EepromContents& contents);
+// True when the three strings and a manufacturer ID of
+// `manufacturerIdLength` characters have kStringCharacters or fewer.
+bool StringsFit(const EepromContents& contents, std::size_t manufacturerIdLength);
 
-// The free user area in bytes that the strings leave: 2 x (46 - characters).
-// The strings must fit.
-unsigned UserAreaSize(const EepromContents& contents);
+// The free user area in bytes as FTDI's FT_EE_UASize gives it (AN_121):
+// 2 x (48 - (manufacturer + manufacturer ID + description + serial number)),
+// or 0 when they leave nothing.
+unsigned UserAreaSize(const EepromContents& contents, std::size_t manufacturerIdLength);
 
-// The image of `contents`, checksum included. The strings must fit
-// (StringsFit); CBUS values above 15 keep their low nibble.
+// `base` with `contents` encoded into it: the configuration fields, the
+// string descriptors and the checksum. Every other byte keeps its value in
+// `base`: byte 0x17, the bits of 0x00 and 0x0A the contents do not name, and
+// the user area after the strings. The strings must fit the image
+// (StringsFit with a manufacturer ID of no characters); CBUS values above 15
+// keep their low nibble.
+EepromImage EncodeImage(const EepromContents& contents, const EepromImage& base);
+
+// EncodeImage onto an image of zeros.
 EepromImage EncodeImage(const EepromContents& contents);
 
 // The checksum that belongs in the last word of `image`, computed over the
@@ -96,4 +114,4 @@ struct DecodedImage {
 // the image.
 DecodedImage DecodeImage(const EepromImage& image);
 
-}  // namespace ftdi_bench
+}  // namespace eeprom

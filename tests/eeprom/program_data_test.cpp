@@ -1,16 +1,12 @@
 // Which fields of a programming record reach the image of each chip type,
 // and what reading writes back into a record.
-#include "sim/program_data.h"
+#include "eeprom/program_data.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-using ftdi_bench::ChipType;
-using ftdi_bench::ContentsFromProgramData;
-using ftdi_bench::EepromContents;
 
 // A record whose every option block asks for pull-downs, the serial number
 // and the USB version, with distinct USB versions per block.
@@ -29,7 +25,7 @@ FT_PROGRAM_DATA RecordWithEveryBlockSet(DWORD version) {
 }
 
 struct BlockCase {
-    ChipType type;
+    eeprom::ChipType type;
     DWORD version;
     bool optionsTaken;  // pull-downs and serial-number enable
     std::uint16_t usbVersion;
@@ -40,28 +36,29 @@ class ProgramBlockTest : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(ProgramBlockTest, TakesOnlyTheChipsBlockWithinTheRecordsVersion) {
     const BlockCase& test = GetParam();
-    const EepromContents c = ContentsFromProgramData(test.type, RecordWithEveryBlockSet(test.version));
+    const eeprom::EepromContents c =
+        eeprom::ContentsFromProgramData(test.type, RecordWithEveryBlockSet(test.version));
     EXPECT_EQ(c.pullDownsInSuspend, test.optionsTaken);
     EXPECT_EQ(c.serialNumberEnabled, test.optionsTaken);
     EXPECT_EQ(c.usbVersion, test.usbVersion);
     EXPECT_EQ(c.invertedLines, test.ft232rBlockTaken ? 0x04 : 0x00);
     EXPECT_EQ(c.cbus[4], test.ft232rBlockTaken ? FT_232R_CBUS_SLEEP : 0);
     EXPECT_EQ(c.highDriveIOs, test.ft232rBlockTaken);
-    EXPECT_EQ(c.release, ftdi_bench::ChipRelease(test.type));
+    EXPECT_EQ(c.release, eeprom::ChipRelease(test.type));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ProgramBlockTest,
-                         ::testing::Values(BlockCase{ChipType::FT232R, 2, true, 0x0110, true},
-                                           BlockCase{ChipType::FT232R, 1, false, 0x0110, false},
-                                           BlockCase{ChipType::FT232B, 0, true, 0x0110, false},
-                                           BlockCase{ChipType::FT2232C, 1, true, 0x0200, false},
-                                           BlockCase{ChipType::FT2232C, 0, false, 0x0000, false}));
+                         ::testing::Values(BlockCase{eeprom::ChipType::FT232R, 2, true, 0x0110, true},
+                                           BlockCase{eeprom::ChipType::FT232R, 1, false, 0x0110, false},
+                                           BlockCase{eeprom::ChipType::FT232B, 0, true, 0x0110, false},
+                                           BlockCase{eeprom::ChipType::FT2232C, 1, true, 0x0200, false},
+                                           BlockCase{eeprom::ChipType::FT2232C, 0, false, 0x0000, false}));
 
 TEST(ProgramDataTest, TheFt232rBlockAloneDecidesTheFt232rOptions) {
     FT_PROGRAM_DATA data = RecordWithEveryBlockSet(2);
     data.PullDownEnableR = 0;
     data.SerNumEnableR = 0;
-    const EepromContents c = ContentsFromProgramData(ChipType::FT232R, data);
+    const eeprom::EepromContents c = eeprom::ContentsFromProgramData(eeprom::ChipType::FT232R, data);
     EXPECT_FALSE(c.pullDownsInSuspend);
     EXPECT_FALSE(c.serialNumberEnabled);
     EXPECT_EQ(c.endpointSize, 0x40);
@@ -70,14 +67,14 @@ TEST(ProgramDataTest, TheFt232rBlockAloneDecidesTheFt232rOptions) {
 TEST(ProgramDataTest, NullTextsProgramEmptyTexts) {
     FT_PROGRAM_DATA data{};
     data.Version = 2;
-    const EepromContents c = ContentsFromProgramData(ChipType::FT232R, data);
+    const eeprom::EepromContents c = eeprom::ContentsFromProgramData(eeprom::ChipType::FT232R, data);
     EXPECT_EQ(c.manufacturer, "");
     EXPECT_EQ(c.description, "");
     EXPECT_EQ(c.serialNumber, "");
 }
 
 TEST(ProgramDataTest, ReadingFillsOnlyTheBuffersGivenAndKeepsTheirSizes) {
-    EepromContents c;
+    eeprom::EepromContents c;
     c.manufacturer = std::string(40, 'M');
     c.description = "Device";
     c.serialNumber = std::string(20, 'S');
@@ -90,7 +87,7 @@ TEST(ProgramDataTest, ReadingFillsOnlyTheBuffersGivenAndKeepsTheirSizes) {
     data.Manufacturer = manufacturer;
     data.ManufacturerId = manufacturerId;
     data.SerialNumber = serialNumber;  // Description stays null
-    ftdi_bench::FillProgramData(ChipType::FT232R, c, data);
+    eeprom::FillProgramData(eeprom::ChipType::FT232R, c, data);
     EXPECT_EQ(std::string(manufacturer), std::string(31, 'M'));
     EXPECT_EQ(manufacturer[32], '#');
     EXPECT_EQ(std::string(manufacturerId), "");
@@ -100,7 +97,7 @@ TEST(ProgramDataTest, ReadingFillsOnlyTheBuffersGivenAndKeepsTheirSizes) {
 }
 
 TEST(ProgramDataTest, ReadingKeepsFieldsOutsideTheRecordsVersion) {
-    EepromContents c;
+    eeprom::EepromContents c;
     c.serialNumberEnabled = true;
     c.cbus = {FT_232R_CBUS_PWRON, FT_232R_CBUS_RXLED, FT_232R_CBUS_TXLED, FT_232R_CBUS_TXRXLED,
               FT_232R_CBUS_SLEEP};
@@ -109,13 +106,13 @@ TEST(ProgramDataTest, ReadingKeepsFieldsOutsideTheRecordsVersion) {
     data.Version = 0;
     data.PnP = 7;
     data.Cbus0 = FT_232R_CBUS_CLK6;
-    ftdi_bench::FillProgramData(ChipType::FT232R, c, data);
+    eeprom::FillProgramData(eeprom::ChipType::FT232R, c, data);
     EXPECT_EQ(data.Cbus0, FT_232R_CBUS_CLK6);
     EXPECT_EQ(data.EndPointSize, 0);
     EXPECT_EQ(data.SerNumEnableR, 0);
     EXPECT_EQ(data.PnP, 7);
     data.Version = 2;
-    ftdi_bench::FillProgramData(ChipType::FT232R, c, data);
+    eeprom::FillProgramData(eeprom::ChipType::FT232R, c, data);
     EXPECT_EQ(data.Cbus0, FT_232R_CBUS_PWRON);
     EXPECT_EQ(data.EndPointSize, 0x40);
     EXPECT_EQ(data.SerNumEnableR, 1);

@@ -1,17 +1,13 @@
 #include "chip_type.h"
 
-namespace ftdi_bench {
+namespace eeprom {
+
+const ChipFamily& Family(ChipType type) {
+    return *FamilyOfType(static_cast<FT_DEVICE>(type));
+}
 
 const char* ChipTypeName(ChipType type) {
-    switch (type) {
-        case ChipType::FT232B:
-            return "FT232B";
-        case ChipType::FT2232C:
-            return "FT2232C";
-        case ChipType::FT232R:
-            return "FT232R";
-    }
-    return "?";
+    return Family(type).name;
 }
 
 std::optional<ChipType> ParseChipType(const std::string& name) {
@@ -22,19 +18,11 @@ std::optional<ChipType> ParseChipType(const std::string& name) {
 }
 
 std::uint16_t ChipRelease(ChipType type) {
-    switch (type) {
-        case ChipType::FT232B:
-            return 0x0400;
-        case ChipType::FT2232C:
-            return 0x0500;
-        case ChipType::FT232R:
-            return 0x0600;
-    }
-    return 0;
+    return Family(type).release;
 }
 
 DWORD UnprogrammedUsbId(ChipType type) {
-    return type == ChipType::FT2232C ? 0x04036010u : 0x04036001u;
+    return DWORD{0x0403} << 16 | Family(type).productId;
 }
 
 EepromImage FactoryImage(ChipType type, const std::string& serialNumber) {
@@ -56,4 +44,4 @@ EepromImage FactoryImage(ChipType type, const std::string& serialNumber) {
     return EncodeImage(c);
 }
 
-}  // namespace ftdi_bench
+}  // namespace eeprom
