@@ -58,6 +58,10 @@ DbError ErrorOf(PGconn* connection, const PGresult* result) {
 
 using ResultHandle = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
+// The server's notices (NOTICE, WARNING) about the layer's own statements
+// tell an operator nothing; libpq's default prints them to stderr.
+void DropNotice(void*, const char*) {}
+
 }  // namespace
 
 ParsedConnection ParseConnection(const std::string& connection) {
@@ -112,7 +116,9 @@ Session::Session(const std::string& connection) : connection_(nullptr, PQfinish)
         openError_ = {DbError::Kind::Unreachable,
                       connection_ ? Trimmed(PQerrorMessage(connection_.get())) : "out of memory", ""};
         connection_.reset();
+        return;
     }
+    PQsetNoticeProcessor(connection_.get(), DropNotice, nullptr);
 }
 
 Session::~Session() = default;

@@ -7,9 +7,9 @@
 namespace kalvane {
 
 const char* OutcomeName(int exitCode) {
-    static const char* const kNames[] = {"done",    "usage",  "setup",      "device",
-                                         "refused", "failed", "unrecorded", "differs"};
-    return exitCode >= 0 && exitCode < 8 ? kNames[exitCode] : "failed";
+    static const char* const kNames[] = {"done",   "usage",      "setup",   "device",   "refused",
+                                         "failed", "unrecorded", "differs", "database", "schema"};
+    return exitCode >= 0 && exitCode < 10 ? kNames[exitCode] : "failed";
 }
 
 namespace {

@@ -13,6 +13,8 @@ enum StationExit : int {
     kExitFailed = 5,      // programming or reading failed; the counter keeps its reservation
     kExitUnrecorded = 6,  // programmed, but the log line or the stored counter failed: stop the line
     kExitDiffers = 7,     // verify: the device differs from what the settings program
+    kExitDatabase = 8,    // the factory database cannot be reached or refused the work: nothing written
+    kExitSchema = 9,      // db: the schema, a right of the station role or the series is missing
 };
 
 // The outcome's name in machine-readable output: "done", "usage", "setup",

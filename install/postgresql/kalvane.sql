@@ -11,6 +11,7 @@
 -- This file is schema version 1 (kalvane.schema_version).
 
 BEGIN;
+SET LOCAL client_min_messages = warning;
 
 CREATE SCHEMA IF NOT EXISTS kalvane;
 

@@ -41,7 +41,7 @@ TestDatabase::TestDatabase(bool withSchema) {
     EXPECT_FALSE(applied) << applied.text;
     EXPECT_FALSE(admin.RunScript(
         "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'line_station') THEN "
-        "CREATE ROLE line_station LOGIN IN ROLE kalvane_station; END IF; END $$"));
+        "CREATE ROLE line_station LOGIN; END IF; END $$; GRANT kalvane_station TO line_station"));
     Query("INSERT INTO kalvane.series (name, prefix, next_number) VALUES ('J2', 'J2', 41)");
 }
 
