@@ -123,6 +123,10 @@ Session::Session(const std::string& connection) : connection_(nullptr, PQfinish)
 
 Session::~Session() = default;
 
+bool Session::Broken() const {
+    return connection_ && PQstatus(connection_.get()) == CONNECTION_BAD;
+}
+
 Rows Session::Run(const char* statement, std::initializer_list<Field> params) {
     Rows rows;
     if (!connection_) {

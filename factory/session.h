@@ -51,6 +51,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     const DbError& OpenError() const { return openError_; }
+    // True when the connection was made but has broken since (the server
+    // went away): a new Session is needed.
+    bool Broken() const;
 
     // Runs one statement with `params` as $1, $2, ... (texts, NULL for
     // nullopt). Unreachable when the connection is gone or breaks; Schema

@@ -10,6 +10,7 @@
 #include "factory/record_spool.h"
 #include "factory/series_record.h"
 #include "factory/session.h"
+#include "factory/station_record.h"
 #include "tests/db/test_database.h"
 #include "tests/support/temp_dir.h"
 
@@ -114,6 +115,42 @@ TEST(ServerStoppedTest, AfterProgrammingTheSpoolKeepsTheRecordUntilReplayed) {
     EXPECT_EQ(database.Query("SELECT programmed_at = $1::timestamptz FROM kalvane.devices WHERE serial = $2",
                              {programmed.at, first}),
               "t");
+}
+
+TEST(ServerStoppedTest, StationRecordSpoolsAndReplaysBeforeTheNextReservation) {
+    TestDatabase database;
+    test_support::TempDir folder;
+    const std::string settings = folder.File("kalvane.ini");
+    const DatabaseSettings line{database.StationConnection(), "J2", "line-3"};
+    StationRecord station(line, settings);
+    ASSERT_FALSE(station.Open());
+    const ReserveOutcome reserved = station.Reserve();
+    ASSERT_TRUE(reserved.reserved) << reserved.error.text;
+    {
+        ServerBack back;
+        ASSERT_TRUE(test_support::StopServer());
+        const StationRecord::Recorded recorded = station.RecordProgrammed(
+            reserved.reserved->serial, std::chrono::system_clock::now(), "C0FFEE42", "0x21");
+        EXPECT_FALSE(recorded.inDatabase);
+        EXPECT_TRUE(recorded.spooled);
+        EXPECT_EQ(recorded.error.kind, DbError::Kind::Unreachable);
+        // The next click finds no database: it reserves nothing.
+        EXPECT_EQ(station.Open().kind, DbError::Kind::Unreachable);
+        EXPECT_EQ(station.Reserve().error.kind, DbError::Kind::Unreachable);
+    }
+    EXPECT_EQ(database.Query("SELECT state FROM kalvane.devices"), "reserved");
+    // The server is back: the same station opens again, and the spool goes
+    // in before its next reservation.
+    ASSERT_FALSE(station.Open());
+    EXPECT_FALSE(test_support::Exists(station.SpoolFile()));
+    EXPECT_EQ(database.Query("SELECT state || ' ' || chip_id FROM kalvane.devices WHERE serial = $1",
+                             {reserved.reserved->serial}),
+              "programmed C0FFEE42");
+    const ReserveOutcome next = station.Reserve();
+    ASSERT_TRUE(next.reserved) << next.error.text;
+    EXPECT_EQ(next.reserved->serial, "J2000042");
+    EXPECT_TRUE(station.RecordFailed(next.reserved->serial, std::chrono::system_clock::now()).inDatabase);
+    EXPECT_EQ(database.Query("SELECT count(*) FROM kalvane.devices WHERE state <> 'reserved'"), "2");
 }
 
 TEST(SpoolTest, LinesReadBackAndATornLineKeepsTheSpool) {
