@@ -44,14 +44,16 @@ std::string ReservedSerial(Session& session, benchmark::State& state) {
 
 void BM_Reserve(benchmark::State& state) {
     Session session(kConnection);
-    for (auto _ : state) benchmark::DoNotOptimize(ReservedSerial(session, state));
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
+        benchmark::DoNotOptimize(ReservedSerial(session, state));
+    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Reserve)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_ReserveAndRecord(benchmark::State& state) {
     Session session(kConnection);
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
         const std::string serial = ReservedSerial(session, state);
         Check(MarkProgrammed(session, serial, UtcTimeText(std::chrono::system_clock::now()), "C0FFEE42",
                              "0x21"));
@@ -60,7 +62,7 @@ void BM_ReserveAndRecord(benchmark::State& state) {
 BENCHMARK(BM_ReserveAndRecord)->UseRealTime();
 
 void BM_ConnectReserveAndRecord(benchmark::State& state) {
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
         Session session(kConnection);
         const std::string serial = ReservedSerial(session, state);
         Check(MarkProgrammed(session, serial, UtcTimeText(std::chrono::system_clock::now()), "C0FFEE42",
@@ -74,7 +76,7 @@ void BM_FileCounter(benchmark::State& state) {
     const std::string settings = folder.File("kalvane.ini");
     test_support::WriteFile(settings, "[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\n");
     int number = 1;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
         platform::SettingsLock lock(settings);
         if (!lock.Held()) state.SkipWithError("settings lock not held");
         platform::WriteProfileString(settings, "Serial", "SN",

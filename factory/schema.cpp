@@ -66,10 +66,10 @@ SchemaCheck CheckSchema(Session& session) {
     const std::vector<Field>& found = rights.rows.at(0);
     std::size_t column = 0;
     for (const Right& right : kNeeded) {
-        if (found.at(column++) != Field("t")) check.missing.push_back(right.name);
+        if (found.at(column++) != Field("t")) check.missing.emplace_back(right.name);
     }
     for (const Right& right : kNeedless) {
-        if (found.at(column++) == Field("t")) check.needless.push_back(right.name);
+        if (found.at(column++) == Field("t")) check.needless.emplace_back(right.name);
     }
     return check;
 }

@@ -262,7 +262,7 @@ TEST(FactoryRecordTest, ReservationsFromSeveralProcessesAreDistinct) {
         std::ifstream in(folder.File(std::to_string(process)));
         for (std::string serial; std::getline(in, serial); ++lines) serials.insert(serial);
     }
-    EXPECT_EQ(lines, std::size_t{kProcesses * kEach});
+    EXPECT_EQ(lines, std::size_t{kProcesses} * kEach);
     EXPECT_EQ(serials.size(), lines);
     EXPECT_EQ(database.Query("SELECT count(DISTINCT serial) FROM kalvane.devices"),
               std::to_string(kProcesses * kEach));

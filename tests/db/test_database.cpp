@@ -26,11 +26,15 @@ std::string AdminQuery(const std::string& connection, const char* sql,
     return rows.rows.empty() || rows.rows[0].empty() ? "" : rows.rows[0][0].value_or("");
 }
 
+// A name no other test of this or another process takes.
+std::string NewDatabaseName() {
+    static std::atomic<int> count{0};
+    return "kalvane_test_" + std::to_string(getpid()) + "_" + std::to_string(++count);
+}
+
 }  // namespace
 
-TestDatabase::TestDatabase(bool withSchema) {
-    static std::atomic<int> count{0};
-    name_ = "kalvane_test_" + std::to_string(getpid()) + "_" + std::to_string(++count);
+TestDatabase::TestDatabase(bool withSchema) : name_(NewDatabaseName()) {
     kalvane::factory::Session server("dbname=postgres user=postgres");
     EXPECT_FALSE(server.OpenError()) << server.OpenError().text;
     // A database name cannot be a parameter; this one is the test's own.
