@@ -4,7 +4,7 @@
 //     each client a connection of its own;
 //   - one click's record on an open connection (reserve, then record it
 //     programmed), and the same with a new connection per click, as one
-//     kalvane-station run makes it;
+//     kalvane-station run makes it, and the connection alone;
 //   - beside them, the file counter's durable step on the same disk: the
 //     settings lock taken and the next serial stored in the settings file.
 //
@@ -70,6 +70,15 @@ void BM_ConnectReserveAndRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConnectReserveAndRecord)->UseRealTime();
+
+// A connection alone: what a click pays for its own connection.
+void BM_Connect(benchmark::State& state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
+        Session session(kConnection);
+        Check(session.OpenError());
+    }
+}
+BENCHMARK(BM_Connect)->UseRealTime();
 
 void BM_FileCounter(benchmark::State& state) {
     test_support::TempDir folder;
