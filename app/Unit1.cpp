@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/settings_lock.h"
+#include "platform/signal_hold.h"
+#include "platform/system_error_text.h"
 #include "platform/user_settings_folder.h"
 #include "platform/write_through_append.h"
 #include "rules/command_line.h"
@@ -25,22 +28,6 @@
 namespace kalvane {
 
 namespace {
-
-const char* const kNotExactlyOneDevice = "Není připojeno právě jedno FTDI.";
-const char* const kSerialCut = "Sériové číslo je moc dlouhé. Bude zkráceno.";
-const char* const kNothingProgrammedChangeCounter =
-    "Nic nebylo naprogramováno.\r\nZměňte prefix nebo počítadlo sériových čísel.";
-const char* const kControlCharacters =
-    "Sériové číslo obsahuje řídicí znak (například konec řádku nebo tabulátor).\r\n"
-    "Nic nebylo naprogramováno ani uloženo.";
-const char* const kSettingsBusy = "Nastavení právě používá jiná stanice.\r\nZkuste to znovu.";
-const char* const kCounterMoved =
-    "Počítadlo v souboru nastavení se mezitím změnilo (jiné okno nebo stanice).\r\n"
-    "Nic nebylo naprogramováno; počítadlo bylo načteno znovu.";
-const char* const kLogOpenFailed = "Nelze otevřít logfile ";
-const char* const kLogWriteFailed = "Chyba při zápisu do logifle ";
-const char* const kSettingsPathMissing =
-    "Za parametrem -I chybí soubor nastavení.\r\nProgram nic nenačte ani neuloží a skončí.";
 
 // The settings file when no "-I" names one (DefaultSettingsPath). The
 // per-user file's folder is made when that file is chosen, so that the
@@ -76,10 +63,9 @@ std::optional<std::string> ReadStoredSerial(const platform::ProfileReader& ini) 
     return value;
 }
 
-std::string UnreadableSettingsText(const std::string& path, const std::string& systemText) {
-    return "Soubor nastavení nelze přečíst: " + path + "\r\n" + systemText +
-           "\r\nPlatí dosavadní nastavení a nic se neprogramuje, dokud soubor nepůjde přečíst.";
-}
+// Room for a log line besides its serial: the regional date and time, the
+// chip ID and the line end take well under this.
+constexpr std::size_t kLogLineRoom = 128;
 
 }  // namespace
 
@@ -131,7 +117,7 @@ void TMainForm::FormCreate() {
     // and end, rather than fail at every store.
     if (FIniFileName.empty()) {
         FSettingsPathMissing = true;
-        ShowError(kSettingsPathMissing);
+        Show(Notice::SettingsPathMissing);
         return;
     }
     LoadSettings();
@@ -145,41 +131,48 @@ void TMainForm::FormShow() {
 }
 
 bool TMainForm::FormClose() {
+    if (FDriverMissing || FSettingsPathMissing) return true;
+    // A line that is still missing from the log is shown whole, so that it
+    // can be written by hand: the window cannot keep it once closed.
+    if (!WritePendingLogLine())
+        Show(Notice::LogLineLostAtClose, {FLogFileName, Display(FPendingLine->line)});
     // Without serial numbers the stored counter is left as it is; without a
     // settings file ever read there is nothing this window may store.
-    if (FDriverMissing || FSettingsPathMissing || FNoSerialNumber || !FSettingsRead) return true;
+    if (FNoSerialNumber || !FSettingsRead) return true;
     const std::string serial = StoredSerialText();
     if (HasControlCharacter(serial)) {
-        ShowError(kControlCharacters);
+        Show(Notice::ControlCharacter);
         return false;
     }
-    bool held = false;
-    std::optional<std::string> movedTo;
+    std::optional<Message> refusal;
     {
         const platform::SettingsLock lock(FIniFileName);
-        held = lock.Held();
-        if (held) {
-            const platform::ProfileReader ini(FIniFileName);
-            const std::optional<std::string> inFile = ReadStoredSerial(ini);
-            // Another front has moved the counter since this window last read
-            // or stored it: its value stands, this window's would go back.
-            if (ini.Source() == platform::ProfileSource::Read && inFile != FStoredSerial) {
-                movedTo = inFile.value_or("");
-            } else {
-                SaveNextSerial(serial);
-                FStoredSerial = serial;
-            }
-        }
+        if (lock.Held()) refusal = StoreCounterUnderLock(serial);
+        else if (lock.Busy()) refusal = Message{Notice::SettingsBusy, {}};
+        else refusal = Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}};
     }
-    if (!held) {
-        ShowError(kSettingsBusy);
-        return false;
-    }
-    if (movedTo)
-        ShowError("Počítadlo v souboru nastavení mezitím změnilo jiné okno nebo stanice na \"" +
-                  platform::Cp1250ToUtf8(*movedTo) + "\".\r\nPočítadlo tohoto okna \"" +
-                  platform::Cp1250ToUtf8(serial) + "\" se neuloží.");
-    return true;
+    if (!refusal) return true;
+    Show(*refusal);
+    // Settings that are held stay to be stored; every other refusal has
+    // left the file's counter, which is already the series' own.
+    return refusal->notice != Notice::SettingsBusy && refusal->notice != Notice::SettingsLockFailed;
+}
+
+std::optional<Message> TMainForm::StoreCounterUnderLock(const std::string& serial) {
+    const platform::ProfileReader ini(FIniFileName);
+    if (std::optional<Message> unusable = UnusableSettings(ini)) return unusable;
+    const std::optional<std::string> inFile = ReadStoredSerial(ini);
+    // Another front has moved the counter since this window last read or
+    // stored it: its value stands, this window's would go back.
+    if (ini.Source() == platform::ProfileSource::Read && inFile != FStoredSerial)
+        return Message{Notice::CounterMovedAtClose, {Display(inFile.value_or("")), Display(serial)}};
+    // The series never runs backwards by itself: a lower counter in the box
+    // (typed, or read from an older board) is not stored.
+    if (inFile && !FAllowLowerCounter && SerialIsBelow(FPrefix, serial, *inFile))
+        return Message{Notice::CounterLowerAtClose, {Display(serial), Display(*inFile)}};
+    SaveNextSerial(serial);
+    FStoredSerial = serial;
+    return std::nullopt;
 }
 
 // ---- Errors that escape a handler -------------------------------------------
@@ -198,15 +191,11 @@ void TMainForm::ReportEscapedError(const std::string& message) {
     // The title is formed in code page 1250, from the file system's bytes.
     const std::string title = platform::Cp1250ToUtf8(
         ApplicationTitle(platform::Utf8ToCp1250(FStartup.programPath), platform::kPathSeparators));
-    FBoxes.Show(BoxKind::Error, title, EscapedErrorText(message));
+    FBoxes.Show(Notice::EscapedError, {title, EscapedErrorText(message)});
 }
 
-void TMainForm::ShowError(const std::string& text) {
-    if (FHeldErrors != nullptr) {
-        FHeldErrors->push_back(text);
-        return;
-    }
-    FBoxes.Show(BoxKind::Error, kErrorTitle, text);
+void TMainForm::Show(Notice notice, std::vector<std::string> arguments) {
+    FBoxes.Show(notice, std::move(arguments));
 }
 
 // ---- Settings ------------------------------------------------------------------
@@ -215,30 +204,45 @@ void TMainForm::LoadSettings() {
     // The settings are read under the settings lock, so that a reading never
     // falls in the middle of another front's store: on Windows a store
     // replaces the file, and a reader in between finds it missing or held.
-    // The reading's boxes are shown once the lock is released; a lock not
-    // had in time leaves the plain reading.
-    std::vector<std::string> errors;
+    // Only a lock file that is there is taken (every store makes it first),
+    // so that a reading leaves nothing behind. The reading's boxes are shown
+    // once the lock is released; a lock not had in time leaves the plain
+    // reading.
+    std::vector<Message> messages;
     {
-        const platform::SettingsLock lock(FIniFileName);
-        FHeldErrors = &errors;
-        try {
-            ReadSettings();
-        } catch (...) {
-            FHeldErrors = nullptr;
-            throw;
-        }
-        FHeldErrors = nullptr;
+        std::optional<platform::SettingsLock> lock;
+        if (platform::PathExists(FIniFileName + ".lock")) lock.emplace(FIniFileName);
+        messages = ReadSettings();
     }
-    for (const std::string& text : errors) ShowError(text);
+    for (const Message& message : messages) Show(message);
 }
 
-void TMainForm::ReadSettings() {
-    const platform::ProfileReader ini(FIniFileName);
-    FSettingsRead = ini.Source() != platform::ProfileSource::Unreadable;
-    if (!FSettingsRead) {
-        ShowError(UnreadableSettingsText(FIniFileName, ini.SystemText()));
-        return;
+std::optional<Message> TMainForm::UnusableSettings(const platform::ProfileReader& ini) const {
+    switch (ini.Source()) {
+        case platform::ProfileSource::Unreadable:
+            return Message{Notice::SettingsUnreadable, {FIniFileName, ini.SystemText()}};
+        case platform::ProfileSource::Missing:
+            // A file that went away after it was read (an unmounted share, a
+            // rename, an editor's save) is never a new line with defaults.
+            if (FSettingsSeen) return Message{Notice::SettingsLost, {FIniFileName, "soubor zmizel"}};
+            return std::nullopt;
+        case platform::ProfileSource::Read:
+            if (FStoredSerial && !ReadStoredSerial(ini))
+                return Message{Notice::SettingsLost, {FIniFileName, "chybí v něm klíč SN nebo je prázdný"}};
+            return std::nullopt;
     }
+    return std::nullopt;
+}
+
+std::vector<Message> TMainForm::ReadSettings() {
+    const platform::ProfileReader ini(FIniFileName);
+    if (std::optional<Message> unusable = UnusableSettings(ini)) {
+        FSettingsRead = false;
+        return {*unusable};
+    }
+    FSettingsRead = true;
+    if (ini.Source() == platform::ProfileSource::Read) FSettingsSeen = true;
+    std::vector<Message> messages;
     FPrefix = ini.ReadString(settings::kSerialSection, settings::kPrefixKey, settings::kDefaultPrefix);
     FVendorId = Low16(
         ReadIntegerSetting(ini, settings::kUsbSection, settings::kVendorIdKey, settings::kDefaultVendorId));
@@ -247,12 +251,21 @@ void TMainForm::ReadSettings() {
     FDescription = ini.ReadString(settings::kUsbSection, settings::kDescriptionKey, "");
     FMaxPower = Low16(
         ReadIntegerSetting(ini, settings::kUsbSection, settings::kMaxPowerKey, settings::kDefaultMaxPower));
-    const std::string optionList = ini.ReadString(settings::kUsbSection, settings::kSpecialOptionsKey, "");
 
+    ApplyOptionList(ini.ReadString(settings::kUsbSection, settings::kSpecialOptionsKey, ""), messages);
+    FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
+    if (!FLogFileName.empty()) FLogFileName = platform::FullPath(Display(FLogFileName));
+    RefreshSerialDisplay(ReadStoredSerial(ini), messages);
+    // FTDI's Linux library lists a device with the product's own IDs only
+    // when told; without this, a programmed device vanishes once re-plugged.
+    IncludeVidPid(FVendorId, FProductId);
+    return messages;
+}
+
+void TMainForm::ApplyOptionList(const std::string& optionList, std::vector<Message>& messages) {
     OptionFlags flags;
     for (const std::string& item : SplitOptionList(optionList)) {
-        if (!ApplyOptionKeyword(item, flags))
-            ShowError("Chyba!!!\r\nNeznámý opšn \"" + platform::Cp1250ToUtf8(item) + "\"");
+        if (!ApplyOptionKeyword(item, flags)) messages.push_back({Notice::UnknownOption, {Display(item)}});
     }
     FNoPnp = flags.noPnp;
     FPullDowns = flags.pullDowns;
@@ -268,13 +281,6 @@ void TMainForm::ReadSettings() {
     } else {
         FControls.SetLabelText(FormLabel::Label1, "Sériové číslo: " + Display(FPrefix));
     }
-
-    FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
-    if (!FLogFileName.empty()) FLogFileName = platform::FullPath(platform::Cp1250ToUtf8(FLogFileName));
-    RefreshSerialDisplay();
-    // FTDI's Linux library lists a device with the product's own IDs only
-    // when told; without this, a programmed device vanishes once re-plugged.
-    IncludeVidPid(FVendorId, FProductId);
 }
 
 void TMainForm::WarnOfUtf8Settings() {
@@ -288,16 +294,15 @@ void TMainForm::WarnOfUtf8Settings() {
         texts.push_back({key, ini.ReadString(section, key, "")});
     }
     const std::string warning = Utf8SettingsWarning(FIniFileName, texts);
-    if (!warning.empty()) ShowError(warning);
+    if (!warning.empty()) Show(Notice::Utf8Settings, {warning});
 }
 
-void TMainForm::RefreshSerialDisplay() {
-    const std::optional<std::string> stored = ReadStoredSerial(platform::ProfileReader(FIniFileName));
+void TMainForm::RefreshSerialDisplay(const std::optional<std::string>& stored, std::vector<Message>& messages) {
     std::string next = stored.value_or("");
     // The counter comes from the file only into an empty box; the window
     // then remembers the value it started from.
     if (CounterText().empty()) {
-        ShowSerialNumber(next);
+        if (std::optional<Message> wrong = ShowSerialNumber(next)) messages.push_back(*wrong);
         FStoredSerial = stored;
     }
     if (FNoSerialNumber) {
@@ -327,24 +332,16 @@ void TMainForm::SetCounterText(const std::string& counterText) {
     FControls.SetCounterText(counterText);
 }
 
-FullSerial TMainForm::GetFullSerial() {
-    if (FNoSerialNumber) return {"", false};
-    FullSerial serial = FormFullSerial(FPrefix, CounterText());
-    if (serial.tooLong) ShowError(kSerialCut);
-    return serial;
-}
-
 std::string TMainForm::StoredSerialText() const {
     return FNoSerialNumber ? std::string() : FilledSerial(FPrefix, CounterText());
 }
 
-void TMainForm::ShowSerialNumber(const std::string& fullSerial) {
-    if (FNoSerialNumber) return;
-    if (const auto counter = CounterTextOf(FPrefix, fullSerial))
-        SetCounterText(*counter);
-    else
-        ShowError("Sériové číslo \"" + platform::Cp1250ToUtf8(fullSerial) + "\" nedodrželo správný prefix " +
-                  platform::Cp1250ToUtf8(FPrefix));
+std::optional<Message> TMainForm::ShowSerialNumber(const std::string& fullSerial) {
+    if (FNoSerialNumber) return std::nullopt;
+    const std::optional<std::string> counter = CounterTextOf(FPrefix, fullSerial);
+    if (!counter) return Message{Notice::WrongPrefix, {Display(fullSerial), Display(FPrefix)}};
+    SetCounterText(*counter);
+    return std::nullopt;
 }
 
 std::string TMainForm::NextSerial(const std::string& fullSerial) {
@@ -356,19 +353,43 @@ void TMainForm::SaveNextSerial(const std::string& fullSerial) {
                                  fullSerial);
 }
 
+std::optional<std::string> TMainForm::ReserveNextSerial(const std::string& serial) {
+    if (FNoSerialNumber) return std::string();
+    std::optional<std::string> next = FollowingSerial(FPrefix, serial);
+    if (!next) return std::nullopt;
+    // A rework (or a confirmed lower serial) leaves a later stored counter
+    // as it is: no store lowers the series.
+    if (FStoredSerial && SerialIsBelow(FPrefix, *next, *FStoredSerial)) return FStoredSerial;
+    SaveNextSerial(*next);
+    FStoredSerial = next;
+    return next;
+}
+
 // ---- Production log ----------------------------------------------------------------
 
-std::optional<std::string> TMainForm::AppendLogLine(platform::AppendFile* log, const std::string& fullSerial,
-                                                    const std::string& chipIdText) {
-    // The device is programmed when its line is formed: a front that reports
-    // outcomes (the command line) tells a failure after this from one before.
-    FLastProgrammed = ProgrammedDevice{fullSerial, chipIdText};
-    if (log == nullptr) return std::nullopt;
-    const std::string line =
-        LogLine(fullSerial, platform::Utf8ToCp1250(LogDateTimeText(FClock())), chipIdText);
-    const platform::AppendResult result = log->Append(line);
+std::string TMainForm::FormLogLine(const std::string& serial, const std::string& chipIdText) const {
+    return LogLine(serial, platform::Utf8ToCp1250(LogDateTimeText(FClock())), chipIdText);
+}
+
+std::optional<Message> TMainForm::AppendLogLine(platform::AppendFile& log, const std::string& serial,
+                                                const std::string& line) {
+    const platform::AppendResult result = log.Append(line);
     if (result.outcome == platform::AppendResult::Outcome::Written) return std::nullopt;
-    return kLogWriteFailed + FLogFileName + "\r\n" + result.systemText;
+    // The board is programmed: its line waits here, and nothing more is
+    // programmed until it is written.
+    FPendingLine = PendingLine{serial, line, result.systemText};
+    return Message{Notice::LogWriteFailed, {FLogFileName, result.systemText}};
+}
+
+bool TMainForm::WritePendingLogLine() {
+    if (!FPendingLine) return true;
+    const platform::AppendResult result = platform::AppendWriteThrough(FLogFileName, FPendingLine->line);
+    if (result.outcome == platform::AppendResult::Outcome::Written) {
+        FPendingLine.reset();
+        return true;
+    }
+    FPendingLine->systemText = result.systemText;
+    return false;
 }
 
 void TMainForm::ShowUserAreaSize(DWORD userAreaSize) {
@@ -380,29 +401,21 @@ void TMainForm::ShowUserAreaSize(DWORD userAreaSize) {
 
 void TMainForm::Button1Click() {
     if (AttachedDeviceCount() != 1) {
-        ShowError(kNotExactlyOneDevice);
+        Show(Notice::NotExactlyOneDevice);
         return;
     }
     OpenedDevice device;
-    // A failed open or read leaves the zeroed buffers: an empty serial text.
-    ReadBuffers buffers;
-    FT_PROGRAM_DATA data = MakeReadRecord(buffers);
-    FT_EE_Read(device.Handle(), &data);
-    const std::string serial(buffers.serialNumber.data(),
-                             strnlen(buffers.serialNumber.data(), buffers.serialNumber.size()));
+    // A failed open or read gives the empty serial text.
+    const std::string serial = DeviceSerial(device);
     device.Close();
-    // A station that programs on from an older device's number repeats
-    // serials: the operator is told before the counter takes it.
+    // Taking an older board's serial back is a rework of that board: its own
+    // serial may go onto it again, and the stored counter stays.
+    FReworkSerial.clear();
     if (!FNoSerialNumber && FStoredSerial && SerialIsBelow(FPrefix, serial, *FStoredSerial)) {
-        FBoxes.Show(BoxKind::Warning, kWarningTitle,
-                    "Zařízení má sériové číslo \"" + platform::Cp1250ToUtf8(serial) +
-                        "\", nižší než další uložené číslo \"" + platform::Cp1250ToUtf8(*FStoredSerial) +
-                        "\".\r\nProgramování od tohoto čísla zopakuje už použitá sériová čísla.");
+        Show(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
+        FReworkSerial = serial;
     }
-    ShowSerialNumber(serial);
-    // Taking a device's serial back into the counter is a deliberate rework:
-    // programming it again gives it the serial it carries.
-    FLastProgrammedSerial.clear();
+    if (std::optional<Message> wrong = ShowSerialNumber(serial)) Show(*wrong);
 }
 
 // ---- "SaveInfo()" -------------------------------------------------------------------
@@ -420,31 +433,14 @@ DeviceSettings TMainForm::SettingsForRecord() const {
     return settings;
 }
 
-std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error) {
-    DWORD chipId = 0;
-    // The device is programmed now: no error of the chip-ID step may stop
-    // the click or wait for the operator before the log line and the store.
-    // The error is handed back for the report after them, and the line
-    // records the chip ID as unread.
-    try {
-        ReadChipId(handle, chipId);
-    } catch (const std::exception& raised) {
-        error = raised.what();
-        chipId = 0;
-    } catch (...) {
-        error = "Unknown error while reading the chip ID";
-        chipId = 0;
-    }
-    return ChipIdText(chipId);
-}
-
-std::optional<std::string> TMainForm::ReserveNextSerial(const std::string& serial) {
-    if (FNoSerialNumber) return std::string();
-    std::optional<std::string> next = FollowingSerial(FPrefix, serial);
-    if (!next) return std::nullopt;
-    SaveNextSerial(*next);
-    FStoredSerial = next;
-    return next;
+std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error, bool& otherDevice) {
+    // No error of the chip-ID step may stop the click or wait for the
+    // operator before the log line and the store: the error is handed back
+    // for the report after them, and the line records the chip ID as unread.
+    const ChipIdReading reading = ReadChipId(handle);
+    if (!reading.error.empty()) error = reading.error;
+    otherDevice = reading.outcome == ChipIdReading::Outcome::OtherDevice;
+    return ChipIdText(reading.outcome == ChipIdReading::Outcome::Read ? reading.chipId : 0);
 }
 
 std::string TMainForm::DeviceSerial(OpenedDevice& device) {
@@ -455,65 +451,198 @@ std::string TMainForm::DeviceSerial(OpenedDevice& device) {
                        strnlen(buffers.serialNumber.data(), buffers.serialNumber.size()));
 }
 
-std::optional<TMainForm::Refusal> TMainForm::ProgramUnderLock(OpenedDevice& device, std::string& serial,
-                                                              platform::AppendFile* log,
-                                                              RecordOutcome& programmed) {
-    const platform::ProfileReader ini(FIniFileName);
-    if (ini.Source() == platform::ProfileSource::Unreadable)
-        return Refusal{UnreadableSettingsText(FIniFileName, ini.SystemText())};
-    if (!FNoSerialNumber) {
+std::optional<std::string> TMainForm::SerialToProgram() {
+    // The serial is formed once for this device; a serial that had to be
+    // cut, holds a control character or cannot be advanced is refused before
+    // anything is written.
+    if (FNoSerialNumber) return std::string();
+    const FullSerial formed = FormFullSerial(FPrefix, CounterText());
+    if (formed.tooLong) {
+        Show(Notice::SerialCut);
+        Show(Notice::CounterExhausted);
+        return std::nullopt;
+    }
+    if (HasControlCharacter(formed.text)) {
+        Show(Notice::ControlCharacter);
+        return std::nullopt;
+    }
+    if (!FollowingSerial(FPrefix, formed.text)) {
+        Show(Notice::CounterExhausted);
+        return std::nullopt;
+    }
+    return formed.text;
+}
+
+bool TMainForm::BoardMayTake(OpenedDevice& device, const std::string& serial) {
+    if (FNoSerialNumber || !FStoredSerial) return true;
+    const std::string onBoard = DeviceSerial(device);
+    const bool carriesIt = !serial.empty() && onBoard == serial;
+    // One board, one serial: a board that already carries a serial of this
+    // series goes through again only as a rework of its own serial.
+    if (SerialIsBelow(FPrefix, onBoard, *FStoredSerial) && !(carriesIt && serial == FReworkSerial)) {
+        Show(Notice::BoardInSeries, {Display(onBoard)});
+        return false;
+    }
+    // A lower serial on any other board repeats a serial: only on the
+    // operator's explicit word (a command line never gives it).
+    if (SerialIsBelow(FPrefix, serial, *FStoredSerial) && !carriesIt)
+        return FBoxes.Ask(Notice::LowerSerial, {Display(serial), Display(*FStoredSerial)});
+    return true;
+}
+
+bool TMainForm::OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial) {
+    // The log is opened, its writers' lock tried and the line's space
+    // reserved before anything is written: a device is never programmed
+    // without a place for its line. A dry run creates no log.
+    if (FLogFileName.empty()) return true;
+    if (FDryRun) {
+        if (platform::PathExists(FLogFileName) || platform::FolderTakesNewFilesBeside(FLogFileName)) return true;
+        Show(Notice::LogOpenFailed, {FLogFileName, platform::SystemErrorText(EACCES)});
+        return false;
+    }
+    log.emplace(FLogFileName);
+    platform::AppendResult result = log->OpenResult();
+    const bool opened = result.outcome == platform::AppendResult::Outcome::Written;
+    // The line: the serial, the date and time, the chip ID, with room to spare.
+    if (opened) result = log->Reserve(serial.size() + kLogLineRoom);
+    if (result.outcome == platform::AppendResult::Outcome::Written) return true;
+    FBoxes.Beep();
+    Show(opened ? Notice::LogSpaceFailed : Notice::LogOpenFailed, {FLogFileName, result.systemText});
+    return false;
+}
+
+TMainForm::ClickOutcome TMainForm::ProgramWithSettingsLocked(OpenedDevice& device, const std::string& serial,
+                                                             platform::AppendFile* log) {
+    // From the stored counter to the device's durable record, every front
+    // that shares the settings file waits for this one; no box is shown
+    // while the lock is held. A dry run takes the lock only where a lock
+    // file is there to take, so that it leaves none behind.
+    if (FDryRun && !platform::PathExists(FIniFileName + ".lock")) return ProgramUnderLock(device, serial, log, nullptr);
+    const platform::SettingsLock lock(FIniFileName);
+    if (lock.Held()) return ProgramUnderLock(device, serial, log, &lock);
+    if (lock.Busy()) return Refused(Message{Notice::SettingsBusy, {}});
+    return Refused(Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}});
+}
+
+std::optional<Message> TMainForm::CounterCheckUnderLock(const platform::ProfileReader& ini) {
+    if (std::optional<Message> unusable = UnusableSettings(ini)) return unusable;
+    if (FNoSerialNumber) return std::nullopt;
+    const std::optional<std::string> inFile = ReadStoredSerial(ini);
+    if (inFile != FStoredSerial) {
+        // A counter that went back in the file (restored, edited) is not
+        // followed: the series goes on from this front's.
+        if (inFile && FStoredSerial && SerialIsBelow(FPrefix, *inFile, *FStoredSerial)) {
+            Message wentBack{Notice::CounterWentBack, {Display(*inFile), Display(*FStoredSerial)}};
+            FStoredSerial = inFile;
+            return wentBack;
+        }
         // Another window or station has programmed from this file since this
         // window took its counter: programming on would repeat its serials.
-        const std::optional<std::string> inFile = ReadStoredSerial(ini);
-        if (inFile != FStoredSerial) return Refusal{kCounterMoved, true};
-        // An SN that is there but gives no counter (emptied, or of another
-        // prefix) must not restart the series at zero unnoticed.
-        if (CounterText().empty() && inFile && GivesNoCounter(FPrefix, *inFile)) {
-            return Refusal{
-                "Uložené sériové číslo \"" + platform::Cp1250ToUtf8(*inFile) + "\" nemá prefix " +
-                platform::Cp1250ToUtf8(FPrefix) +
-                " ani počítadlo.\r\nZadejte počítadlo sériových čísel; nic nebylo naprogramováno."};
-        }
-        // An extra or held key on the device just programmed would give it
-        // a second serial and the log a line for a serial no device keeps.
-        if (!FLastProgrammedSerial.empty() && DeviceSerial(device) == FLastProgrammedSerial) {
-            return Refusal{"Zařízení už má sériové číslo " + platform::Cp1250ToUtf8(FLastProgrammedSerial) +
-                           ", které toto okno právě naprogramovalo.\r\nNic nebylo naprogramováno; připojte "
-                           "další zařízení."};
-        }
+        return Message{Notice::CounterMoved, {}};
     }
+    // An SN that is there but gives no counter (emptied, or of another
+    // prefix) must not restart the series at zero unnoticed.
+    if (CounterText().empty() && inFile && GivesNoCounter(FPrefix, *inFile))
+        return Message{Notice::NoCounter, {Display(*inFile), Display(FPrefix)}};
+    return std::nullopt;
+}
 
+TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const std::string& serial,
+                                                    platform::AppendFile* log, const platform::SettingsLock* lock) {
+    const platform::ProfileReader ini(FIniFileName);
+    if (std::optional<Message> refusal = CounterCheckUnderLock(ini))
+        return Refused(refusal, refusal->notice == Notice::CounterMoved);
+    if (FDryRun) {
+        FDryRunSerial = serial;
+        return ClickOutcome{ClickOutcome::Kind::DryRun, {}, false, {}, {}};
+    }
     // The factory chip ID is read before programming, so that nothing but
     // the programming itself stands between it and the log line.
-    if (FStoreChipId) programmed.chipIdText = ChipIdLogField(device.Handle(), programmed.chipIdError);
+    std::optional<std::string> chipIdError;
+    std::string chipIdText;
+    if (FStoreChipId) {
+        bool otherDevice = false;
+        chipIdText = ChipIdLogField(device.Handle(), chipIdError, otherDevice);
+        // The board at the location is not the one this click opened (it was
+        // unplugged, another took its place): nothing is programmed.
+        if (otherDevice) return Refused(Message{Notice::DeviceChanged, {}});
+        // Without serial numbers the chip ID tells the board just
+        // programmed from the next one.
+        if (FNoSerialNumber && !chipIdError && chipIdText == FLastProgrammedChipId)
+            return Refused(Message{Notice::ChipAlreadyProgrammed, {chipIdText.substr(1)}});
+    }
+    ClickOutcome outcome = ProgramAndRecord(device, serial, log, chipIdText, *lock);
+    outcome.chipIdError = chipIdError;
+    return outcome;
+}
 
+TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const std::string& serial,
+                                                    platform::AppendFile* log, const std::string& chipIdText,
+                                                    const platform::SettingsLock& lock) {
     // The next serial reaches the settings file before this one reaches the
     // device: however the program ends from here on, its next start never
     // programs this serial again. A store that fails raises its error, with
     // the device untouched.
-    const std::optional<std::string> next = ReserveNextSerial(serial);
-    if (!next) return Refusal{kNothingProgrammedChangeCounter};
-
+    // A lock file deleted or replaced meanwhile (a clean-up job) may have
+    // let another front take the lock: its counter is not this one's.
+    if (!lock.StillNamed()) return Refused(Message{Notice::SettingsLockLost, {FIniFileName}});
+    if (!ReserveNextSerial(serial)) return Refused(Message{Notice::CounterExhausted, {}});
+    // Checked again after the store: another front that took the lock on a
+    // new lock file before this store read the counter this click stored
+    // over; the serial is then used up, never programmed twice.
+    if (!lock.StillNamed()) return Refused(Message{Notice::SettingsLockLost, {FIniFileName}});
+    // From here to the log line, a signal to end waits.
+    const platform::SignalHold held;
     std::string description = FDescription;
-    FT_PROGRAM_DATA record = MakeProgrammingRecord(SettingsForRecord(), description.data(), serial.data());
+    std::string sent = serial;
+    FT_PROGRAM_DATA record = MakeProgrammingRecord(SettingsForRecord(), description.data(), sent.data());
+    FLastAttemptedSerial = serial;
     const FT_STATUS status = FT_EE_Program(device.Handle(), &record);
     // The counter moves on whether or not the write succeeded: a failed
     // write may have left this serial in the EEPROM, so it is used up.
-    ShowSerialNumber(NextSerial(serial));
+    if (!FNoSerialNumber) (void)ShowSerialNumber(FStoredSerial.value_or(NextSerial(serial)));
+    FReworkSerial.clear();
     if (status != FT_OK) {
-        return Refusal{"Programování EEPROM se nepovedlo!\r\nChyba číslo " +
-                       FtStatusName(static_cast<std::int8_t>(status & 0xFF)) + "."};
+        const std::string name = FtStatusName(static_cast<std::int8_t>(status & 0xFF));
+        return ClickOutcome{ClickOutcome::Kind::Failed, Message{Notice::ProgrammingFailed, {name}}, false, {}, {}};
     }
     // The device's record comes right after its programming: the log line
     // here, the counter stored by the reservation above.
-    FLastProgrammedSerial = serial;
-    programmed.logError = AppendLogLine(log, serial, programmed.chipIdText);
-    return std::nullopt;
+    FLastProgrammed = ProgrammedDevice{serial, chipIdText};
+    FLastProgrammedChipId = chipIdText;
+    ClickOutcome programmed{ClickOutcome::Kind::Programmed, {}, false, {}, {}};
+    if (log != nullptr) programmed.recordError = AppendLogLine(*log, serial, FormLogLine(serial, chipIdText));
+    return programmed;
+}
+
+void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome) {
+    if (outcome.kind == ClickOutcome::Kind::Programmed) {
+        DWORD userAreaSize = 0;
+        FT_EE_UASize(device.Handle(), &userAreaSize);
+        ShowUserAreaSize(userAreaSize);
+    }
+    device.Close();
+    if (outcome.recordError) FBoxes.Beep();
+    if (outcome.recordError) Show(*outcome.recordError);
+    if (outcome.message) Show(*outcome.message);
+    if (outcome.chipIdError) ReportEscapedError(*outcome.chipIdError);
+    if (outcome.reloadCounter) SetCounterText("");
+    // A programmed board whose record failed is never reported done.
+    if (outcome.kind == ClickOutcome::Kind::Programmed && !outcome.recordError) Show(Notice::Programmed);
+    // The settings are read again after a programming, and after another
+    // front moved the counter; a refusal keeps what the window has.
+    if (outcome.kind == ClickOutcome::Kind::Programmed || outcome.reloadCounter) LoadSettings();
 }
 
 void TMainForm::Button2Click() {
+    FDryRunSerial.reset();
+    FLastAttemptedSerial.reset();
+    if (!FDryRun && !WritePendingLogLine()) {
+        Show(Notice::LogLinePending, {Display(FPendingLine->serial), FLogFileName, FPendingLine->systemText});
+        return;
+    }
     if (AttachedDeviceCount() != 1) {
-        ShowError(kNotExactlyOneDevice);
+        Show(Notice::NotExactlyOneDevice);
         return;
     }
     // Settings that could not be read at the last reading are read again;
@@ -523,73 +652,11 @@ void TMainForm::Button2Click() {
         if (!FSettingsRead) return;
     }
     OpenedDevice device;
-
-    // The serial is formed once for this device; a serial that had to be
-    // cut, holds a control character or cannot be advanced is refused before
-    // anything is written.
-    const FullSerial formed = GetFullSerial();
-    if (formed.tooLong) {
-        ShowError(kNothingProgrammedChangeCounter);
-        device.Close();
-        return;
-    }
-    std::string serial = formed.text;
-    if (HasControlCharacter(serial)) {
-        ShowError(kControlCharacters);
-        device.Close();
-        return;
-    }
-    if (!FNoSerialNumber && !FollowingSerial(FPrefix, serial)) {
-        ShowError(kNothingProgrammedChangeCounter);
-        device.Close();
-        return;
-    }
-
-    // The log is opened, and its writers' lock tried, before anything is
-    // written: a device is never programmed without a place for its line.
+    const std::optional<std::string> serial = SerialToProgram();
+    if (!serial || !BoardMayTake(device, *serial)) return;
     std::optional<platform::AppendFile> log;
-    if (!FLogFileName.empty()) {
-        log.emplace(FLogFileName);
-        if (log->OpenResult().outcome != platform::AppendResult::Outcome::Written) {
-            device.Close();
-            FBoxes.Beep();
-            ShowError(kLogOpenFailed + FLogFileName + "\r\n" + log->OpenResult().systemText);
-            return;
-        }
-    }
-
-    // From the stored counter to the device's durable record, every front
-    // that shares the settings file waits for this one; no box is shown
-    // while the lock is held.
-    RecordOutcome programmed;
-    std::optional<Refusal> refusal;
-    {
-        const platform::SettingsLock lock(FIniFileName);
-        refusal = lock.Held() ? ProgramUnderLock(device, serial, log ? &*log : nullptr, programmed)
-                              : Refusal{kSettingsBusy};
-    }
-    if (refusal) {
-        device.Close();
-        ShowError(refusal->text);
-        if (refusal->reloadCounter) {
-            SetCounterText("");
-            LoadSettings();
-        }
-        return;
-    }
-
-    DWORD userAreaSize = 0;
-    FT_EE_UASize(device.Handle(), &userAreaSize);
-    ShowUserAreaSize(userAreaSize);
-    device.Close();
-
-    if (programmed.logError) {
-        FBoxes.Beep();
-        ShowError(*programmed.logError);
-    }
-    if (programmed.chipIdError) ReportEscapedError(*programmed.chipIdError);
-    FBoxes.Show(BoxKind::Information, kInformationTitle, "Programování OK");
-    LoadSettings();
+    if (!OpenLog(log, *serial)) return;
+    ReportOutcome(device, ProgramWithSettingsLocked(device, *serial, log ? &*log : nullptr));
 }
 
 }  // namespace kalvane

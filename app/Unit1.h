@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "app/form_controls.h"
+#include "app/notices.h"
 #include "rules/programming_record.h"
 #include "rules/serial_number.h"
 
 namespace platform {
 class AppendFile;
+class ProfileReader;
+class SettingsLock;
 }  // namespace platform
 
 namespace kalvane {
@@ -89,12 +92,44 @@ public:
     const std::optional<ProgrammedDevice>& LastProgrammed() const { return FLastProgrammed; }
     std::optional<DWORD> UserAreaSize() const { return FUserAreaSize; }
 
+    // The command line's dry run: "SaveInfo()" runs every check and refusal
+    // and stops before the counter is reserved, writing nothing (no lock
+    // file, no log). DryRunSerial() then gives the serial it would program.
+    void SetDryRun(bool dryRun) { FDryRun = dryRun; }
+    const std::optional<std::string>& DryRunSerial() const { return FDryRunSerial; }
+    // Lets the store at close lower the stored counter (the command line's
+    // "read --take-counter --allow-lower"); a window never does.
+    void AllowLowerCounter() { FAllowLowerCounter = true; }
+    // The serial the last "SaveInfo()" sent to the device, whether or not the
+    // programming succeeded (a failed one uses it up); nullopt when it sent none.
+    const std::optional<std::string>& LastAttemptedSerial() const { return FLastAttemptedSerial; }
+
 private:
+    // What one step of "SaveInfo()" came to.
+    struct ClickOutcome {
+        enum class Kind { Refused, Failed, Programmed, DryRun };
+        Kind kind = Kind::Refused;
+        std::optional<Message> message;  // the refusal or failure; nullopt: refused without a box
+        bool reloadCounter = false;      // another front moved the stored counter
+        std::optional<std::string> chipIdError;
+        std::optional<Message> recordError;  // programmed, but its log line failed
+    };
+    static ClickOutcome Refused(std::optional<Message> message, bool reloadCounter = false) {
+        return ClickOutcome{ClickOutcome::Kind::Refused, std::move(message), reloadCounter, {}, {}};
+    }
+    // A log line that failed after its device was programmed, kept until it
+    // is written.
+    struct PendingLine {
+        std::string serial;
+        std::string line;
+        std::string systemText;  // why the last try failed
+    };
+
     void FormCreate();
     void FormShow();
-    // Stores the counter; false when it holds a control character: the
-    // window then stays open.
+    // Stores the counter; false when the window must stay open.
     bool FormClose();
+    std::optional<Message> StoreCounterUnderLock(const std::string& serial);
 
     // Event handlers of the two buttons, each run through the error report
     // of RunHandler.
@@ -106,63 +141,78 @@ private:
     // program goes on. Returns false when an error escaped.
     bool RunHandler(const std::function<void()>& handler);
     void ReportEscapedError(const std::string& message);
+    void Show(Notice notice, std::vector<std::string> arguments = {});
+    void Show(const Message& message) { Show(message.notice, message.arguments); }
 
-    // Reads the settings file. One that exists but cannot be read keeps the
-    // fields as they were, says so in a box and blocks "SaveInfo()" until a
-    // later read succeeds.
+    // Reads the settings file under the settings lock. One that exists but
+    // cannot be read, or that has lost what this front read from it before,
+    // keeps the fields as they were, says so in a box and blocks
+    // "SaveInfo()" until a later read succeeds.
     void LoadSettings();
-    void ReadSettings();
+    std::vector<Message> ReadSettings();
+    // The refusal for a settings file that can no longer be taken as read:
+    // unreadable, or missing, emptied or without SN after this front has read
+    // it. Nullopt when it can.
+    std::optional<Message> UnusableSettings(const platform::ProfileReader& ini) const;
+    // Sets the option flags from the settings' option list, and Label1 with
+    // them; an unknown option's message joins `messages`.
+    void ApplyOptionList(const std::string& optionList, std::vector<Message>& messages);
     // Once at start-up: warns when texts of the settings file were saved as
     // UTF-8, not in the file's code page 1250.
     void WarnOfUtf8Settings();
-    void RefreshSerialDisplay();
-    // The serial for the device; shows the warning when it had to be cut.
-    FullSerial GetFullSerial();
+    // Fills the counter box (only when empty) and the labels from the stored
+    // SN; a message it gives joins `messages`.
+    void RefreshSerialDisplay(const std::optional<std::string>& stored, std::vector<Message>& messages);
+
+    // The steps of "SaveInfo()", in their order.
+    bool WritePendingLogLine();
+    std::optional<std::string> SerialToProgram();
+    bool BoardMayTake(OpenedDevice& device, const std::string& serial);
+    bool OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial);
+    ClickOutcome ProgramWithSettingsLocked(OpenedDevice& device, const std::string& serial,
+                                           platform::AppendFile* log);
+    // `lock` is null only in a dry run that found no lock file to take.
+    ClickOutcome ProgramUnderLock(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
+                                  const platform::SettingsLock* lock);
+    std::optional<Message> CounterCheckUnderLock(const platform::ProfileReader& ini);
+    ClickOutcome ProgramAndRecord(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
+                                  const std::string& chipIdText, const platform::SettingsLock& lock);
+    void ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome);
+
     // The counter as the settings file stores it: uncut, so that a counter
     // too long for a device stays refused after a restart.
     std::string StoredSerialText() const;
-    // Stores the serial after `serial` before `serial` is programmed, and
-    // remembers it as the stored counter; the empty text, storing nothing,
-    // without serial numbers. Nullopt when the counter cannot be advanced.
+    // Stores the serial after `serial` before `serial` is programmed, unless
+    // the file already holds a later one (a rework), and remembers what the
+    // file holds. The empty text, storing nothing, without serial numbers.
+    // Nullopt when the counter cannot be advanced.
     std::optional<std::string> ReserveNextSerial(const std::string& serial);
-    // The part of "SaveInfo()" that runs under the settings lock: the checks
-    // against the settings file and the device, the chip ID, the
-    // reservation, the programming and, after a successful one, the log line
-    // and the counter. Shows no box: gives the reason when it wrote nothing
-    // to the device or the programming failed.
-    struct Refusal {
-        std::string text;
-        bool reloadCounter = false;  // another front moved the stored counter
-    };
-    struct RecordOutcome {
-        std::string chipIdText;
-        std::optional<std::string> chipIdError;
-        std::optional<std::string> logError;
-    };
-    std::optional<Refusal> ProgramUnderLock(OpenedDevice& device, std::string& serial,
-                                            platform::AppendFile* log, RecordOutcome& programmed);
     // The serial number the attached device carries now; empty when it
     // cannot be read.
     std::string DeviceSerial(OpenedDevice& device);
-    void ShowSerialNumber(const std::string& fullSerial);
+    // Puts the counter of `fullSerial` into the box; the message for a serial
+    // without the prefix, which leaves the box as it was.
+    std::optional<Message> ShowSerialNumber(const std::string& fullSerial);
     std::string NextSerial(const std::string& fullSerial);
     void SaveNextSerial(const std::string& fullSerial);
-    // Appends the device's line to the log opened before programming; gives
-    // the text of the box that reports a failure.
-    std::optional<std::string> AppendLogLine(platform::AppendFile* log, const std::string& fullSerial,
-                                             const std::string& chipIdText);
+    // Appends `line` to the log opened before programming; the message that
+    // reports a failure.
+    std::optional<Message> AppendLogLine(platform::AppendFile& log, const std::string& serial,
+                                         const std::string& line);
+    std::string FormLogLine(const std::string& serial, const std::string& chipIdText) const;
     // Label4's "Volné místo" after a programming.
     void ShowUserAreaSize(DWORD userAreaSize);
 
-    // Reads the chip ID of the programmed device open under `handle` and
-    // gives the chip-ID field of its log line; an error raised on the way
-    // is caught and handed back in `error` for a later report.
-    std::string ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error);
+    // Reads the chip ID of the device open under `handle` and gives the
+    // chip-ID field of its log line; an error raised on the way is caught
+    // and handed back in `error` for a later report.
+    // `otherDevice` tells that the device at the location is no longer the
+    // board this click opened: every handle is then closed.
+    std::string ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error, bool& otherDevice);
 
     // The counter text of SerNum as code page 1250 bytes, and back.
     std::string CounterText() const;
     void SetCounterText(const std::string& counterText);
-    void ShowError(const std::string& text);
 
     FormControls& FControls;
     MessageBoxes& FBoxes;
@@ -184,19 +234,27 @@ private:
     bool FStoreChipId = false;
     bool FDriverMissing = false;
     bool FSettingsPathMissing = false;  // "-I" named no file: the window ends at once
-    // The last reading of the settings file succeeded (a missing file
-    // counts as read).
+    // The last reading of the settings file succeeded (a missing file at
+    // start-up counts as read).
     bool FSettingsRead = false;
+    // This front has found the settings file and read it: from then on a
+    // missing file is an error, never a new line.
+    bool FSettingsSeen = false;
     // SN as this window last read it into the counter or stored it (nullopt:
     // the file had no SN). A front that finds another value in the file
     // under the settings lock knows another front has moved the counter.
     std::optional<std::string> FStoredSerial;
-    // While the settings are read under the settings lock, the error boxes
-    // of the reading wait here (ShowError); nullptr otherwise.
-    std::vector<std::string>* FHeldErrors = nullptr;
-    // The serial this window programmed last, so that an extra click on the
-    // same device does not give it a second serial.
-    std::string FLastProgrammedSerial;
+    // The serial "ReadInfo()" read from a board below the stored counter:
+    // programming it again onto the board that carries it is a rework.
+    std::string FReworkSerial;
+    // The chip ID this window programmed last, which tells boards apart
+    // without serial numbers.
+    std::string FLastProgrammedChipId;
+    std::optional<PendingLine> FPendingLine;
+    bool FDryRun = false;
+    bool FAllowLowerCounter = false;
+    std::optional<std::string> FDryRunSerial;
+    std::optional<std::string> FLastAttemptedSerial;
     std::optional<ProgrammedDevice> FLastProgrammed;
     std::optional<DWORD> FUserAreaSize;
 };

@@ -98,8 +98,13 @@ void BM_ProgramDevicesInARow(benchmark::State& state, const char* benchParent) {
     long programmed = 0;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
         station.ProgramDevice();
-        if (++programmed % kDevicesPerFloorSample != 0) continue;
+        // One board, one serial: the next click needs the next board.
         state.PauseTiming();
+        station.HandOverNewBoard();
+        if (++programmed % kDevicesPerFloorSample != 0) {
+            state.ResumeTiming();
+            continue;
+        }
         const double seconds = floor.TimeOnce();
         if (seconds < 0) {
             state.SkipWithError(std::strerror(errno));

@@ -12,12 +12,12 @@
 
 namespace kalvane {
 
-void AcknowledgingBoxes::Show(BoxKind kind, const std::string&, const std::string& text) {
-    if (kind == BoxKind::Information) {
+void AcknowledgingBoxes::ShowBox(const Box& box) {
+    if (box.kind == BoxKind::Information) {
         ++informationBoxes;
         return;
     }
-    if (errorBoxes++ == 0) firstError = text;
+    if (errorBoxes++ == 0) firstError = box.text;
 }
 
 std::string TemporaryParent() {
@@ -37,7 +37,7 @@ ProductionStation::ProductionStation(const std::string& benchParent)
     previousDirectory_ = std::filesystem::current_path().string();
     std::filesystem::current_path(folder_);
 
-    ftdi_bench::Bench bench((benchFolder_.empty() ? folder_ : benchFolder_) + "/bench");
+    ftdi_bench::Bench bench(BenchPath());
     bench.Init();
     bench.Attach(ftdi_bench::DeviceSpec{});
     setenv("FTDI_BENCH", bench.Folder().c_str(), 1);
@@ -63,6 +63,11 @@ ProductionStation::~ProductionStation() {
 
 void ProductionStation::ProgramDevice() {
     form_->Button2->click();
+}
+
+void ProductionStation::HandOverNewBoard() {
+    ftdi_bench::Bench bench(BenchPath());
+    bench.SetSerialNumber(bench.DeviceAt(0), "FT" + std::to_string(++boardsHandedOver_));
 }
 
 std::string ProductionStation::StoredSerial() const {

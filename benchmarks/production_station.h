@@ -17,12 +17,18 @@ class QtMainForm;
 // Boxes that the operator acknowledges at once: counted, never shown.
 class AcknowledgingBoxes : public MessageBoxes {
 public:
-    void Show(BoxKind kind, const std::string& title, const std::string& text) override;
     void Beep() override {}
 
     long informationBoxes = 0;
     long errorBoxes = 0;
     std::string firstError;  // the text of the first error box, if any
+
+protected:
+    void ShowBox(const Box& box) override;
+    bool AskBox(const Box& box) override {
+        ShowBox(box);
+        return false;
+    }
 };
 
 class ProductionStation {
@@ -46,6 +52,9 @@ public:
     // Clicks "SaveInfo()" once: programs the device, appends to the log and
     // stores the next serial number.
     void ProgramDevice();
+    // Puts a new board into the fixture: the attached device's serial
+    // becomes one outside the series, as a board from the factory has.
+    void HandOverNewBoard();
 
     const AcknowledgingBoxes& Boxes() const { return boxes_; }
     // "SN" of "Serial" as the settings file holds it now.
@@ -55,6 +64,8 @@ public:
 private:
     std::string folder_;
     std::string benchFolder_;  // empty: the bench is in folder_
+    long boardsHandedOver_ = 0;
+    std::string BenchPath() const { return (benchFolder_.empty() ? folder_ : benchFolder_) + "/bench"; }
     std::string previousDirectory_;
     AcknowledgingBoxes boxes_;
     std::unique_ptr<QtMainForm> form_;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ftdi/chip_id_file.h"
 #include "ftdi/ftd2xxEx.h"
 #include "md5/md5u.h"
 #include "platform/checked_file.h"
+#include "platform/platform_error.h"
 
 namespace kalvane {
 
@@ -15,6 +19,8 @@ namespace {
 
 // What every chip type but the FT232R reports: it has no factory chip ID.
 constexpr DWORD kPlaceholderChipId = 0x12345678;
+// What the chip-ID library's calls return when they succeed (FTID_SUCCESS).
+constexpr FTID_STATUS kChipIdSuccess = 0;
 
 bool HasAcceptedDigest(const std::vector<unsigned char>& contents) {
     std::uint8_t digest[16]{};
@@ -64,47 +70,93 @@ bool FetchDeviceInfoList(std::vector<FT_DEVICE_LIST_INFO_NODE>& nodes) {
     return true;
 }
 
-// Asks each of the chip-ID library's first `deviceCount` devices for its
-// location and, where it is `location`, reads its chip ID into `chipId`.
-// True when at least one device matched; with several, the last one's chip
-// ID stays.
-bool ReadChipIdAtLocation(DWORD location, DWORD deviceCount, DWORD& chipId) {
+// Asks each device the chip-ID library counts for its location and, where
+// it is `location`, reads its chip ID into `chipId`. False when the library
+// fails or no device there gives a chip ID; with several, the last one's
+// stays.
+bool ReadChipIdAtLocation(DWORD location, DWORD& chipId) {
+    DWORD deviceCount = 0;
+    if (FTID_GetNumDevices(&deviceCount) != kChipIdSuccess) return false;
     bool found = false;
     for (DWORD index = 0; index < deviceCount; ++index) {
         DWORD deviceLocation = 0;
-        FTID_GetDeviceLocationID(index, &deviceLocation);
-        if (deviceLocation == location) {
-            FTID_GetDeviceChipID(index, &chipId);
+        DWORD deviceChipId = 0;
+        if (FTID_GetDeviceLocationID(index, &deviceLocation) == kChipIdSuccess &&
+            deviceLocation == location && FTID_GetDeviceChipID(index, &deviceChipId) == kChipIdSuccess) {
+            chipId = deviceChipId;
             found = true;
         }
     }
     return found;
 }
 
-// The index of the device-info node that carries `handle`. False when the
-// list cannot be fetched or no node carries the handle.
-bool FindOpenDevice(FT_HANDLE handle, std::size_t& index) {
+// The USB location of the device-info node that carries `handle`. False
+// when the list cannot be fetched or no node carries the handle.
+bool LocationOfOpenDevice(FT_HANDLE handle, DWORD& location) {
     std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
     if (!FetchDeviceInfoList(nodes)) return false;
     const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const FT_DEVICE_LIST_INFO_NODE& node) {
         return node.ftHandle == handle;
     });
     if (found == nodes.end()) return false;
-    index = static_cast<std::size_t>(found - nodes.begin());
+    location = found->LocId;
     return true;
 }
 
-// The USB location of the node at `index` of a freshly built list. False
-// when the list cannot be fetched or has no such node.
-bool LocationOfListedDevice(std::size_t index, DWORD& location) {
-    std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
-    if (!FetchDeviceInfoList(nodes) || index >= nodes.size()) return false;
-    location = nodes[index].LocId;
+// Who a device says it is over USB: what tells one board from another while
+// D2XX has it open.
+struct DeviceIdentity {
+    FT_DEVICE type = 0;
+    DWORD usbId = 0;
+    std::string serialNumber;
+    std::string description;
+
+    bool operator==(const DeviceIdentity& other) const {
+        return type == other.type && usbId == other.usbId && serialNumber == other.serialNumber &&
+               description == other.description;
+    }
+};
+
+bool AskIdentity(FT_HANDLE handle, DeviceIdentity& identity) {
+    char serialNumber[sizeof(FT_DEVICE_LIST_INFO_NODE::SerialNumber) + 1]{};
+    char description[sizeof(FT_DEVICE_LIST_INFO_NODE::Description) + 1]{};
+    if (FT_GetDeviceInfo(handle, &identity.type, &identity.usbId, serialNumber, description, nullptr) !=
+        FT_OK)
+        return false;
+    identity.serialNumber.assign(serialNumber, strnlen(serialNumber, sizeof serialNumber - 1));
+    identity.description.assign(description, strnlen(description, sizeof description - 1));
     return true;
 }
 
 void* LocationArgument(DWORD location) {
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(location));
+}
+
+enum class Reopening { Same, Other, Failed };
+
+// Opens the device at `location` and checks that it is `expected`: Same with
+// it open under `handle`; else with nothing left open, Other when another
+// device or none is there, Failed when it could not be opened or asked.
+Reopening ReopenSameDevice(DWORD location, const DeviceIdentity& expected, FT_HANDLE& handle) {
+    FT_HANDLE opened = nullptr;
+    const FT_STATUS status = FT_OpenEx(LocationArgument(location), FT_OPEN_BY_LOCATION, &opened);
+    if (status == FT_DEVICE_NOT_FOUND) return Reopening::Other;
+    if (status != FT_OK) return Reopening::Failed;
+    DeviceIdentity found;
+    if (!AskIdentity(opened, found)) {
+        FT_Close(opened);
+        return Reopening::Failed;
+    }
+    if (!(found == expected)) {
+        FT_Close(opened);
+        return Reopening::Other;
+    }
+    handle = opened;
+    return Reopening::Same;
+}
+
+ChipIdReading Outcome(ChipIdReading::Outcome outcome, DWORD chipId = 0, std::string error = std::string()) {
+    return ChipIdReading{outcome, chipId, std::move(error)};
 }
 
 }  // namespace
@@ -145,37 +197,36 @@ std::string AcceptedChipIdFileText() {
            digest + (ChipIdFileIsBenchLibrary ? " (the simulated bench's library: a test build)" : "");
 }
 
-bool ReadChipId(FT_HANDLE& handle, DWORD& chipId) {
-    chipId = 0;
-    FT_DEVICE type = 0;
-    if (FT_GetDeviceInfo(handle, &type, nullptr, nullptr, nullptr, nullptr) != FT_OK) return false;
-    if (type != FT_DEVICE_232R) {
-        chipId = kPlaceholderChipId;
-        return true;
+ChipIdReading ReadChipId(FT_HANDLE& handle) {
+    using Found = ChipIdReading::Outcome;
+    DeviceIdentity before;
+    if (!AskIdentity(handle, before)) return Outcome(Found::Unread);
+    if (before.type != FT_DEVICE_232R) return Outcome(Found::Read, kPlaceholderChipId);
+    try {
+        if (!LoadChipIdLibrary()) return Outcome(Found::Unread);
+    } catch (const platform::PlatformError& error) {
+        return Outcome(Found::Unread, 0, error.what());
     }
-    if (!LoadChipIdLibrary()) return false;
-    if (FT_CreateDeviceInfoList == nullptr || FT_GetDeviceInfoList == nullptr) return false;
-
-    std::size_t listIndex = 0;
-    if (!FindOpenDevice(handle, listIndex)) return false;
-
-    // The chip-ID library reaches the device only while D2XX has it closed.
-    if (FT_Close(handle) != FT_OK) return false;
+    DWORD location = 0;
+    if (FT_CreateDeviceInfoList == nullptr || FT_GetDeviceInfoList == nullptr ||
+        !LocationOfOpenDevice(handle, location) || FT_Close(handle) != FT_OK) {
+        return Outcome(Found::Unread);
+    }
     handle = nullptr;
 
-    // Closed, the device's node carries no handle any more: the list is built
-    // afresh and the node at the same index gives the device's location.
-    DWORD location = 0;
-    if (!LocationOfListedDevice(listIndex, location)) return false;
-
-    DWORD chipIdDevices = 0;
-    if (FTID_GetNumDevices(&chipIdDevices) != 0) return false;
-    bool result = ReadChipIdAtLocation(location, chipIdDevices, chipId);
-
-    // Re-opened whether or not a chip ID was found, so the caller gets its
-    // device back either way.
-    if (FT_OpenEx(LocationArgument(location), FT_OPEN_BY_LOCATION, &handle) != FT_OK) result = false;
-    return result;
+    DWORD chipId = 0;
+    const bool read = ReadChipIdAtLocation(location, chipId);
+    // Opened again whether or not a chip ID was read, so that the caller gets
+    // its device back either way; only the same device.
+    switch (ReopenSameDevice(location, before, handle)) {
+        case Reopening::Same:
+            return read ? Outcome(Found::Read, chipId) : Outcome(Found::Unread);
+        case Reopening::Other:
+            return Outcome(Found::OtherDevice);
+        case Reopening::Failed:
+            break;
+    }
+    return Outcome(Found::Unread);
 }
 
 }  // namespace kalvane

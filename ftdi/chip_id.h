@@ -32,20 +32,48 @@ bool LoadChipIdLibrary();
 // that a line can check its file against the build.
 std::string AcceptedChipIdFileText();
 
-// Gives the chip ID of the device open under `handle` in `chipId`.
-// - Chip types other than the FT232R: chipId is 0x12345678, the result true,
-//   and the device is left untouched.
-// - FT232R: the device is closed (handle set to 0), the chip-ID library
-//   is asked for the chip ID of the device at the same USB location, and the
-//   device is re-opened by that location into `handle`. The result is true
-//   only when a chip ID was read and the device re-opened.
-// On every failure that returns, chipId is 0, except that a chip ID already
-// read stays when only the re-open fails. Which of `handle` and the device
-// state the caller then holds depends on how far the routine got: before the
-// close the device stays open under the unchanged handle; after a successful
-// close and before the re-open, handle is 0 and the device closed. The caller
-// closes whatever handle it holds afterwards.
-// Throws what LoadChipIdLibrary throws, with chipId 0 and the device open.
-bool ReadChipId(FT_HANDLE& handle, DWORD& chipId);
+// What ReadChipId found.
+struct ChipIdReading {
+    enum class Outcome { Read, Unread, OtherDevice };
+    Outcome outcome = Outcome::Unread;
+    // The chip ID when Read (0x12345678 for every chip but the FT232R, which
+    // alone has one); 0 otherwise.
+    DWORD chipId = 0;
+    // When Unread because the chip-ID library file could not be opened or
+    // read: what LoadChipIdLibrary raised ("File not found", or "<file>:
+    // <system text>"). Empty otherwise.
+    std::string error;
+};
+
+// Reads the factory chip ID of the device open under `handle`, and makes
+// sure that afterwards the caller holds that very device or none.
+// - Chip types other than the FT232R: Read with the placeholder; the device
+//   is left untouched.
+// - FT232R: the device's USB location is taken from the device-info node
+//   that carries `handle`, and its identity (chip type, USB ID, serial
+//   number, description) from FT_GetDeviceInfo. The device is closed (the
+//   chip-ID library reaches it only then), the library reads the chip ID of
+//   the device at that location, and the device at that location is opened
+//   again into `handle` and compared with the identity taken before. A list
+//   index is never used: another fixture's board plugged in or out
+//   meanwhile changes nothing. (Two blank boards of one type look alike: for
+//   them the location alone tells.)
+// \retval Read        `chipId` holds the chip ID; the same device is open
+//                     under `handle`.
+// \retval Unread      no chip ID (the library file rejected or unreadable,
+//                     with `error` when it could not be read; a device call
+//                     or the chip-ID library failed; no chip-ID device at
+//                     the location). `handle` holds the same device: the
+//                     one it held when the failure came before the close,
+//                     re-opened and checked when after. Or `handle` is null
+//                     and nothing is open, when the device at the location
+//                     could not be opened again or asked who it is.
+// \retval OtherDevice the device at the location is not the one that was
+//                     open, or no device is there: every handle this call
+//                     opened is closed, `handle` is null, and the caller
+//                     must not program.
+// A null `handle` afterwards means the caller must not program either way.
+// Throws nothing of its own.
+ChipIdReading ReadChipId(FT_HANDLE& handle);
 
 }  // namespace kalvane

@@ -32,7 +32,10 @@ public:
 
     // Missing for ENOENT and ENOTDIR (ERROR_FILE_NOT_FOUND and
     // ERROR_PATH_NOT_FOUND on Windows) and for the empty path; Unreadable for
-    // every other failure, anything but a regular file included.
+    // every other failure, anything but a regular file included. A symbolic
+    // link at the path whose target is missing (a dangling link: a share not
+    // mounted, a file moved away) is Unreadable with the system's text of
+    // that failure, never Missing: the file is not new, only out of reach.
     ProfileSource Source() const;
     // The system's text (SystemErrorText) of the failure when Unreadable;
     // empty otherwise.
@@ -78,7 +81,11 @@ private:
 // adds the entry, or finds that the value no longer fits the field rewrites
 // the file from its first changed byte and cuts it to its new length; a
 // crash in that one store can leave a mix of old and new bytes after the
-// value. (InPlaceProfileEdit in profile_text.h has the rule.)
+// value. (InPlaceProfileEdit in profile_text.h has the rule.) A store that
+// grows the file first checks the file-size limit and reserves the new
+// length (fallocate, keeping the size), and writes the bytes past the old
+// end before those over old bytes, so that a full disk, a quota or the
+// file-size limit fails it with every byte of the file as it was.
 // A missing file in such a folder cannot be created. A path
 // that is a symbolic link is written through to the link's final target,
 // which is created when missing; the link stays.
@@ -92,9 +99,10 @@ private:
 // regular file, an entry that ProfileWithValue refuses, or an I/O error.
 // What the file holds then: a failure before the rename (or the move on
 // Windows) leaves it unchanged; a failure to flush the folder after the
-// rename leaves the new file in place, which a power loss may still undo; a
-// failed in-place write can leave the field (or, in the store that moves
-// bytes, the rest of the file) partly written. No temporary file is left
+// rename leaves the new file in place, which a power loss may still undo; an
+// in-place write that fails for an I/O error (never for want of space) can
+// leave the field (or, in the store that moves bytes, the rest of the
+// file) partly written. No temporary file is left
 // behind by a failure. A crash between creating the temporary file and the
 // rename (or its removal before an in-place rewrite) leaves one, named
 // ".<file>.<pid>.<n>.tmp"; the next successful write, in place or not,

@@ -1,9 +1,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -63,6 +65,11 @@ bool ReadFileText(const std::string& path, std::string& text) {
     text.resize(length);
     close(fd);
     return true;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -187,18 +194,67 @@ bool WriteAllAt(int fd, const std::string& bytes, std::size_t offset) {
     return true;
 }
 
+// Makes sure that the file open under `fd` can grow from `current` to
+// `wanted` bytes before any of its bytes changes: checks the file-size limit
+// and reserves the blocks past the end without changing the file's size
+// (fallocate with FALLOC_FL_KEEP_SIZE). False with errno set (EFBIG, ENOSPC,
+// EDQUOT...) when it cannot grow. A file system that reserves nothing
+// (EOPNOTSUPP) passes with `reserved` false: WriteEdit's order then keeps
+// the file whole on a full disk.
+bool ReserveGrowth(int fd, std::size_t current, std::size_t wanted, bool& reserved) {
+    reserved = true;
+    if (wanted <= current) return true;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && wanted > limit.rlim_cur) {
+        errno = EFBIG;
+        return false;
+    }
+    for (;;) {
+        if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(current),
+                      static_cast<off_t>(wanted - current)) == 0) {
+            return true;
+        }
+        if (errno != EINTR) break;
+    }
+    reserved = false;
+    return errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+// Writes `edit` over a file of `current` bytes. With its room reserved, in
+// one write from the first changed byte, so that a crash leaves the bytes
+// after the edit whole; otherwise so that running out of space changes no
+// byte: first the bytes that go past the old end (cut away again when they
+// do not all fit), then those over old bytes. Then the length.
+bool WriteEdit(int fd, std::size_t current, const InPlaceEdit& edit, bool reserved) {
+    if (reserved) {
+        return WriteAllAt(fd, edit.bytes, edit.offset) &&
+               (edit.length == current || ftruncate(fd, static_cast<off_t>(edit.length)) == 0);
+    }
+    const std::size_t split = std::min(std::max(edit.offset, current), edit.offset + edit.bytes.size());
+    const std::size_t overLength = split - edit.offset;
+    if (!WriteAllAt(fd, edit.bytes.substr(overLength), split)) {
+        const int error = errno;
+        (void)!ftruncate(fd, static_cast<off_t>(current));
+        errno = error;
+        return false;
+    }
+    return WriteAllAt(fd, edit.bytes.substr(0, overLength), edit.offset) &&
+           (edit.length == current || ftruncate(fd, static_cast<off_t>(edit.length)) == 0);
+}
+
 // Rewrites the file `path` in place, when it cannot be replaced: writes the
-// edit's bytes (InPlaceProfileEdit), cuts the file to its new length when
-// that changed, and flushes it. Owner, group, mode, links and the file
-// itself (its inode, and so the settings lock on it) stay. A store into a
-// padded field is one write of that field's bytes; the other kind rewrites
-// the file from its first changed byte.
+// edit's bytes (InPlaceProfileEdit) once the room for them is reserved,
+// cuts the file to its new length when that changed, and flushes it.
+// Owner, group, mode, links and the file itself (its inode, and so the
+// settings lock on it) stay. A store into a padded field is one write of
+// that field's bytes; the other kind rewrites the file from its first
+// changed byte. A file that cannot grow is left byte for byte as it was.
 bool RewriteInPlace(const std::string& path, std::size_t currentLength, const InPlaceEdit& edit) {
     const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    bool written = NotRegularFileError(fd) == 0 && WriteAllAt(fd, edit.bytes, edit.offset) &&
-                   (edit.length == currentLength || ftruncate(fd, static_cast<off_t>(edit.length)) == 0) &&
-                   fsync(fd) == 0;
+    bool reserved = false;
+    bool written = NotRegularFileError(fd) == 0 && ReserveGrowth(fd, currentLength, edit.length, reserved) &&
+                   WriteEdit(fd, currentLength, edit, reserved) && fsync(fd) == 0;
     if (close(fd) != 0) written = false;
     return written;
 }
@@ -257,7 +313,7 @@ ProfileReader::ProfileReader(const std::string& path) {
     if (!ReadFileText(path, source_)) {
         const int error = errno;
         source_.clear();
-        if (error == ENOENT || error == ENOTDIR) {
+        if ((error == ENOENT || error == ENOTDIR) && !IsSymbolicLink(path)) {
             found_ = ProfileSource::Missing;
         } else {
             found_ = ProfileSource::Unreadable;

@@ -192,10 +192,18 @@ bool TryWriteProfileString(const std::string& path, const std::string& section, 
     return true;
 }
 
+// A symbolic link (or another reparse point) is there even when what it
+// leads to is not: GetFileAttributesW gives the link's own attributes.
+bool IsReparsePoint(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 }  // namespace
 
 // The source is what one open and read of the file finds now; the reads
 // themselves go through the system's reader.
+
 ProfileReader::ProfileReader(const std::string& path) : source_(path) {
     std::string text;
     const std::wstring widePath = WidePath(path);
@@ -208,7 +216,7 @@ ProfileReader::ProfileReader(const std::string& path) : source_(path) {
         error = ERROR_NO_UNICODE_TRANSLATION;
     }
     if (error == ERROR_SUCCESS) return;
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && !IsReparsePoint(widePath)) {
         found_ = ProfileSource::Missing;
     } else {
         found_ = ProfileSource::Unreadable;

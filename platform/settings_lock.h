@@ -13,7 +13,10 @@
 // (profile.h), which keeps that file, so the lock stays on the file every
 // front opens. Every front on one settings file must therefore see the same
 // folder rights; a front that may create the lock file and one that may not
-// would lock two different files.
+// would lock two different files. On Windows an open of the lock file that
+// is refused (a lock file pending deletion, held open by a scanner) is tried
+// again within the wait; the lock moves to the settings file only when the
+// folder refuses a new file too and no lock file is there.
 //
 // What is locked: one byte far past the end of any real file
 // (kSettingsLockOffset), on both platforms, so that a lock on the settings
@@ -24,8 +27,18 @@
 // store and reader open and close it) does not drop it; the classic fcntl
 // lock would be dropped by either. A child made by fork shares the lock
 // until it ends or closes the descriptor; exec closes it.
-// Windows: LockFileEx on a handle of the lock file opened to share reading,
-// writing and deletion.
+// Windows: LockFileEx on a handle of the lock file opened to share reading
+// and writing but not deletion, so that while it is held nobody deletes or
+// renames the file.
+//
+// The lock is the file it names: a lock file removed or replaced by another
+// (a clean-up job deleting "stale" .lock files) while a front held it lets a
+// second front lock the new file. After taking the lock, the holder checks
+// that the path still names the file it locked (POSIX: device and inode of
+// the open file against those of the path; a missing path counts as
+// another file) and otherwise lets go and starts again within the same
+// wait. A holder that has been busy with something else since (a device's
+// programming) asks StillNamed() again before it writes the record.
 // On a network share the lock holds between stations as far as the share
 // passes byte-range locks on (NFS with its lock manager, SMB); a share
 // mounted without locks (nolock, nobrl) gives every station the lock.
@@ -54,22 +67,42 @@ public:
     // killed. The settings file itself need not exist unless the lock has
     // to live on it. Anything but a regular file at the lock's path is
     // refused; a FIFO there does not block.
+    // \retval Held()  the lock is held on the file its path names
+    // \retval Busy()  another holder kept it for the whole wait
+    // \retval neither any other failure (a folder at the lock path, ENOLCK,
+    //                 EINVAL, access denied, a missing folder...), told by
+    //                 SystemText(); nothing is held
     explicit SettingsLock(const std::string& settingsPath,
                           std::chrono::milliseconds wait = kSettingsLockWait);
     ~SettingsLock();
     SettingsLock(const SettingsLock&) = delete;
     SettingsLock& operator=(const SettingsLock&) = delete;
 
+    // True when the lock is held.
     bool Held() const;
+    // True when not held because another holder kept the lock for the
+    // whole wait; false when held, and for every other failure.
+    bool Busy() const;
 
     // Why it was not taken: the system's text (SystemErrorText) of the
-    // failure, that of EWOULDBLOCK / ERROR_LOCK_VIOLATION when it stayed held
-    // by another; empty when held.
+    // failure; when Busy, that of EWOULDBLOCK / ERROR_LOCK_VIOLATION. Empty
+    // when held.
     const std::string& SystemText() const;
+
+    // Checks again that the lock's path names the file this object has
+    // locked (two system calls).
+    // \retval true  held, and the path still leads to the locked file
+    // \retval false not held, or the lock file was removed or replaced since
+    //                it was taken: another front may hold the lock on the
+    //                new file, so the holder must not write the record.
+    bool StillNamed() const;
 
 private:
     // A file descriptor on POSIX, a HANDLE on Windows; -1 when not held.
     std::intptr_t file_ = -1;
+    // The path of the file locked (the lock file, or the settings file).
+    std::string lockedPath_;
+    bool busy_ = false;
     std::string systemText_;
 };
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kRetryInterval{10};
 constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_CLOEXEC;
+constexpr int kLateReplacedTries = 3;
 
 // A new lock file takes the settings file's group and permission bits (the
 // read and write bits only), so that every writer of the settings may open
@@ -25,10 +26,11 @@ void AdoptSettingsAccess(int lockFd, const std::string& settingsPath) {
     (void)!fchmod(lockFd, settings.st_mode & 0666);
 }
 
-// Opens the file the lock lives on (see settings_lock.h); -1 with errno set
-// when it cannot be opened.
-int OpenLockTarget(const std::string& settingsPath) {
+// Opens the file the lock lives on (see settings_lock.h) and names it in
+// `opened`; -1 with errno set when it cannot be opened.
+int OpenLockTarget(const std::string& settingsPath, std::string& opened) {
     const std::string lockPath = settingsPath + ".lock";
+    opened = lockPath;
     for (int attempt = 0; attempt < 10; ++attempt) {
         const int existing = open(lockPath.c_str(), kOpenFlags);
         if (existing >= 0 || errno != ENOENT) return existing;
@@ -39,12 +41,22 @@ int OpenLockTarget(const std::string& settingsPath) {
         }
         if (errno == EACCES || errno == EPERM || errno == EROFS) {
             // The folder takes no new files: the settings file itself.
+            opened = settingsPath;
             return open(settingsPath.c_str(), kOpenFlags);
         }
         if (errno != EEXIST) return -1;  // else made by another front meanwhile: open that
     }
     errno = EEXIST;
     return -1;
+}
+
+// Whether `path` still leads to the file open under `fd`; a missing path
+// leads to none.
+bool NamesOpenFile(const std::string& path, int fd) {
+    struct stat open {};
+    struct stat named {};
+    return fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 // One try at the write lock on the byte at kSettingsLockOffset: an open file
@@ -70,19 +82,37 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
         systemText_ = SystemErrorText(ELOOP);
         return;
     }
-    const int fd = OpenLockTarget(target);
-    if (fd < 0) {
-        systemText_ = SystemErrorText(errno);
-        return;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    // A lock file replaced between the open and the lock is opened afresh,
+    // while the wait lasts and a few times after (a path replaced over and
+    // over again gives up with ESTALE).
+    for (int lateTries = 0; lateTries < kLateReplacedTries;) {
+        const int fd = OpenLockTarget(target, lockedPath_);
+        if (fd < 0) {
+            systemText_ = SystemErrorText(errno);
+            return;
+        }
+        int error = NotRegularFileError(fd);
+        if (error == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto left = now < deadline ? std::chrono::ceil<std::chrono::milliseconds>(deadline - now)
+                                             : std::chrono::milliseconds(0);
+            error = LockWithin(fd, TryLockSettingsByte, left, kRetryInterval);
+            busy_ = error == EWOULDBLOCK;  // LockWithin's own word for "stayed held"
+        }
+        if (error != 0) {
+            close(fd);
+            systemText_ = SystemErrorText(error);
+            return;
+        }
+        if (NamesOpenFile(lockedPath_, fd)) {
+            file_ = fd;
+            return;
+        }
+        close(fd);  // another file now: the lock of the old one guards nothing
+        if (std::chrono::steady_clock::now() >= deadline) ++lateTries;
     }
-    int error = NotRegularFileError(fd);
-    if (error == 0) error = LockWithin(fd, TryLockSettingsByte, wait, kRetryInterval);
-    if (error != 0) {
-        close(fd);
-        systemText_ = SystemErrorText(error);
-        return;
-    }
-    file_ = fd;
+    systemText_ = SystemErrorText(ESTALE);
 }
 
 SettingsLock::~SettingsLock() {
@@ -91,6 +121,14 @@ SettingsLock::~SettingsLock() {
 
 bool SettingsLock::Held() const {
     return file_ >= 0;
+}
+
+bool SettingsLock::Busy() const {
+    return busy_;
+}
+
+bool SettingsLock::StillNamed() const {
+    return Held() && NamesOpenFile(lockedPath_, static_cast<int>(file_));
 }
 
 const std::string& SettingsLock::SystemText() const {

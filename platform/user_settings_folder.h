@@ -19,6 +19,10 @@ bool MakeFolderFor(const std::string& path);
 // True when a file or folder `path` exists.
 bool PathExists(const std::string& path);
 
+// True when `path` leads (through symbolic links) to a regular file: not a
+// folder, FIFO, device or socket, which a reader could block on.
+bool IsRegularFile(const std::string& path);
+
 // True when the current user may create files in the folder that holds the
 // file `path`, as the system decides it (root may on any writable file
 // system).

@@ -57,6 +57,11 @@ bool PathExists(const std::string& path) {
     return stat(path.c_str(), &status) == 0;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool FolderTakesNewFilesBeside(const std::string& path) {
     return access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,11 @@ struct AppendResult {
 // How long an append waits for another writer's lock on the file (another
 // station appending its own line takes a few milliseconds).
 inline constexpr std::chrono::milliseconds kLogLockWait{1500};
+
+// What AppendFile::Reserve reserves beyond the bytes asked for where the
+// disk has it: the room of a few hundred lines that other stations may
+// append between a reservation and the append it is for.
+inline constexpr std::size_t kLogReserveSlack = std::size_t{64} * 1024;
 
 // A log file opened ahead of its append, so that a log that cannot be
 // opened is found before anything is written to a device.
@@ -73,6 +79,25 @@ public:
     // code). Only after a successful open; after a failed one it gives
     // OpenResult() again and writes nothing.
     AppendResult Append(const std::string& bytes);
+
+    // Makes room on the disk for the next Append of up to `bytes` bytes, so
+    // that it cannot fail for want of space: called before the device is
+    // programmed, so that a full disk refuses the click instead of leaving a
+    // programmed device without its line. Reserves the room past the file's
+    // end without changing the file (POSIX: fallocate with
+    // FALLOC_FL_KEEP_SIZE, after a check of the file-size limit; Windows:
+    // the file's allocation size, kept while this object keeps the file
+    // open). Where the disk has it, kLogReserveSlack more is reserved, for
+    // the lines that other writers of a shared log may append in between
+    // (POSIX; on Windows the open handle keeps them out). Where the file
+    // system cannot reserve, the disk's free space is checked instead
+    // (fstatvfs, GetDiskFreeSpaceExW), which another writer may still take.
+    // \retval Written     the room is there; the file's bytes are unchanged
+    // \retval WriteFailed with the system's text (that of ENOSPC, EFBIG,
+    //                     ERROR_DISK_FULL...): the Append would fail;
+    //                     nothing changed
+    // \retval OpenFailed  after a failed open: OpenResult() again
+    AppendResult Reserve(std::size_t bytes);
 
 private:
     // A file descriptor on POSIX, a HANDLE on Windows; -1 when not open.

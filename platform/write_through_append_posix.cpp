@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +38,29 @@ int TryLockExclusive(int fd) {
 
 void Unlock(int fd) {
     flock(fd, LOCK_UN);
+}
+
+// 0 when the file open under `fd` may grow by `bytes` past its end `end`
+// without running out of space, else the error code. Reserves the blocks,
+// with kLogReserveSlack more where the disk has them, where the file system
+// can; else checks the free space.
+int ReserveRoom(int fd, off_t end, std::size_t bytes) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(end) + bytes > limit.rlim_cur) {
+        return EFBIG;
+    }
+    int error = 0;
+    for (const std::size_t room : {bytes + kLogReserveSlack, bytes}) {
+        while ((error = fallocate(fd, FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(room)) == 0 ? 0 : errno) ==
+               EINTR) {
+        }
+        if (error != ENOSPC && error != EDQUOT) break;
+    }
+    if (error != EOPNOTSUPP && error != ENOSYS) return error;
+    struct statvfs disk {};
+    if (fstatvfs(fd, &disk) != 0) return errno;
+    return static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >= bytes ? 0 : ENOSPC;
 }
 
 }  // namespace
@@ -103,6 +128,16 @@ AppendResult AppendFile::Append(const std::string& bytes) {
     }
     Unlock(fd);
     return result;
+}
+
+AppendResult AppendFile::Reserve(std::size_t bytes) {
+    if (file_ < 0) return openResult_;
+    const int fd = static_cast<int>(file_);
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return Failure(AppendResult::Outcome::WriteFailed, errno);
+    if (const int error = ReserveRoom(fd, status.st_size, bytes); error != 0)
+        return Failure(AppendResult::Outcome::WriteFailed, error);
+    return AppendResult{};
 }
 
 }  // namespace platform

@@ -40,6 +40,45 @@ void CutBack(HANDLE file, LARGE_INTEGER length) {
     if (SetFilePointerEx(file, length, nullptr, FILE_BEGIN) && SetEndOfFile(file)) FlushFileBuffers(file);
 }
 
+// The folder of the file open under `file`, as GetDiskFreeSpaceExW takes it
+// (with its trailing backslash); empty when the system cannot name it.
+std::wstring FolderOfOpenFile(HANDLE file) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED);
+        if (length == 0) return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length + 1);
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// 0 when the file open under `file`, of `size` bytes, may grow by `bytes`
+// without running out of space, else the error code. Sets the file's
+// allocation size (with kLogReserveSlack more where the disk has it) where
+// the file system keeps one; else checks the free space of its disk.
+DWORD ReserveRoom(HANDLE file, LARGE_INTEGER size, ULONGLONG bytes) {
+    DWORD error = 0;
+    for (const ULONGLONG room : {bytes + kLogReserveSlack, bytes}) {
+        FILE_ALLOCATION_INFO allocation{};
+        allocation.AllocationSize.QuadPart = size.QuadPart + static_cast<LONGLONG>(room);
+        if (SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation)) return 0;
+        error = GetLastError();
+        if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL) break;
+    }
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return error;
+    ULARGE_INTEGER available{};
+    const std::wstring folder = FolderOfOpenFile(file);
+    if (folder.empty() || !GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
+        return GetLastError();
+    return available.QuadPart >= bytes ? 0 : ERROR_DISK_FULL;
+}
+
 }  // namespace
 
 AppendFile::AppendFile(const std::string& path) {
@@ -95,6 +134,16 @@ AppendResult AppendFile::Append(const std::string& bytes) {
     // No torn record stays: the next one starts on a line of its own.
     if (result.outcome != Outcome::Written) CutBack(file, before);
     return result;
+}
+
+AppendResult AppendFile::Reserve(std::size_t bytes) {
+    if (file_ == -1) return openResult_;
+    const HANDLE file = AsHandle(file_);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) return Failure(AppendResult::Outcome::WriteFailed, GetLastError());
+    if (const DWORD error = ReserveRoom(file, size, bytes); error != 0)
+        return Failure(AppendResult::Outcome::WriteFailed, error);
+    return AppendResult{};
 }
 
 }  // namespace platform

@@ -6,13 +6,24 @@
 
 namespace kalvane {
 
-void QtMessageBoxes::Show(BoxKind kind, const std::string& title, const std::string& text) {
-    QString shown = QString::fromStdString(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QMessageBox::Icon icon = kind == BoxKind::Error     ? QMessageBox::Critical
-                                   : kind == BoxKind::Warning ? QMessageBox::Warning
-                                                              : QMessageBox::Information;
-    QMessageBox box(icon, QString::fromStdString(title), shown, QMessageBox::Ok);
+namespace {
+
+QMessageBox::Icon IconOf(BoxKind kind) {
+    switch (kind) {
+        case BoxKind::Error:
+            return QMessageBox::Critical;
+        case BoxKind::Warning:
+            return QMessageBox::Warning;
+        case BoxKind::Question:
+            return QMessageBox::Question;
+        case BoxKind::Information:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
+// Runs the box modal, centred on the screen; the button that closed it.
+int RunCentred(QMessageBox& box) {
     // Texts carry outside input (settings, device serials, paths): never
     // rich text.
     box.setTextFormat(Qt::PlainText);
@@ -22,7 +33,30 @@ void QtMessageBoxes::Show(BoxKind kind, const std::string& title, const std::str
         const QRect area = screen->availableGeometry();
         box.move(area.center() - box.rect().center());
     }
-    box.exec();
+    return box.exec();
+}
+
+QString ShownText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+}  // namespace
+
+void QtMessageBoxes::ShowBox(const Box& shown) {
+    QMessageBox box(IconOf(shown.kind), QString::fromStdString(shown.title), ShownText(shown.text),
+                    QMessageBox::Ok);
+    RunCentred(box);
+}
+
+bool QtMessageBoxes::AskBox(const Box& asked) {
+    QMessageBox box(IconOf(asked.kind), QString::fromStdString(asked.title), ShownText(asked.text),
+                    QMessageBox::Yes | QMessageBox::No);
+    // Enter or a held key must never say yes.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return RunCentred(box) == QMessageBox::Yes;
 }
 
 void QtMessageBoxes::Beep() {

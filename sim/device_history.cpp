@@ -77,7 +77,8 @@ void StallIfAsked(const Bench& bench, const Device& device, const std::string& e
         WriteFileAtomically(PathIn(bench, "stalled"), std::to_string(device.id) + " " + entryPoint + " " +
                                                           std::to_string(CurrentProcessId()) + "\n");
     }
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    const std::string stalled = PathIn(bench, "stalled");
+    while (!ReadOrEmpty(stalled).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 }  // namespace ftdi_bench

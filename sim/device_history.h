@@ -39,13 +39,13 @@ std::vector<HistoryEntry> ReadHistory(const Bench& bench);
 inline constexpr char kProgramWrittenStall[] = "FT_EE_Program:written";
 
 // Makes the next call of `entryPoint` (or kProgramWrittenStall) on `device`
-// block until the process is killed. Throws BenchError for an unknown entry
-// point.
+// block until the process is killed or the file "stalled" is removed.
+// Throws BenchError for an unknown entry point.
 void SetStall(const Bench& bench, const Device& device, const std::string& entryPoint);
 
-// For the libraries: blocks for ever when a stall is set for this call,
-// after using it up and writing the file "stalled"; returns at once
-// otherwise.
+// For the libraries: blocks when a stall is set for this call, after using
+// it up and writing the file "stalled", until that file is removed (a test
+// lets the call go on); returns at once otherwise.
 void StallIfAsked(const Bench& bench, const Device& device, const std::string& entryPoint);
 
 }  // namespace ftdi_bench

@@ -12,7 +12,7 @@
 // settings' Connection (a DBA's login for `init`); it is refused, like the
 // setting, when it holds a password. One of -I and --connection is needed.
 // Exit codes (exit_codes.h): 0 done, 1 usage, 2 settings missing or
-// refused, 8 the database cannot be reached or refused the work, 9 the
+// refused, 9 the database cannot be reached or refused the work, 10 the
 // schema, a right or the series is missing. Builds without the database
 // layer (Windows) refuse both with exit 2.
 #pragma once

@@ -27,6 +27,10 @@ int RunStation(int argc, char** argv) {
         std::cerr << "E_USAGE " << parsed.error << "\n" << kStationUsage << std::flush;
         return kExitUsage;
     }
+    if (parsed.options->help) {
+        std::cout << kStationUsage << std::flush;
+        return kExitDone;
+    }
     EventLines lines(parsed.options->json, std::cout, std::cerr);
     try {
         platform::AdoptRegionalTimeSettings();

@@ -2,19 +2,24 @@
 
 #include <algorithm>
 
-#include "station/box_outcomes.h"
+#include "station/notice_outcomes.h"
 #include "station/exit_codes.h"
 
 namespace kalvane {
 
-void StationBoxes::Show(BoxKind kind, const std::string& title, const std::string& text) {
-    const BoxOutcome outcome = OutcomeOfBox(kind, title, text, programmed_(), startingUp_);
-    if (retryCounterMoves_ && outcome.code == "E_COUNTER_MOVED") {
+void StationBoxes::ShowBox(const Box& box) {
+    const NoticeOutcome outcome = OutcomeOfNotice(box.notice, programmed_(), startingUp_);
+    if (retryCounterMoves_ && box.notice == Notice::CounterMoved) {
         counterMoved_ = true;
-        Report({"I_COUNTER_RELOADED", kExitDone, text, facts_()});
+        Report({"I_COUNTER_RELOADED", kExitDone, box.text, facts_()});
         return;
     }
-    Report({outcome.code, outcome.exitCode, text, facts_()});
+    Report({outcome.code, outcome.exitCode, box.text, facts_()});
+}
+
+bool StationBoxes::AskBox(const Box& box) {
+    ShowBox(box);
+    return false;
 }
 
 void StationBoxes::Report(const StationEvent& event) {

@@ -1,5 +1,5 @@
 // The form's message boxes on the command line: each box becomes one event
-// line with its machine code (box_outcomes.h) and the facts of the moment
+// line with its machine code (notice_outcomes.h) and the facts of the moment
 // (serial, chip ID, user area, log path), and the worst exit code so far is
 // kept. Nothing waits for an operator.
 #pragma once
@@ -22,7 +22,6 @@ public:
                  std::function<nlohmann::ordered_json()> facts)
         : lines_(lines), programmed_(std::move(programmed)), facts_(std::move(facts)) {}
 
-    void Show(BoxKind kind, const std::string& title, const std::string& text) override;
     void Beep() override {}
 
     // Boxes that come while the form starts up are warnings where the window
@@ -43,6 +42,11 @@ public:
     // and TakeCounterMoved tells the caller to click again.
     void RetryCounterMoves(bool retry) { retryCounterMoves_ = retry; }
     bool TakeCounterMoved() { return std::exchange(counterMoved_, false); }
+
+protected:
+    void ShowBox(const Box& box) override;
+    // A command line never says yes: a question is its refusal.
+    bool AskBox(const Box& box) override;
 
 private:
     EventLines& lines_;

@@ -9,6 +9,7 @@
 #include "ftdi/ftd2xxEx.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "platform/signal_hold.h"
 #include "platform/user_settings_folder.h"
 #include "rules/programming_record.h"
 #include "rules/serial_number.h"
@@ -28,8 +29,10 @@ constexpr int kClicksOnAMovingCounter = 20;
 
 using Json = nlohmann::ordered_json;
 
+// A settings file the station may read: a regular file, never a FIFO or a
+// device that would block the reading.
 bool Readable(const std::string& path) {
-    return !path.empty() && platform::PathExists(path) && std::ifstream(path, std::ios::binary).good();
+    return !path.empty() && platform::IsRegularFile(path) && std::ifstream(path, std::ios::binary).good();
 }
 
 std::string HexText(DWORD value) {
@@ -93,10 +96,12 @@ public:
     StationBoxes& Boxes() { return boxes_; }
     std::string Counter() const { return controls_.CounterText(); }
 
-    // The serial the form stands at: what it programmed last, otherwise the
-    // one its counter forms.
+    // The serial the form stands at: what it programmed last, or sent to a
+    // board that failed (that serial is used up), otherwise the one its
+    // counter forms.
     std::string Serial() const {
         if (form_->LastProgrammed()) return form_->LastProgrammed()->serial;
+        if (form_->LastAttemptedSerial()) return *form_->LastAttemptedSerial();
         return form_->NoSerialNumber() ? std::string()
                                        : FilledSerial(form_->Prefix(), controls_.CounterText());
     }
@@ -128,28 +133,25 @@ private:
 };
 
 int DryRun(Station& station) {
+    // The form runs every check and refusal of "program" and stops before it
+    // reserves a serial, writing nothing.
     TMainForm& form = station.Form();
-    if (AttachedDeviceCount() != 1) {
-        station.Boxes().Report({"E_NOT_ONE_DEVICE", kExitDevice, "", station.Facts()});
+    form.SetDryRun(true);
+    form.Button2Clicked();
+    if (!form.DryRunSerial()) {
+        if (station.Boxes().WorstExit() == kExitDone)
+            station.Boxes().Report({"E_NOT_PROGRAMMED", kExitFailed, "", station.Facts()});
         return station.Finish("program");
     }
-    std::string serial;
-    std::optional<std::string> next = std::string();
-    if (!form.NoSerialNumber()) {
-        const FullSerial formed = FormFullSerial(form.Prefix(), station.Counter());
-        serial = formed.text;
-        next = FollowingSerial(form.Prefix(), serial);
-        if (formed.tooLong || HasControlCharacter(serial) || !next) {
-            station.Boxes().Report({"E_REFUSED", kExitRefused, "", station.Facts()});
-            return station.Finish("program");
-        }
-    }
+    std::string serial = *form.DryRunSerial();
+    const std::optional<std::string> next =
+        form.NoSerialNumber() ? std::string() : FollowingSerial(form.Prefix(), serial);
     std::string description = form.Description();
     const FT_PROGRAM_DATA record =
         MakeProgrammingRecord(form.SettingsForRecord(), description.data(), serial.data());
     station.Boxes().Report({"I_DRY_RUN", kExitDone, "",
                             Json{{"serial", platform::Cp1250ToUtf8(serial)},
-                                 {"next", platform::Cp1250ToUtf8(*next)},
+                                 {"next", platform::Cp1250ToUtf8(next.value_or(""))},
                                  {"VendorId", HexText(record.VendorId)},
                                  {"ProductId", HexText(record.ProductId)},
                                  {"Manufacturer", record.Manufacturer},
@@ -227,9 +229,15 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
     }
     station.Boxes().EndStartUp();
 
+    // A jig's `timeout` (TERM) or a Ctrl-C waits until the command has
+    // reported what happened to the board, then ends the program.
+    const platform::SignalHold reportFirst;
     switch (options.command) {
         case StationCommand::Program:
             if (options.dryRun) return DryRun(station);
+            // A rework reads the board's serial first, as the window's
+            // "ReadInfo()" does: only that board may take it again.
+            if (options.rework) form.Button1Clicked();
             // The counter is the file's, read again under the settings lock:
             // a click that another front's store overtook runs again with the
             // counter that front left, a bounded number of times.
@@ -245,8 +253,12 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
             return station.Finish("program");
         case StationCommand::Read:
             form.Button1Clicked();
-            // The window stores the counter when it closes.
-            form.CloseQuery();
+            // The counter is taken only when asked for, and lowered only on
+            // its own option: the window stores it when it closes.
+            if (options.takeCounter) {
+                if (options.allowLower) form.AllowLowerCounter();
+                form.CloseQuery();
+            }
             return station.Finish("read");
         case StationCommand::Verify:
             return Verify(station);

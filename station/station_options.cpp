@@ -1,15 +1,17 @@
 #include "station/station_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
 namespace kalvane {
 
 const char* const kStationUsage =
-    "usage: kalvane-station program [-I FILE] [--location ID] [--json] [--dry-run]\n"
-    "       kalvane-station read    [-I FILE] [--location ID] [--json]\n"
+    "usage: kalvane-station program [-I FILE] [--location ID] [--json] [--dry-run] [--rework]\n"
+    "       kalvane-station read    [-I FILE] [--location ID] [--json] [--take-counter [--allow-lower]]\n"
     "       kalvane-station verify  [-I FILE] [--location ID] [--json]\n"
-    "       kalvane-station list    [--json]\n";
+    "       kalvane-station list    [--json]\n"
+    "       kalvane-station --help\n";
 
 namespace {
 
@@ -44,6 +46,11 @@ std::optional<DWORD> ParseLocation(const std::string& text) {
 
 ParsedStationOptions ParseStationOptions(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return Refused("no command given");
+    if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
+        StationOptions help;
+        help.help = true;
+        return {help, ""};
+    }
     const std::optional<StationCommand> command = CommandNamed(arguments[0]);
     if (!command) return Refused("unknown command \"" + arguments[0] + "\"");
     StationOptions options;
@@ -58,6 +65,12 @@ ParsedStationOptions ParseStationOptions(const std::vector<std::string>& argumen
             options.json = true;
         } else if (option == "--dry-run" && !options.dryRun && *command == StationCommand::Program) {
             options.dryRun = true;
+        } else if (option == "--rework" && !options.rework && *command == StationCommand::Program) {
+            options.rework = true;
+        } else if (option == "--take-counter" && !options.takeCounter && *command == StationCommand::Read) {
+            options.takeCounter = true;
+        } else if (option == "--allow-lower" && !options.allowLower && *command == StationCommand::Read) {
+            options.allowLower = true;
         } else if (option == "-I" && !options.settingsPath && !list) {
             options.settingsPath = arguments[++i];
         } else if (option == "--location" && !options.location && !list) {
@@ -68,6 +81,8 @@ ParsedStationOptions ParseStationOptions(const std::vector<std::string>& argumen
             return Refused("option \"" + option + "\" is unknown, repeated or not taken by " + arguments[0]);
         }
     }
+    if (options.allowLower && !options.takeCounter) return Refused("--allow-lower needs --take-counter");
+    if (options.rework && options.dryRun) return Refused("--rework and --dry-run exclude each other");
     return {options, ""};
 }
 

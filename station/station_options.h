@@ -1,9 +1,10 @@
 // The command line of kalvane-station:
 //
-//   kalvane-station program [-I FILE] [--location ID] [--json] [--dry-run]
-//   kalvane-station read    [-I FILE] [--location ID] [--json]
+//   kalvane-station program [-I FILE] [--location ID] [--json] [--dry-run] [--rework]
+//   kalvane-station read    [-I FILE] [--location ID] [--json] [--take-counter [--allow-lower]]
 //   kalvane-station verify  [-I FILE] [--location ID] [--json]
 //   kalvane-station list    [--json]
+//   kalvane-station --help
 #pragma once
 
 #include <optional>
@@ -22,6 +23,10 @@ struct StationOptions {
     std::optional<DWORD> location;            // --location ID
     bool json = false;                        // --json
     bool dryRun = false;                      // --dry-run (program only)
+    bool rework = false;                      // --rework (program only): the board's own serial again
+    bool takeCounter = false;                 // --take-counter (read only): store the board's serial as SN
+    bool allowLower = false;                  // --allow-lower (read only): even when that lowers SN
+    bool help = false;                        // --help, alone
 };
 
 // The options, or the reason they are refused (exactly one of the two is

@@ -7,8 +7,11 @@ namespace kalvane {
 
 class Win32MessageBoxes : public MessageBoxes {
 public:
-    void Show(BoxKind kind, const std::string& title, const std::string& text) override;
     void Beep() override;
+
+protected:
+    void ShowBox(const Box& box) override;
+    bool AskBox(const Box& box) override;
 };
 
 }  // namespace kalvane

@@ -135,7 +135,7 @@ TEST(QtMessageBoxes, ShowTheirTextAsPlainText) {
         box->accept();
     });
     QtMessageBoxes boxes;
-    boxes.Show(BoxKind::Error, "Error", text);
+    boxes.Show(Notice::Utf8Settings, {text});
     EXPECT_EQ(shownFormat, Qt::PlainText);
     EXPECT_EQ(shownText.toStdString(),
               "Nelze otevřít logfile /tmp/<b>x</b>.log\nSériové číslo \"<i>X9</i>\"");

@@ -1,6 +1,8 @@
 // One serial, one device: what the window does when another window shares
 // its settings file, when a key is held or pressed once too often, when a
 // write fails, and when the log or the settings file cannot be used.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -294,6 +296,213 @@ TEST_F(SerialIntegrityTest, ReadingAnOlderDeviceWarnsFirst) {
     form->Button1->click();
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(SerNumText(), "000050");
+}
+
+}  // namespace kalvane
+
+namespace kalvane {
+
+// A settings file that goes away, or loses its SN, after the window has read
+// it is never taken for a new line: no default settings, no new series, no
+// file holding SN alone; once the file is back, the series goes on.
+TEST_F(SerialIntegrityTest, ASettingsFileThatVanishesIsNeverANewLine) {
+    Attach();
+    StartWith("SN=J2000007\r\n");
+    SaveInfo(*form);
+    const std::string kept = ReadFile(settingsPath);
+    struct Case {
+        const char* what;
+        std::function<void()> lose;
+    };
+    const std::vector<Case> cases = {
+        {"removed", [&] { std::filesystem::remove(settingsPath); }},
+        {"emptied", [&] { WriteSettings(""); }},
+        {"SN dropped", [&] { WriteSettings(SettingsText("")); }},
+    };
+    for (const Case& c : cases) {
+        Replug();
+        c.lose();
+        const bool existed = Exists(settingsPath);
+        boxes.Clear();
+        SaveInfo(*form);
+        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SettingsLost}) << c.what;
+        EXPECT_FALSE(bench->LastRecord(Device()).has_value()) << c.what;
+        EXPECT_EQ(Exists(settingsPath), existed) << c.what;
+        EXPECT_EQ(form->Description(), "Widget") << c.what;
+        EXPECT_EQ(form->LogFileName(), folder + "/prod.log") << c.what;
+        // The close stores nothing into a lost file, and lets the window go.
+        EXPECT_TRUE(Close()) << c.what;
+        EXPECT_EQ(Exists(settingsPath), existed) << c.what;
+        if (existed) EXPECT_EQ(StoredSerial(), "<absent>") << c.what;
+        WriteSettings(kept);
+        Start();
+        boxes.Clear();
+    }
+    Replug();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(DeviceSerial(), "J2000008");
+    EXPECT_EQ(LogSerials(), (std::vector<std::string>{"J2000007", "J2000008"}));
+}
+
+// The same file vanishing while the window waits, then coming back: the
+// click after the refusal takes the file as it now is.
+TEST_F(SerialIntegrityTest, AVanishedFileThatComesBackIsReadAgain) {
+    Attach();
+    StartWith("SN=J2000007\r\n");
+    const std::string kept = ReadFile(settingsPath);
+    std::filesystem::remove(settingsPath);
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SettingsLost});
+    EXPECT_FALSE(Exists(settingsPath));
+    WriteSettings(kept);
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(DeviceSerial(), "J2000007");
+    EXPECT_EQ(StoredSerial(), "J2000008");
+}
+
+// One board, one serial: a board that carries a serial of this series is
+// refused, in this window or after a restart, unless "ReadInfo()" made it a
+// rework, which gives it its own serial again and keeps the counter.
+TEST_F(SerialIntegrityTest, ABoardKeepsItsSerialUnlessReworked) {
+    Attach();
+    StartWith("SN=J2000001\r\n");
+    SaveInfo(*form);  // board A: J2000001
+    const unsigned boardA = 0;
+    Attach();
+    bench->Detach(boardA);
+    SaveInfo(*form);  // board B: J2000002
+    EXPECT_EQ(LogSerials(), (std::vector<std::string>{"J2000001", "J2000002"}));
+    while (!bench->Devices().empty()) bench->Detach(0);
+    Attach();
+    bench->SetSerialNumber(Device(), "J2000001");  // board A again
+    for (int restart = 0; restart < 2; ++restart) {
+        boxes.Clear();
+        SaveInfo(*form);
+        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::BoardInSeries}) << restart;
+        EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+        form.reset();
+        Start();
+    }
+    boxes.Clear();
+    form->Button1->click();  // "ReadInfo()": a rework of A
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::OlderSerial});
+    EXPECT_EQ(SerNumText(), "000001");
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(bench->LastRecord(Device())->serialNumber, "J2000001");
+    EXPECT_EQ(StoredSerial(), "J2000003");
+    EXPECT_EQ(SerNumText(), "000003");
+    // The rework was for A alone: pressed once more, A is refused again.
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::BoardInSeries});
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(StoredSerial(), "J2000003");
+}
+
+// "ReadInfo()" of an older board followed by another board: the other board
+// is not the rework, and the lower serial is refused unless the operator
+// says yes to the question, whose default is No. The counter never goes
+// back, at the click or at the close.
+TEST_F(SerialIntegrityTest, ALowerSerialOnAnotherBoardNeedsTheOperatorsYes) {
+    Attach();
+    StartWith("SN=J2000010\r\n");
+    bench->SetSerialNumber(Device(), "J2000003");
+    form->Button1->click();
+    Replug();  // a fresh board, not the one read
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::LowerSerial});
+    EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Question);
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    EXPECT_EQ(StoredSerial(), "J2000010");
+
+    boxes.answer = true;
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), (std::vector<Notice>{Notice::LowerSerial, Notice::Programmed}));
+    EXPECT_EQ(DeviceSerial(), "J2000003");
+    EXPECT_EQ(StoredSerial(), "J2000010");
+
+    form->SerNum->setText("000005");  // typed lower, then the window closes
+    boxes.Clear();
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::CounterLowerAtClose});
+    EXPECT_EQ(StoredSerial(), "J2000010");
+}
+
+// A counter that went back in the file (a restored copy, a hand edit) is not
+// followed: the series goes on from where this window stood.
+TEST_F(SerialIntegrityTest, ACounterThatWentBackInTheFileIsNotFollowed) {
+    Attach();
+    StartWith("SN=J2000020\r\n");
+    SaveInfo(*form);
+    WriteSettings(SettingsText("SN=J2000004\r\n"));
+    Replug();
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::CounterWentBack});
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(DeviceSerial(), "J2000021");
+    EXPECT_EQ(StoredSerial(), "J2000022");
+}
+
+// A log line that fails after its board was programmed: no success box, the
+// line waits, every further click is refused until it is written, and then
+// it comes first.
+TEST_F(SerialIntegrityTest, ABoardWhoseLineFailedStopsTheLineUntilItIsWritten) {
+    Attach();
+    StartWith("SN=J2000001\r\n");
+    const std::string earlier(10000, 'x');
+    { std::ofstream(folder + "/prod.log", std::ios::binary) << earlier << "\r\n"; }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit before {};
+    getrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit full = before;
+    full.rlim_cur = earlier.size() + 2;  // the log's end: its next line does not fit
+    // Full before the click: refused, nothing programmed.
+    setrlimit(RLIMIT_FSIZE, &full);
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::LogSpaceFailed});
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+    setrlimit(RLIMIT_FSIZE, &before);
+    // Full once the room was reserved and the board programmed (the clock
+    // is read for the line right after the programming).
+    form->SetClock([&] {
+        setrlimit(RLIMIT_FSIZE, &full);
+        return std::chrono::system_clock::now();
+    });
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::LogWriteFailed});
+    EXPECT_EQ(DeviceSerial(), "J2000001");
+    Replug();
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::LogLinePending});
+    EXPECT_NE(boxes.Texts()[0].find("J2000001"), std::string::npos);
+    EXPECT_FALSE(bench->LastRecord(Device()).has_value());
+
+    form->SetClock([] { return std::chrono::system_clock::now(); });
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    boxes.Clear();
+    SaveInfo(*form);
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    const std::vector<std::string> logged = LogSerials();
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_EQ(logged[1], "J2000001");
+    EXPECT_EQ(logged[2], "J2000002");
 }
 
 }  // namespace kalvane

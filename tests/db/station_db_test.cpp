@@ -42,7 +42,7 @@ TEST_F(StationDbTest, InitMakesTheSchemaAndTheSeriesAtTheLinesCounter) {
 
     // Before init: no schema.
     const StationRun before = RunStation("db check -I kalvane.ini");
-    EXPECT_EQ(before.exitCode, 9) << before.err;
+    EXPECT_EQ(before.exitCode, 10) << before.err;
     EXPECT_NE(before.err.find("E_DB_SCHEMA"), std::string::npos) << before.err;
 
     const StationRun init =
@@ -60,7 +60,7 @@ TEST_F(StationDbTest, InitMakesTheSchemaAndTheSeriesAtTheLinesCounter) {
     // A login that lost a right the station uses is told which.
     database.Query("REVOKE UPDATE (location) ON kalvane.devices FROM kalvane_station");
     const StationRun rightless = RunStation("db check -I kalvane.ini");
-    EXPECT_EQ(rightless.exitCode, 9) << rightless.out << rightless.err;
+    EXPECT_EQ(rightless.exitCode, 10) << rightless.out << rightless.err;
     EXPECT_NE(rightless.err.find("E_DB_RIGHT_MISSING The login lacks a right that a station needs. "
                                  "right=UPDATE of kalvane.devices.location"),
               std::string::npos)
@@ -68,7 +68,7 @@ TEST_F(StationDbTest, InitMakesTheSchemaAndTheSeriesAtTheLinesCounter) {
     // Without the role at all, the schema itself is out of reach.
     database.Query("REVOKE kalvane_station FROM line_init");
     const StationRun outside = RunStation("db check -I kalvane.ini");
-    EXPECT_EQ(outside.exitCode, 9) << outside.out << outside.err;
+    EXPECT_EQ(outside.exitCode, 10) << outside.out << outside.err;
     EXPECT_NE(outside.err.find("E_DB_RIGHTS"), std::string::npos) << outside.err;
 }
 
@@ -83,8 +83,8 @@ TEST_F(StationDbTest, RefusalsHaveTheirOwnExitCodes) {
     const Case cases[] = {
         {"host=/nonexistent dbname=kalvane password=secret", "J2", 2, "E_DB_CONNECTION_REFUSED"},
         {"postgresql://line3:secret@/kalvane?host=/nonexistent", "J2", 2, "E_DB_CONNECTION_REFUSED"},
-        {"host=/nonexistent-kalvane-socket-folder dbname=kalvane", "J2", 8, "E_DB_UNREACHABLE"},
-        {"dbname=" + database.Name() + " user=line_station", "K9", 9, "E_DB_SCHEMA"},  // no series K9
+        {"host=/nonexistent-kalvane-socket-folder dbname=kalvane", "J2", 9, "E_DB_UNREACHABLE"},
+        {"dbname=" + database.Name() + " user=line_station", "K9", 10, "E_DB_SCHEMA"},  // no series K9
     };
     for (const Case& c : cases) {
         WriteSettings(c.connection, c.prefix);

@@ -167,6 +167,9 @@ check_line() {
   local duplicated
   duplicated=$(awk '{ if (!($2 in first)) first[$2] = $1; else if (first[$2] != $1) print $2 }' <<<"$history" | sort -u)
   [ -z "$duplicated" ] || fail "serial on two devices: $duplicated (history: $(tr '\n' ' ' <<<"$history"))"
+  local reserialed
+  reserialed=$(awk '{ if (($1 in first) && first[$1] != $2) print $1; else first[$1] = $2 }' <<<"$history" | sort -u)
+  [ -z "$reserialed" ] || fail "a device with two serials: $reserialed (history: $(tr '\n' ' ' <<<"$history"))"
 
   local id serial unlogged=""
   while read -r id serial; do
@@ -540,12 +543,14 @@ start_app_with_file_size_limit() {
     bash -c 'trap "" XFSZ && exec "$@"' ignore-sigxfsz "$kalvane" -I kalvane.ini
 }
 
-# The disk fills while a programmed device's log line is written (a file
-# size limit that takes half of the line). The device keeps its serial and
-# the counter moves past it; its line cannot be had, so the operator hears
-# and sees the write error before "Programování OK", and the log keeps no
-# torn part of it: the next line, after a restart without the limit, stands
-# whole on a line of its own. The device is the one the log may lack.
+# The disk is full (a file size limit): a click is refused before anything
+# is written, for want of room for its line. The disk fills after the room
+# was checked, while a programmed device's line is written (the limit
+# lowered while the device is programmed, taking half of the line): the
+# device keeps its serial and the counter moves past it; its line cannot be
+# had, so the operator gets the error box and no "Programování OK", the
+# next board is refused until that line is written, and the close shows the
+# line for the log by hand. No torn line is left in the log.
 row_short_log_write() {
   new_line short-log-write J2000001
   # A log from earlier shifts, longer than any other file the program
@@ -558,26 +563,92 @@ row_short_log_write() {
   local size line_length
   size=$(stat -c %s "$log")
   line_length=$((size - earlier * ${#shift_line}))
-  start_app_with_file_size_limit $((size + line_length + line_length / 2))
-  program_next_device
-  size=$(stat -c %s "$log")
+  start_app_with_file_size_limit $((size + line_length / 2))
   attach_device
   click_save_info
-  acknowledge_box --another-follows "Error"  # the log write failed
-  acknowledge_box "Information"
+  acknowledge_box "Error"  # no room for the line: refused
   detach_device
+  "$bench_tool" history "$FTDI_BENCH" | grep -q '^2 ' && fail "device 2 was programmed without room for its line"
   close_program
+  start_app_with_file_size_limit $((size + 10 * line_length))
+  attach_device
+  bench stall "$FTDI_BENCH" 0 FT_EE_Program || fail "ftdi-bench stall failed"
+  rm -f "$FTDI_BENCH/stalled"
+  click_save_info
+  # shellcheck disable=SC2317  # called by wait_until
+  stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
+  wait_until "the stall in FT_EE_Program" stalled
+  prlimit --pid "$app_pid" --fsize=$((size + line_length / 2)) || fail "prlimit --pid failed"
+  rm -f "$FTDI_BENCH/stalled"
+  # The log write failed: its box, and no "Programování OK" after it.
+  acknowledge_box "Error"
+  detach_device
+  # Until that line is written, the next board is refused untouched.
+  attach_device
+  click_save_info
+  acknowledge_box "Error"
+  detach_device
+  "$bench_tool" history "$FTDI_BENCH" | grep -q '^4 ' && fail "device 4 was programmed while a line was missing"
+  # The close tries the line once more and, failing, shows it whole.
+  request_close
+  acknowledge_box "Error"
+  wait_program_ended
   [ "$(stat -c %s "$log")" -eq "$size" ] || fail "the short write left $(($(stat -c %s "$log") - size)) bytes in the log"
   start_app
   program_next_device
   close_program
   unlogged_ok=3
-  "$bench_tool" history "$FTDI_BENCH" | grep -qx '3 J2000003' || fail "device 3 was not programmed J2000003"
-  grep -q '^J2000003' "$log" && fail "the log holds a line of J2000003"
+  "$bench_tool" history "$FTDI_BENCH" | grep -qx '3 J2000002' || fail "device 3 was not programmed J2000002"
+  grep -q '^J2000002' "$log" && fail "the log holds a line of J2000002"
   local whole_line=$'^J[0-9]+\t[0-9]{2}/[0-9]{2}/[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?\r$'
   ! grep -qvE "$whole_line" "$log" || fail "log lines not whole: $(grep -vE "$whole_line" "$log" | od -c | head -n 5)"
   [ -z "$(tail -c 1 "$log")" ] || fail "the log does not end with a line end"
-  settings_serial_is J2000005 || fail "SN=$(settings_serial)"
+  "$bench_tool" history "$FTDI_BENCH" | grep -qx '5 J2000003' || fail "device 5 was not programmed J2000003"
+  settings_serial_is J2000004 || fail "SN=$(settings_serial)"
+}
+
+# The settings file goes away between two clicks (a share unmounted, an
+# editor's save): the click is refused, no new settings file or series is
+# made, and once the file is back the series goes on.
+row_vanished_settings() {
+  new_line vanished-settings J2000001
+  start_app
+  program_next_device
+  mv "$settings" "$line/kept.ini"
+  attach_device
+  click_save_info
+  acknowledge_box "Error"
+  [ ! -e "$settings" ] || fail "a settings file was made anew: $(cat "$settings")"
+  "$bench_tool" history "$FTDI_BENCH" | grep -q '^2 ' && fail "device 2 was programmed without its settings"
+  mv "$line/kept.ini" "$settings"
+  click_save_info
+  acknowledge_box "Information"
+  detach_device
+  close_program
+  "$bench_tool" history "$FTDI_BENCH" | grep -qx '2 J2000002' || fail "device 2 was not programmed J2000002"
+}
+
+# One board, one serial, in the window: a second click on the board just
+# programmed is refused; "ReadInfo()" makes it a rework, which gives the
+# board its own serial again and leaves the counter where it was.
+row_board_clicked_again() {
+  new_line board-again J2000001
+  start_app
+  attach_device
+  click_save_info
+  acknowledge_box "Information"
+  click_save_info
+  acknowledge_box "Error"
+  click_read_info
+  acknowledge_box "Warning"
+  click_save_info
+  acknowledge_box "Information"
+  detach_device
+  program_next_device
+  close_program
+  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "1 J2000001 1 J2000001 2 J2000002 " ] ||
+    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  settings_serial_is J2000003 || fail "SN=$(settings_serial)"
 }
 
 # The settings file cannot be read at the reload after a click (a folder
@@ -657,6 +728,118 @@ row_station_kills() {
   done
   "$bench_tool" history "$FTDI_BENCH" | grep -q "^$unlogged_ok " ||
     fail "device $unlogged_ok was not written at the kill after the write"
+}
+
+# One board, one serial, for a jig with two fixtures: board A, board B,
+# then A again is refused (exit 4) until --rework, which gives A its own
+# serial; reading B back takes no counter unless asked, and never a lower
+# one; the next board gets the next serial.
+row_station_board_back() {
+  new_line station-board-back J2000001
+  bench attach "$FTDI_BENCH" --location 0x21 >/dev/null || fail "ftdi-bench attach failed"
+  bench attach "$FTDI_BENCH" --location 0x22 >/dev/null || fail "ftdi-bench attach failed"
+  local status
+  run_station program --location 0x21 || fail "board A: exit $?"
+  run_station program --location 0x22 || fail "board B: exit $?"
+  status=0; run_station program --location 0x21 || status=$?
+  [ "$status" -eq 4 ] || fail "board A again: exit $status, not 4"
+  run_station program --location 0x21 --rework || fail "board A reworked: exit $?"
+  run_station read --location 0x22 || fail "read of board B: exit $?"
+  status=0; run_station read --location 0x22 --take-counter || status=$?
+  [ "$status" -eq 4 ] || fail "read --take-counter of board B: exit $status, not 4"
+  bench attach "$FTDI_BENCH" --location 0x23 >/dev/null || fail "ftdi-bench attach failed"
+  run_station program --location 0x23 || fail "board C: exit $?"
+  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "1 J2000001 2 J2000002 1 J2000001 3 J2000003 " ] ||
+    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  settings_serial_is J2000004 || fail "SN=$(settings_serial)"
+}
+
+# Starts `kalvane-station program` with the arguments given in the
+# background (app_pid), its entry point $1 on device index 0 stalled, and
+# waits for the stall.
+start_station_stalled_at() {
+  local entry_point=$1
+  shift
+  bench stall "$FTDI_BENCH" 0 "$entry_point" || fail "ftdi-bench stall failed"
+  rm -f "$FTDI_BENCH/stalled"
+  (cd "$line" && exec env LD_LIBRARY_PATH="$prefix/$bench_rel" "$station" program -I kalvane.ini "$@" \
+    >>"$app_dir/kalvane.stdout" 2>>"$app_dir/kalvane.stderr") &
+  app_pid=$!
+  # shellcheck disable=SC2317  # called by wait_until
+  stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
+  wait_until "kalvane-station's stall in $entry_point" stalled
+}
+
+# Lets the stalled call go on, and gives the program's exit status.
+release_stall_and_wait() {
+  rm -f "$FTDI_BENCH/stalled"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  return "$status"
+}
+
+# TERM (a jig's `timeout`) while the board is being programmed: the program
+# finishes the board's record and its report, then ends by the signal.
+row_station_term() {
+  new_line station-term J2000001
+  attach_device
+  start_station_stalled_at FT_EE_Program
+  kill -TERM "$app_pid"
+  sleep 0.5
+  kill -0 "$app_pid" 2>/dev/null || fail "TERM ended kalvane-station before the board's record"
+  local status=0
+  release_stall_and_wait || status=$?
+  [ "$status" -eq 143 ] || fail "exit $status, not 143 (TERM, taking effect after the record)"
+  grep -q $'^J2000001\t' "$log" || fail "the board programmed under TERM has no log line"
+  grep -q '^I_PROGRAMMED' "$app_dir/kalvane.stdout" || fail "the report of the board is missing"
+  detach_device
+  attached=1
+  station_program_next_device
+}
+
+# The same in the window.
+row_window_term() {
+  new_line window-term J2000001
+  start_app
+  attach_device
+  bench stall "$FTDI_BENCH" 0 FT_EE_Program || fail "ftdi-bench stall failed"
+  rm -f "$FTDI_BENCH/stalled"
+  click_save_info
+  # shellcheck disable=SC2317  # called by wait_until
+  stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
+  wait_until "the stall in FT_EE_Program" stalled
+  kill -TERM "$app_pid"
+  sleep 0.5
+  kill -0 "$app_pid" 2>/dev/null || fail "TERM ended kalvane before the board's record"
+  local status=0
+  release_stall_and_wait || status=$?
+  [ "$status" -eq 143 ] || fail "exit $status, not 143 (TERM, taking effect after the record)"
+  grep -q $'^J2000001\t' "$log" || fail "the board programmed under TERM has no log line"
+  detach_device
+  start_app
+  program_next_device
+  close_program
+}
+
+# A clean-up job deletes the lock file while station A holds it, between
+# its check of the counter and its store (the chip-ID step): station B takes
+# the lock on a new file and programs the serial; A finds its lock gone and
+# programs nothing (exit 8, try again).
+row_lock_file_deleted() {
+  new_line lock-deleted J2000010 STORECHIPID
+  cp "$prefix/$bench_rel/libftchipid.so" "$line/libftchipid.so"
+  bench attach "$FTDI_BENCH" --location 0x21 >/dev/null || fail "ftdi-bench attach failed"
+  bench attach "$FTDI_BENCH" --location 0x22 >/dev/null || fail "ftdi-bench attach failed"
+  start_station_stalled_at FT_GetDeviceInfo --location 0x21
+  rm "$line/kalvane.ini.lock" || fail "no lock file to delete"
+  run_station program --location 0x22 || fail "station B: exit $?"
+  local status=0
+  release_stall_and_wait || status=$?
+  [ "$status" -eq 8 ] || fail "station A: exit $status, not 8 (its lock was lost)"
+  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "2 J2000010 " ] ||
+    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  settings_serial_is J2000011 || fail "SN=$(settings_serial)"
 }
 
 # The window beside a kalvane-station loop on one settings file and one log.
@@ -751,6 +934,12 @@ rows=(
   "chip-ID library lacking a name|row_chip_id_library_lacking_a_name"
   "FIFO at the log path|row_fifo_log"
   "disk full at the log line (short write)|row_short_log_write"
+  "settings file vanishes between two clicks|row_vanished_settings"
+  "the board just programmed clicked again, then reworked|row_board_clicked_again"
+  "kalvane-station: board A, B, A again, rework, read|row_station_board_back"
+  "TERM while kalvane-station programs|row_station_term"
+  "TERM while the window programs|row_window_term"
+  "lock file deleted while a station holds it|row_lock_file_deleted"
 )
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   rows+=("shared-group settings file (operator $operator_uid)|row_shared_group")

@@ -170,7 +170,16 @@ x11_driver_dir() { (cd "$(dirname "${BASH_SOURCE[0]}")" && pwd); }
 # (WM_DELETE_WINDOW) and waits for the program to end; fails unless it ends
 # in time with status 0. Clears app_pid.
 close_program() {
-  "$close_window" "$window" || fail "cannot send WM_DELETE_WINDOW"
+  request_close
+  wait_program_ended
+}
+
+# request_close: asks the window to close (WM_DELETE_WINDOW), as the
+# title bar's close button does; a box at the close may follow.
+request_close() { "$close_window" "$window" || fail "cannot send WM_DELETE_WINDOW"; }
+
+# wait_program_ended: waits for the program to end by itself with status 0.
+wait_program_ended() {
   local deadline=$((SECONDS + wait_seconds))
   while kill -0 "$app_pid" 2>/dev/null; do
     [ "$SECONDS" -lt "$deadline" ] || fail "kalvane did not end after WM_DELETE_WINDOW"

@@ -30,9 +30,9 @@ TEST(ChipIdLibraryLackingAName, IsNotLoadedAndTheDeviceStaysUsable) {
 
     FT_HANDLE handle = nullptr;
     ASSERT_EQ(FT_Open(0, &handle), FT_OK);
-    DWORD chipId = 0xFFFFFFFF;
-    EXPECT_FALSE(ReadChipId(handle, chipId));
-    EXPECT_EQ(chipId, 0u);
+    const ChipIdReading reading = ReadChipId(handle);
+    EXPECT_EQ(reading.outcome, ChipIdReading::Outcome::Unread);
+    EXPECT_EQ(reading.chipId, 0u);
     EXPECT_EQ(FT_Close(handle), FT_OK);  // still the open device's handle
     EXPECT_EQ(benchFolder.Bench().OpenHandleCount(), 0u);
     std::filesystem::current_path(previous);

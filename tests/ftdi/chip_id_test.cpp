@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ftdi/ftd2xxEx.h"
-#include "platform/platform_error.h"
 #include "tests/ftdi/chip_id_test_fixture.h"
 #include "tests/support/environment.h"
 
@@ -24,7 +25,7 @@ namespace {
 constexpr DWORD kChipId = 0xCAFEF00D;
 constexpr DWORD kLocation = 0x2222;
 const DeviceSpec kFt232r{ChipType::FT232R, kLocation, kChipId};
-constexpr DWORD kUnset = 0xFFFFFFFF;  // what the chip-ID variable holds before a call
+using Outcome = ChipIdReading::Outcome;
 
 // Replaces the entry point variable `slot` with a stand-in while in scope.
 template <typename Pointer>
@@ -40,18 +41,16 @@ private:
     Pointer original_;
 };
 
-// Stand-ins that pass the first call of the device-info list through to the
-// bench and fail the second, the one made after the device was closed.
-PFN_FT_CreateDeviceInfoList benchCreateDeviceInfoList;
-PFN_FT_GetDeviceInfoList benchGetDeviceInfoList;
-int deviceInfoListCalls;
+// A stand-in for FT_Close that closes through the bench and then changes
+// the bench as `afterClose` says: what a line does between the close and the
+// re-open.
+PFN_FT_Close benchClose;
+std::function<void()> afterClose;
 
-FT_STATUS WINAPI CreateDeviceInfoListFailingTheSecondTime(DWORD* count) {
-    return ++deviceInfoListCalls == 2 ? FT_IO_ERROR : benchCreateDeviceInfoList(count);
-}
-
-FT_STATUS WINAPI GetDeviceInfoListFailingTheSecondTime(FT_DEVICE_LIST_INFO_NODE* nodes, DWORD* count) {
-    return ++deviceInfoListCalls == 2 ? FT_IO_ERROR : benchGetDeviceInfoList(nodes, count);
+FT_STATUS WINAPI CloseAndChangeTheBench(FT_HANDLE handle) {
+    const FT_STATUS status = benchClose(handle);
+    if (afterClose) std::exchange(afterClose, nullptr)();
+    return status;
 }
 
 void DamageByFlippingOneByte(const std::string& path) {
@@ -71,7 +70,7 @@ void DamageByDroppingTheLastByte(const std::string& path) {
 TEST_F(ChipIdTest, ReadsTheChipIdOfAnFt232rAndReopensItByLocation) {
     const auto device = AttachAndOpen(kFt232r);
 
-    ExpectReadChipId(device, true, kChipId, true);
+    ExpectReadChipId(device, Outcome::Read, kChipId, true);
 
     FT_DEVICE type = 0;
     EXPECT_EQ(FT_GetDeviceInfo(handle, &type, nullptr, nullptr, nullptr, nullptr), FT_OK);
@@ -85,9 +84,8 @@ TEST_F(ChipIdTest, ReadsTheChipIdOfAnFt232rAndReopensItByLocation) {
 TEST_F(ChipIdTest, SetsUpTheLibraryOnceAfterLoadingAndCleansUpBeforeFreeing) {
     const std::string calls = bench->Folder() + "/chipid-calls";
     AttachAndOpen(kFt232r);
-    DWORD chipId = kUnset;
-    ASSERT_TRUE(ReadChipId(handle, chipId));
-    ASSERT_TRUE(ReadChipId(handle, chipId));
+    ASSERT_EQ(ReadChipId(handle).outcome, Outcome::Read);
+    ASSERT_EQ(ReadChipId(handle).outcome, Outcome::Read);
     EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\n");
     UnloadChipIdLibrary();
     EXPECT_EQ(test_support::ReadFile(calls), "FTID_Constructor\nFTID_Destructor\n");
@@ -116,7 +114,7 @@ TEST_F(ChipIdTest, FindsTheOpenDeviceAmongSeveral) {
     const auto device = AttachAndOpen(kFt232r);  // third in the list
     bench->Attach({ChipType::FT232R, 0x4444, 0x44444444});
 
-    ExpectReadChipId(device, true, kChipId, true);
+    ExpectReadChipId(device, Outcome::Read, kChipId, true);
 }
 
 TEST_F(ChipIdTest, OtherChipsGetThePlaceholderWithoutTheFileBeingRead) {
@@ -126,7 +124,7 @@ TEST_F(ChipIdTest, OtherChipsGetThePlaceholderWithoutTheFileBeingRead) {
         const auto device = AttachAndOpen({type, std::nullopt, std::nullopt});
         const FT_HANDLE before = handle;
 
-        ExpectReadChipId(device, true, 0x12345678u, true);
+        ExpectReadChipId(device, Outcome::Read, 0x12345678u, true);
 
         EXPECT_EQ(handle, before);
         EXPECT_EQ(ChipIdModule, NOT_LOADED);
@@ -155,7 +153,7 @@ TEST_F(ChipIdTest, FailuresBeforeTheCloseLeaveTheDeviceOpenUnderItsHandle) {
             bench->SetDeviceFault(device, fault.entryPoint, FT_IO_ERROR, true);
         }
 
-        ExpectReadChipId(device, false, 0, true);
+        ExpectReadChipId(device, Outcome::Unread, 0, true);
 
         EXPECT_EQ(handle, before);
     }
@@ -170,53 +168,87 @@ TEST_F(ChipIdTest, HandleMissingFromTheDeviceInfoListLeavesTheDeviceOpen) {
     other.Attach(kFt232r);
     test_support::SetEnvironment("FTDI_BENCH", other.Folder());
 
-    ExpectReadChipId(device, false, 0, true);
+    ExpectReadChipId(device, Outcome::Unread, 0, true);
 
     EXPECT_EQ(handle, before);
 }
 
-TEST_F(ChipIdTest, FailuresAfterTheCloseLeaveTheDeviceClosedAndTheHandleNull) {
+// The chip-ID library fails after the close: the device is opened again
+// all the same, so that the caller gets it back.
+TEST_F(ChipIdTest, FailuresOfTheChipIdLibraryReopenTheDevice) {
     const auto device = AttachAndOpen(kFt232r);
-    benchCreateDeviceInfoList = FT_CreateDeviceInfoList;
-    benchGetDeviceInfoList = FT_GetDeviceInfoList;
-
     const struct {
-        const char* name;
-        PFN_FT_CreateDeviceInfoList createDeviceInfoList;
-        PFN_FT_GetDeviceInfoList getDeviceInfoList;
-        const char* chipIdFault;
-    } cases[] = {
-        {"rebuilding the list", CreateDeviceInfoListFailingTheSecondTime, FT_GetDeviceInfoList, nullptr},
-        {"fetching the rebuilt list", FT_CreateDeviceInfoList, GetDeviceInfoListFailingTheSecondTime,
-         nullptr},
-        {"counting chip-ID devices", FT_CreateDeviceInfoList, FT_GetDeviceInfoList, "FTID_GetNumDevices"},
+        const char* entryPoint;
+        bool benchWide;
+    } faults[] = {
+        {"FTID_GetNumDevices", true},
+        {"FTID_GetDeviceLocationID", false},  // no chip-ID device at the location
+        {"FTID_GetDeviceChipID", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(handle != nullptr || FT_Open(0, &handle) == FT_OK);
-        EntryPointOverride<PFN_FT_CreateDeviceInfoList> create(FT_CreateDeviceInfoList,
-                                                               c.createDeviceInfoList);
-        EntryPointOverride<PFN_FT_GetDeviceInfoList> get(FT_GetDeviceInfoList, c.getDeviceInfoList);
-        deviceInfoListCalls = 0;
-        if (c.chipIdFault != nullptr) bench->SetBenchFault(c.chipIdFault, FT_IO_ERROR, true);
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.entryPoint);
+        if (fault.benchWide) {
+            bench->SetBenchFault(fault.entryPoint, FT_IO_ERROR, true);
+        } else {
+            bench->SetDeviceFault(device, fault.entryPoint, FT_IO_ERROR, true);
+        }
 
-        ExpectReadChipId(device, false, 0, false);
+        ExpectReadChipId(device, Outcome::Unread, 0, true);
     }
 }
 
-TEST_F(ChipIdTest, NoChipIdDeviceAtTheLocationStillReopensTheDevice) {
-    const auto device = AttachAndOpen(kFt232r);
-    // The chip-ID library then reports no location at all for the device.
-    bench->SetDeviceFault(device, "FTID_GetDeviceLocationID", FT_IO_ERROR, false);
-
-    ExpectReadChipId(device, false, 0, true);
-}
-
-TEST_F(ChipIdTest, AChipIdReadIsKeptWhenTheReopenFails) {
+// The device at the location cannot be opened again: nothing is left open,
+// and the null handle tells the caller not to program.
+TEST_F(ChipIdTest, AReopenThatFailsLeavesNothingOpen) {
     const auto device = AttachAndOpen(kFt232r);
     bench->SetDeviceFault(device, "FT_OpenEx", FT_DEVICE_NOT_OPENED, true);
 
-    ExpectReadChipId(device, false, kChipId, false);
+    ExpectReadChipId(device, Outcome::Unread, 0, false);
+}
+
+// What another fixture's board does between the close and the re-open never
+// makes the chip ID, or the handle, another board's: the device is found
+// again by the location it had, and checked to be the same board.
+TEST_F(ChipIdTest, TheBoardAtTheLocationIsReopenedOnlyWhenItIsTheSameBoard) {
+    static constexpr DWORD kOtherChipId = 0x0BADF00D;
+    benchClose = FT_Close;
+    EntryPointOverride<PFN_FT_Close> close(FT_Close, CloseAndChangeTheBench);
+    const struct {
+        const char* name;
+        void (*change)(ftdi_bench::Bench& bench);  // the open board is at index 1
+        Outcome outcome;
+        DWORD chipId;
+    } cases[] = {
+        {"the board before it in the list unplugged", [](ftdi_bench::Bench& b) { b.Detach(0); },
+         Outcome::Read, kChipId},
+        {"it unplugged", [](ftdi_bench::Bench& b) { b.Detach(1); }, Outcome::OtherDevice, 0},
+        {"it replaced by another board at its location",
+         [](ftdi_bench::Bench& b) {
+             b.Detach(1);
+             b.SetSerialNumber(b.DeviceAt(b.Attach({ChipType::FT232R, kLocation, kOtherChipId})), "J2000002");
+         },
+         Outcome::OtherDevice, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ftdi_bench::Bench& b = *bench;
+        b.Attach({ChipType::FT232R, 0x1111, 0x11111111});
+        const auto device = AttachAndOpen(kFt232r);
+        b.SetSerialNumber(device, "J2000001");
+        b.Attach({ChipType::FT232R, 0x3333, 0x33333333});
+        afterClose = [&] { c.change(b); };
+
+        ExpectReadChipId(device, c.outcome, c.chipId, c.outcome == Outcome::Read);
+
+        if (handle != nullptr) {
+            char serialNumber[17]{};
+            EXPECT_EQ(FT_GetDeviceInfo(handle, nullptr, nullptr, serialNumber, nullptr, nullptr), FT_OK);
+            EXPECT_STREQ(serialNumber, "J2000001");
+            FT_Close(handle);
+            handle = nullptr;
+        }
+        while (!b.Devices().empty()) b.Detach(0);
+    }
 }
 
 TEST_F(ChipIdTest, ADamagedFileIsRejectedAndCheckedAgainOnTheNextCall) {
@@ -233,47 +265,44 @@ TEST_F(ChipIdTest, ADamagedFileIsRejectedAndCheckedAgainOnTheNextCall) {
         d.damage(LibraryFile());
         const FT_HANDLE before = handle;
 
-        ExpectReadChipId(device, false, 0, true);
+        ExpectReadChipId(device, Outcome::Unread, 0, true);
         EXPECT_EQ(handle, before);
         EXPECT_EQ(ChipIdModule, NOT_LOADED);
 
         RestoreLibraryFile();
-        ExpectReadChipId(device, true, kChipId, true);
+        ExpectReadChipId(device, Outcome::Read, kChipId, true);
         UnloadChipIdLibrary();
     }
 }
 
 TEST_F(ChipIdTest, OnceLoadedTheFileIsNotLookedAtAgain) {
     const auto device = AttachAndOpen(kFt232r);
-    DWORD chipId = kUnset;
-    ASSERT_TRUE(ReadChipId(handle, chipId));
+    ASSERT_EQ(ReadChipId(handle).outcome, Outcome::Read);
     const ModuleHandle loaded = ChipIdModule;
     // Moved away rather than removed: Windows does not delete a loaded library.
     fs::rename(LibraryFile(), LibraryFile() + ".moved");
 
     EXPECT_TRUE(LoadChipIdLibrary());
-    chipId = kUnset;
-    EXPECT_TRUE(ReadChipId(handle, chipId));
+    const ChipIdReading reading = ReadChipId(handle);
 
-    EXPECT_EQ(chipId, kChipId);
+    EXPECT_EQ(reading.outcome, Outcome::Read);
+    EXPECT_EQ(reading.chipId, kChipId);
     EXPECT_EQ(ChipIdModule, loaded);
     EXPECT_TRUE(IsOpen(device));
 }
 
-TEST_F(ChipIdTest, AMissingFileRaisesFileNotFoundWithTheDeviceStillOpen) {
+// The library file's I/O error is handed back, not raised, with the device
+// still open under its handle.
+TEST_F(ChipIdTest, AMissingFileIsUnreadWithFileNotFoundAndTheDeviceStillOpen) {
     const auto device = AttachAndOpen(kFt232r);
     const FT_HANDLE before = handle;
     fs::remove(LibraryFile());
-    DWORD chipId = kUnset;
 
-    try {
-        ReadChipId(handle, chipId);
-        ADD_FAILURE() << "no exception";
-    } catch (const platform::PlatformError& error) {
-        EXPECT_STREQ(error.what(), "File not found");
-    }
+    const ChipIdReading reading = ReadChipId(handle);
 
-    EXPECT_EQ(chipId, 0u);
+    EXPECT_EQ(reading.outcome, Outcome::Unread);
+    EXPECT_EQ(reading.error, "File not found");
+    EXPECT_EQ(reading.chipId, 0u);
     EXPECT_EQ(handle, before);
     EXPECT_TRUE(IsOpen(device));
     EXPECT_EQ(ChipIdModule, NOT_LOADED);

@@ -35,11 +35,12 @@ ftdi_bench::Device ChipIdTest::AttachAndOpen(const ftdi_bench::DeviceSpec& spec)
     return bench->DeviceAt(index);
 }
 
-void ChipIdTest::ExpectReadChipId(const ftdi_bench::Device& device, bool result, DWORD chipId,
-                                  bool leftOpen) {
-    DWORD read = 0xFFFFFFFF;  // overwritten on every way out
-    EXPECT_EQ(ReadChipId(handle, read), result);
-    EXPECT_EQ(read, chipId);
+void ChipIdTest::ExpectReadChipId(const ftdi_bench::Device& device, ChipIdReading::Outcome outcome,
+                                  DWORD chipId, bool leftOpen) {
+    const ChipIdReading reading = ReadChipId(handle);
+    EXPECT_EQ(reading.outcome, outcome);
+    EXPECT_EQ(reading.chipId, chipId);
+    EXPECT_EQ(reading.error, "");
     EXPECT_EQ(handle != nullptr, leftOpen);
     EXPECT_EQ(IsOpen(device), leftOpen);
     EXPECT_EQ(bench->OpenHandleCount(), leftOpen ? 1u : 0u);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "ftdi/chip_id.h"
 #include "ftdi/d2xx.h"
 #include "sim/bench.h"
 #include "tests/support/bench_folder.h"
@@ -32,10 +33,11 @@ protected:
 
     bool IsOpen(const ftdi_bench::Device& device) const { return bench->IsOpen(device); }
 
-    // Calls ReadChipId on `handle` and checks that it gives `result` and
+    // Calls ReadChipId on `handle` and checks that it gives `outcome` and
     // `chipId`, and leaves `device` open under a handle (the bench's only open
-    // one) when `leftOpen`, else closed with `handle` null.
-    void ExpectReadChipId(const ftdi_bench::Device& device, bool result, DWORD chipId, bool leftOpen);
+    // one) when `leftOpen`, else closed with `handle` null and no handle open.
+    void ExpectReadChipId(const ftdi_bench::Device& device, ChipIdReading::Outcome outcome, DWORD chipId,
+                          bool leftOpen);
 
     std::string folder;
     ftdi_bench::Bench* bench = nullptr;  // the one in `folder`

@@ -10,11 +10,11 @@ TEST_F(ChipIdTest, WithoutTheDeviceInfoListTheChipIdLibraryIsStillLoaded) {
     ASSERT_EQ(FT_CreateDeviceInfoList, nullptr) << "expects the variant without the device-info list";
     const auto device = AttachAndOpen({ftdi_bench::ChipType::FT232R, 0x2222, 0xCAFEF00D});
     const FT_HANDLE before = handle;
-    DWORD chipId = 0xFFFFFFFF;
 
-    EXPECT_FALSE(ReadChipId(handle, chipId));
+    const ChipIdReading reading = ReadChipId(handle);
 
-    EXPECT_EQ(chipId, 0u);
+    EXPECT_EQ(reading.outcome, ChipIdReading::Outcome::Unread);
+    EXPECT_EQ(reading.chipId, 0u);
     EXPECT_EQ(handle, before);
     EXPECT_TRUE(IsOpen(device));
     EXPECT_NE(ChipIdModule, NOT_LOADED);

@@ -1,13 +1,18 @@
 // What only the POSIX settings files do: the reader's snapshot and its
 // failures, files marked as UTF-8, permission bits and symbolic links.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 
+#include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/system_error_text.h"
+#include "tests/support/full_disk_posix.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -35,6 +40,10 @@ TEST(ProfileReader, SaysWhyItCouldNotRead) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);  // no writer: an open that blocks would hang here
     const std::string file = dir.File("file.ini");
     WriteFile(file, "[Serial]\r\n");
+    // A share not mounted, a file moved away: the file is not new.
+    ASSERT_EQ(symlink("gone.ini", dir.File("dangling.ini").c_str()), 0);
+    ASSERT_EQ(symlink("dangling.ini", dir.File("dangling-twice.ini").c_str()), 0);
+    ASSERT_EQ(symlink("/nonexistent-share/k.ini", dir.File("dangling-folder.ini").c_str()), 0);
     const struct {
         std::string path;
         ProfileSource source;
@@ -43,6 +52,10 @@ TEST(ProfileReader, SaysWhyItCouldNotRead) {
         {dir.path(), ProfileSource::Unreadable, SystemErrorText(EISDIR)},
         {fifo, ProfileSource::Unreadable, SystemErrorText(EINVAL)},
         {file + "/k.ini", ProfileSource::Missing, ""},  // ENOTDIR
+        {dir.File("dangling.ini"), ProfileSource::Unreadable, SystemErrorText(ENOENT)},
+        {dir.File("dangling-twice.ini"), ProfileSource::Unreadable, SystemErrorText(ENOENT)},
+        {dir.File("dangling-folder.ini"), ProfileSource::Unreadable, SystemErrorText(ENOENT)},
+        {dir.File("missing.ini"), ProfileSource::Missing, ""},
     };
     for (const auto& c : cases) {
         const ProfileReader reader(c.path);
@@ -102,6 +115,53 @@ TEST(WriteProfileString, WritesThroughSymbolicLinksToTheirTarget) {
     ASSERT_GT(readlink(dir.File("second.ini").c_str(), link, sizeof link - 1), 0);
     EXPECT_STREQ(link, "first.ini");
     EXPECT_EQ(EntryCount(dir.File("real")), 1u);
+}
+
+// The first in-place store pads SN's field and so grows the file. Where
+// the file may not grow (a full disk, the file-size limit) it must fail with
+// every byte as it was: the log's name on the last line once lost its end.
+// The file system has room for no new file, so the store goes in place; the
+// file stops a few bytes short of a block, so the padding needs a new one.
+TEST(WriteProfileString, AnInPlaceStoreThatCannotGrowTheFileLeavesItAsItWas) {
+    const struct {
+        const char* name;
+        void (*takeTheRoom)(const std::string& folder);
+    } cases[] = {
+        {"full disk", [](const std::string& folder) { test_support::FillFileSystem(folder); }},
+        {"file-size limit",
+         [](const std::string& folder) {
+             WriteFile(folder + "/last-free-file", "");
+             signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{4094, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int result = test_support::RunOnSmallFileSystem(std::size_t{64} * 1024, 3, [&](const std::string& folder) {
+            const std::string ini = folder + "/kalvane.ini";
+            const std::string last = "\r\nLogFile=/var/log/kalvane/production.log\r\n";
+            std::string text = "[Serial]\r\nSN=J2000001\r\n[Log]\r\n; ";
+            text.append(4092 - text.size() - last.size(), '-').append(last);
+            WriteFile(ini, text);
+            c.takeTheRoom(folder);
+            try {
+                WriteProfileString(ini, "Serial", "SN", "J2000002");
+                std::fprintf(stderr, "stored although the file could not grow\n");
+                return 1;
+            } catch (const PlatformError&) {
+            }
+            if (ReadFile(ini) != text) {
+                std::fprintf(stderr, "the file changed; it ends in: %s\n",
+                             ReadFile(ini).substr(4000).c_str());
+                return 2;
+            }
+            return 0;
+        });
+        if (result == test_support::kNoSmallFileSystem)
+            GTEST_SKIP() << "no file system of the test's own here";
+        EXPECT_EQ(result, 0);
+    }
 }
 
 }  // namespace

@@ -90,5 +90,21 @@ TEST(ProfileReader, ReadsThroughTheSystemAtEveryCall) {
     EXPECT_EQ(reader.ReadString("Serial", "Prefix", "J2"), "CD");
 }
 
+// A symbolic link whose target is gone: the file is out of reach, not new.
+// Windows gives the link's own attributes; Wine follows the link to nothing
+// and cannot tell it from a missing file, so the case runs on Windows only.
+TEST(ProfileReader, ADanglingSymbolicLinkIsUnreadable) {
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
+        GTEST_SKIP() << "Wine shows a dangling link as a missing file";
+    TempDir dir;
+    const std::string link = dir.File("dangling.ini");
+    if (!CreateSymbolicLinkW(std::filesystem::u8path(link).c_str(), L"gone.ini", 0))
+        GTEST_SKIP() << "this system makes no symbolic links here: " << GetLastError();
+    const ProfileReader reader(link);
+    EXPECT_EQ(reader.Source(), ProfileSource::Unreadable);
+    EXPECT_NE(reader.SystemText(), "");
+    EXPECT_EQ(ProfileReader(dir.File("missing.ini")).Source(), ProfileSource::Missing);
+}
+
 }  // namespace
 }  // namespace platform

@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/profile.h"
 #include "platform/settings_lock.h"
 #include "platform/system_error_text.h"
 #include "tests/platform/line_users_posix.h"
+#include "tests/support/other_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -127,13 +130,52 @@ TEST(SettingsLock, AnythingButARegularFileAtTheLockPathIsRefusedWithoutBlocking)
     ASSERT_EQ(mkfifo((ini + ".lock").c_str(), 0666), 0);
     const SettingsLock fifo(ini, milliseconds(0));
     EXPECT_FALSE(fifo.Held());
+    EXPECT_FALSE(fifo.Busy());
     EXPECT_EQ(fifo.SystemText(), SystemErrorText(EINVAL));
 
     const std::string other = dir.File("other.ini");
     mkdir((other + ".lock").c_str(), 0755);
     const SettingsLock folder(other, milliseconds(0));
     EXPECT_FALSE(folder.Held());
+    EXPECT_FALSE(folder.Busy());
     EXPECT_EQ(folder.SystemText(), SystemErrorText(EISDIR));
+}
+
+// A clean-up job removes the held lock file. The holder learns it from
+// StillNamed; a front that opened the old file and waited for it does not
+// hold "the" lock when the old holder lets go, but waits for the new file's
+// holder.
+TEST(SettingsLock, ALockFileRemovedWhileHeldIsNoLongerTheLock) {
+    TempDir dir;
+    const std::string ini = dir.File("kalvane.ini");
+    auto first = std::make_unique<SettingsLock>(ini);
+    ASSERT_TRUE(first->Held());
+    test_support::OtherProcess waiter(KALVANE_SETTINGS_LOCK_HOLDER_PATH, {ini, "10000"});
+    ASSERT_TRUE(waiter.Started());
+    ASSERT_EQ(waiter.ReadLine(), "trying");
+    std::this_thread::sleep_for(milliseconds(200));  // it has opened the old file and waits
+
+    ASSERT_EQ(unlink((ini + ".lock").c_str()), 0);
+    EXPECT_FALSE(first->StillNamed());
+    auto second = std::make_unique<SettingsLock>(ini, milliseconds(0));
+    ASSERT_TRUE(second->Held()) << second->SystemText();
+    EXPECT_TRUE(second->StillNamed());
+
+    first.reset();
+    EXPECT_TRUE(waiter.Silent(milliseconds(300))) << "the waiter took the removed file's lock";
+    second.reset();
+    EXPECT_EQ(waiter.ReadLine(), "held");
+    waiter.Kill();
+}
+
+TEST(SettingsLock, ALockFileReplacedWhileHeldIsNoLongerTheLock) {
+    TempDir dir;
+    const std::string ini = dir.File("kalvane.ini");
+    const SettingsLock lock(ini);
+    ASSERT_TRUE(lock.Held());
+    WriteFile(ini + ".new", "");
+    ASSERT_EQ(rename((ini + ".new").c_str(), (ini + ".lock").c_str()), 0);
+    EXPECT_FALSE(lock.StillNamed());
 }
 
 }  // namespace

@@ -51,12 +51,16 @@ TEST(SettingsLock, TwoHoldersInOneProcessExcludeEachOther) {
     const std::string ini = dir.File("kalvane.ini");
     auto first = std::make_unique<SettingsLock>(ini);
     ASSERT_TRUE(first->Held()) << first->SystemText();
+    EXPECT_FALSE(first->Busy());
+    EXPECT_TRUE(first->StillNamed());
     EXPECT_EQ(first->SystemText(), "");
     EXPECT_TRUE(test_support::Exists(ini + ".lock"));
 
     const SettingsLock second(ini, milliseconds(100));
     EXPECT_FALSE(second.Held());
+    EXPECT_TRUE(second.Busy());
     EXPECT_EQ(second.SystemText(), SystemErrorText(test_support::kLockedByAnotherError));
+    EXPECT_FALSE(second.StillNamed());
 
     first.reset();
     EXPECT_TRUE(SettingsLock(ini, milliseconds(0)).Held());
@@ -94,6 +98,7 @@ TEST(SettingsLock, AFolderThatCannotBeReachedRefusesWithTheSystemText) {
     TempDir dir;
     const SettingsLock lock(dir.File("no-such-folder/kalvane.ini"), milliseconds(0));
     EXPECT_FALSE(lock.Held());
+    EXPECT_FALSE(lock.Busy());
     EXPECT_EQ(lock.SystemText(), SystemErrorText(test_support::kNoSuchFolderError));
     EXPECT_FALSE(test_support::Exists(dir.File("no-such-folder")));
 }

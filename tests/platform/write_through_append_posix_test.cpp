@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <set>
 #include <sstream>
 
 #include "platform/system_error_text.h"
 #include "platform/write_through_append.h"
 #include "tests/support/file_writers.h"
+#include "tests/support/full_disk_posix.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -149,6 +151,58 @@ TEST(AppendFile, TheLockIsTakenAgainForTheAppend) {
     EXPECT_EQ(ReadFile(log.path), "old\r\n");
     EXPECT_EQ(log.file.Append("new\r\n").outcome, Outcome::Written);
     EXPECT_EQ(ReadFile(log.path), "old\r\nnew\r\n");
+}
+
+// The log line's room is had before the device is programmed: after a
+// reservation the line goes in on a disk filled meanwhile, where a log
+// without one fails; a reservation on the full disk is refused with the
+// system's text, the log unchanged. (The logs that must need a new block
+// of the disk for the line start empty: a line that fits into a block the
+// file has already needs no room.)
+TEST(AppendFile, AReservedLineGoesInOnAFullDisk) {
+    const int result = test_support::RunOnSmallFileSystem(1 << 20, 16, [](const std::string& folder) {
+        const std::string line = "J2000001;0403;6001;Měřič\r\n";
+        AppendFile reserved(OpenedLog::Written(folder + "/reserved.log", "old\r\n"));
+        AppendFile unreserved(OpenedLog::Written(folder + "/unreserved.log", ""));
+        AppendFile late(OpenedLog::Written(folder + "/late.log", ""));
+        const AppendResult reservation = reserved.Reserve(line.size());
+        if (reservation.outcome != Outcome::Written) {
+            std::fprintf(stderr, "not reserved: %s\n", reservation.systemText.c_str());
+            return 1;
+        }
+        if (!test_support::FillFileSystem(folder)) return 2;
+        const AppendResult refused = late.Reserve(line.size());
+        if (refused.outcome != Outcome::WriteFailed || refused.systemText != SystemErrorText(ENOSPC) ||
+            !ReadFile(folder + "/late.log").empty()) {
+            std::fprintf(stderr, "a reservation on the full disk gave \"%s\"\n", refused.systemText.c_str());
+            return 3;
+        }
+        if (unreserved.Append(line).outcome != Outcome::WriteFailed) {
+            std::fprintf(stderr, "the disk was not full\n");
+            return 4;
+        }
+        const AppendResult appended = reserved.Append(line);
+        if (appended.outcome != Outcome::Written || ReadFile(folder + "/reserved.log") != "old\r\n" + line) {
+            std::fprintf(stderr, "the reserved line failed: %s\n", appended.systemText.c_str());
+            return 5;
+        }
+        return 0;
+    });
+    if (result == test_support::kNoSmallFileSystem) GTEST_SKIP() << "no file system of the test's own here";
+    EXPECT_EQ(result, 0);
+}
+
+TEST(AppendFile, AReservationPastTheFileSizeLimitIsRefused) {
+    OpenedLog log("first\r\n");
+    AppendResult result;
+    {
+        FileSizeLimit limit(20);
+        EXPECT_EQ(log.file.Reserve(13).outcome, Outcome::Written);
+        result = log.file.Reserve(14);
+    }
+    EXPECT_EQ(result.outcome, Outcome::WriteFailed);
+    EXPECT_EQ(result.systemText, SystemErrorText(EFBIG));
+    EXPECT_EQ(ReadFile(log.path), "first\r\n");
 }
 
 }  // namespace

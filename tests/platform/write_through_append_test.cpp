@@ -61,6 +61,7 @@ TEST(AppendFile, OpenFailuresAreFoundAtTheOpenWithTheSystemText) {
         EXPECT_EQ(file.OpenResult().outcome, Outcome::OpenFailed) << c.path;
         EXPECT_EQ(file.OpenResult().systemText, SystemErrorText(c.error)) << c.path;
         EXPECT_EQ(file.Append("new\r\n").outcome, Outcome::OpenFailed) << c.path;
+        EXPECT_EQ(file.Reserve(5).outcome, Outcome::OpenFailed) << c.path;
         const AppendResult direct = AppendWriteThrough(c.path, "new\r\n");
         EXPECT_EQ(direct.outcome, Outcome::OpenFailed) << c.path;
         EXPECT_EQ(direct.systemText, SystemErrorText(c.error)) << c.path;
@@ -80,6 +81,8 @@ TEST(AppendFile, OpenedAheadAppendsRecordsAtTheEnd) {
         EXPECT_EQ(file.OpenResult().outcome, Outcome::Written);
         EXPECT_EQ(file.OpenResult().systemText, "");
         EXPECT_EQ(ReadFile(log), "old\r\n");  // the open writes nothing
+        EXPECT_EQ(file.Reserve(29).outcome, Outcome::Written);
+        EXPECT_EQ(ReadFile(log), "old\r\n");  // nor does the reservation
         EXPECT_EQ(file.Append("J2000001\t12/15/26 10:00:00\r\n").outcome, Outcome::Written);
         EXPECT_EQ(file.Append("J2000002\t12/15/26 10:00:01\r\n").outcome, Outcome::Written);
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sys/stat.h>
 
 #include "platform/profile.h"
 #include "sim/bench.h"
@@ -98,7 +99,11 @@ TEST_F(StationTest, FiftyDevicesInARowEachGetTheNextSerialAndItsLine) {
     EXPECT_EQ(ftdi_bench::ReadHistory(*bench).size(), 50u);
 }
 
+// A jig decides by the exit code what to do with the board: each cause
+// gives its own code, and the board's state after the run is what the code
+// says. A refusal writes nothing anywhere, and its dry run refuses alike.
 TEST_F(StationTest, EveryExitCodeByItsCause) {
+    enum class Board { Untouched, Programmed, Failed };
     struct Case {
         const char* cause;
         std::string settings;                   // empty: the default settings
@@ -106,56 +111,114 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
         std::string arguments;
         bool withDriver;
         int exitCode;
-        std::string code;  // on stderr
+        std::string code;  // the first event's code
+        Board board;
     };
     const auto one = [](StationTest& t) { t.Attach(); };
+    const auto inSeries = [](StationTest& t) {
+        t.Attach();
+        t.bench->SetSerialNumber(t.bench->DeviceAt(0), "J2000000");
+    };
+    const std::string noSn = "[Serial]\r\nSN=XY000007\r\nLogFile=production.log\r\n[USB]\r\nDescription=W\r\n";
     const std::vector<Case> cases = {
-        {"done", "", one, "program -I kalvane.ini", true, 0, ""},
-        {"unknown option", "", one, "program -I kalvane.ini --force", true, 1, "E_USAGE"},
-        {"malformed location", "", one, "program --location 0xZZ", true, 1, "E_USAGE"},
-        {"no driver", "", one, "program -I kalvane.ini", false, 2, "E_DRIVER_MISSING"},
-        {"no settings file", "", one, "program -I missing.ini", true, 2, "E_SETTINGS_MISSING"},
-        {"no device", "", [](StationTest&) {}, "program -I kalvane.ini", true, 3, "E_NOT_ONE_DEVICE"},
+        {"done", "", one, "program -I kalvane.ini", true, 0, "I_PROGRAMMED", Board::Programmed},
+        {"help", "", one, "--help", true, 0, "", Board::Untouched},
+        {"unknown option", "", one, "program -I kalvane.ini --force", true, 1, "E_USAGE", Board::Untouched},
+        {"malformed location", "", one, "program --location 0xZZ", true, 1, "E_USAGE", Board::Untouched},
+        {"no driver", "", one, "program -I kalvane.ini", false, 2, "E_DRIVER_MISSING", Board::Untouched},
+        {"no settings file", "", one, "program -I missing.ini", true, 2, "E_SETTINGS_MISSING", Board::Untouched},
+        {"a FIFO for settings", "",
+         [](StationTest& t) {
+             t.Attach();
+             mkfifo((t.folder + "/fifo.ini").c_str(), 0600);
+         },
+         "program -I fifo.ini", true, 2, "E_SETTINGS_MISSING", Board::Untouched},
+        {"a folder at the lock's path", "",
+         [](StationTest& t) {
+             t.Attach();
+             std::filesystem::create_directory(t.folder + "/kalvane.ini.lock");
+         },
+         "program -I kalvane.ini", true, 2, "E_SETTINGS_LOCK", Board::Untouched},
+        {"no device", "", [](StationTest&) {}, "program -I kalvane.ini", true, 3, "E_NOT_ONE_DEVICE",
+         Board::Untouched},
         {"two devices", "", [](StationTest& t) { t.Attach(), t.Attach(); }, "program -I kalvane.ini", true, 3,
-         "E_NOT_ONE_DEVICE"},
+         "E_NOT_ONE_DEVICE", Board::Untouched},
         {"no device at the location", "", one, "program -I kalvane.ini --location 0x9999", true, 3,
-         "E_NOT_ONE_DEVICE"},
+         "E_NOT_ONE_DEVICE", Board::Untouched},
         {"cut serial", "[Serial]\r\nSN=J21000000\r\n[USB]\r\nDescription=W\r\n", one,
-         "program -I kalvane.ini", true, 4, "E_SERIAL_CUT"},
+         "program -I kalvane.ini", true, 4, "E_SERIAL_CUT", Board::Untouched},
         {"control character",
          "[Serial]\r\nSN=J2\x01"
          "00001\r\n[USB]\r\nDescription=W\r\n",
-         one, "program -I kalvane.ini", true, 4, "E_CONTROL_CHARACTER"},
+         one, "program -I kalvane.ini", true, 4, "E_CONTROL_CHARACTER", Board::Untouched},
+        {"SN without the prefix", noSn, one, "program -I kalvane.ini", true, 4, "W_WRONG_PREFIX",
+         Board::Untouched},
+        {"log folder missing",
+         "[Serial]\r\nSN=J2000001\r\nLogFile=no-such-folder/production.log\r\n[USB]\r\nDescription=W\r\n", one,
+         "program -I kalvane.ini", true, 4, "E_LOG_OPEN", Board::Untouched},
+        {"board already in the series", "", inSeries, "program -I kalvane.ini", true, 4, "E_BOARD_HAS_SERIAL",
+         Board::Untouched},
+        {"board reworked", "", inSeries, "program -I kalvane.ini --rework", true, 0, "W_OLDER_SERIAL",
+         Board::Programmed},
         {"programming failed", "",
          [](StationTest& t) {
              t.Attach();
              t.bench->SetDeviceFault(t.bench->DeviceAt(0), "FT_EE_Program", FT_IO_ERROR, false);
          },
-         "program -I kalvane.ini", true, 5, "E_PROGRAMMING_FAILED"},
+         "program -I kalvane.ini", true, 5, "E_PROGRAMMING_FAILED", Board::Failed},
         {"reading failed", "",
          [](StationTest& t) {
              t.Attach();
              t.bench->SetDeviceFault(t.bench->DeviceAt(0), "FT_EE_Read", FT_IO_ERROR, false);
          },
-         "verify -I kalvane.ini", true, 5, "E_READ_FAILED"},
-        {"verify differs", "", one, "verify -I kalvane.ini", true, 7, "E_FIELD_DIFFERS"},
+         "verify -I kalvane.ini", true, 5, "E_READ_FAILED", Board::Untouched},
+        {"verify differs", "", one, "verify -I kalvane.ini", true, 7, "E_FIELD_DIFFERS", Board::Untouched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cause);
-        TearDown();
-        SetUp();
-        if (!c.settings.empty()) WriteSettings(c.settings);
-        c.set(*this);
-        const std::string before = test_support::ReadFile(folder + "/kalvane.ini");
-        const StationRun run = RunStation(c.arguments, c.withDriver);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-        if (!c.code.empty()) {
-            EXPECT_EQ(run.err.rfind(c.code, 0), 0u) << run.err;
-        }
-        // Refused before the device: the settings and the log are untouched.
-        if (c.exitCode >= 1 && c.exitCode <= 4) {
-            EXPECT_EQ(test_support::ReadFile(folder + "/kalvane.ini"), before);
-            EXPECT_EQ(Log(), "");
+        for (const bool dryRun : {false, true}) {
+            const bool program = c.arguments.rfind("program", 0) == 0;
+            if (dryRun && (!program || c.arguments.find("--rework") != std::string::npos)) continue;
+            SCOPED_TRACE(dryRun ? "dry run" : "run");
+            TearDown();
+            SetUp();
+            if (!c.settings.empty()) WriteSettings(c.settings);
+            c.set(*this);
+            const bool attached = !bench->Devices().empty();
+            const std::string serialBefore = attached ? DeviceSerial() : "";
+            const std::map<std::string, std::string> before = Snapshot();
+            const StationRun run = RunStation(c.arguments + (dryRun ? " --dry-run --json" : " --json"), c.withDriver);
+            const int expectedExit = dryRun && c.exitCode == 5 ? 0 : c.exitCode;
+            EXPECT_EQ(run.exitCode, expectedExit) << run.out << run.err;
+            const std::vector<std::string> lines = run.OutLines();
+            if (!c.code.empty() && c.code != "E_USAGE" && !(dryRun && (c.exitCode == 0 || c.exitCode == 5))) {
+                ASSERT_FALSE(lines.empty()) << run.err;
+                EXPECT_EQ(nlohmann::json::parse(lines.front())["code"], c.code) << run.out;
+            }
+            if (c.code == "E_USAGE") EXPECT_EQ(run.err.rfind("E_USAGE", 0), 0u) << run.err;
+            if (c.arguments == "--help") EXPECT_EQ(run.out.rfind("usage: kalvane-station", 0), 0u) << run.out;
+            // The last line's outcome is the exit code's.
+            if (!lines.empty() && c.code != "E_USAGE" && c.arguments != "--help") {
+                EXPECT_EQ(nlohmann::json::parse(lines.back())["exit"], expectedExit);
+            }
+            const Board board = dryRun ? Board::Untouched : c.board;
+            if (attached && board == Board::Untouched) {
+                EXPECT_EQ(DeviceSerial(), serialBefore);
+                EXPECT_FALSE(bench->LastRecord(bench->DeviceAt(0)).has_value());
+            }
+            if (board == Board::Programmed) EXPECT_TRUE(bench->LastRecord(bench->DeviceAt(0)).has_value());
+            // A refusal writes no settings and no line; a dry run writes
+            // nothing at all. (A refusal may leave the log and the lock file
+            // that its click opened, empty.)
+            if (board == Board::Untouched && c.arguments.rfind("verify", 0) != 0) {
+                std::map<std::string, std::string> after = Snapshot();
+                for (const char* opened : {"/production.log", "/kalvane.ini.lock"}) {
+                    const auto file = after.find(std::filesystem::path(folder + opened).generic_string());
+                    if (!dryRun && file != after.end() && file->second.empty() && before.count(file->first) == 0)
+                        after.erase(file);
+                }
+                EXPECT_EQ(after, before);
+            }
         }
     }
 }
@@ -164,10 +227,38 @@ TEST_F(StationTest, FailedProgrammingKeepsTheReservationAndTheDevice) {
     Attach();
     const std::string factorySerial = DeviceSerial();
     bench->SetDeviceFault(bench->DeviceAt(0), "FT_EE_Program", FT_EEPROM_WRITE_FAILED, true);
-    EXPECT_EQ(RunStation("program -I kalvane.ini").exitCode, 5);
+    const StationRun run = RunStation("program -I kalvane.ini --json");
+    EXPECT_EQ(run.exitCode, 5);
     EXPECT_EQ(DeviceSerial(), factorySerial);
     EXPECT_EQ(StoredSerial(), "J2000002");
     EXPECT_EQ(Log(), "");
+    // The report names the serial the failed write used up, not the next.
+    EXPECT_EQ(nlohmann::json::parse(run.OutLines().back())["serial"], "J2000001");
+}
+
+// "read" reports the board's serial; it takes it as the counter only when
+// asked, and lowers the counter only on its own option.
+TEST_F(StationTest, ReadTakesTheCounterOnlyWhenAskedAndNeverLowersItUnasked) {
+    WriteSettings(
+        "[Serial]\r\nPrefix=J2\r\nSN=J2000010\r\nLogFile=production.log\r\n[USB]\r\nDescription=Widget\r\n");
+    Attach();
+    bench->SetSerialNumber(bench->DeviceAt(0), "J2000004");
+    struct Case {
+        const char* options;
+        int exitCode;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"", 0, "J2000010"}, Case{" --take-counter", 4, "J2000010"},
+                          Case{" --take-counter --allow-lower", 0, "J2000004"}}) {
+        const StationRun run = RunStation(std::string("read -I kalvane.ini --json") + c.options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.options << run.out;
+        EXPECT_EQ(StoredSerial(), c.stored) << c.options;
+        EXPECT_EQ(nlohmann::json::parse(run.OutLines().front())["code"], "W_OLDER_SERIAL");
+    }
+    bench->SetSerialNumber(bench->DeviceAt(0), "J2000050");
+    EXPECT_EQ(RunStation("read -I kalvane.ini --take-counter").exitCode, 0);
+    EXPECT_EQ(StoredSerial(), "J2000050");
+    EXPECT_EQ(RunStation("read -I kalvane.ini --allow-lower").exitCode, 1);
 }
 
 // The log folder is missing: refused before programming (nothing written to
@@ -239,7 +330,9 @@ TEST_F(StationTest, VerifyPassesOnAProgrammedDeviceAndNamesWhatChanged) {
     EXPECT_EQ(passed.exitCode, 0) << passed.err;
     EXPECT_EQ(passed.OutLines().front(), "I_VERIFIED serial=J2000001");
 
-    // The same device programmed afterwards with another description.
+    // The same device programmed afterwards with another description (after
+    // its serial was changed by other means: a board keeps its serial).
+    bench->SetSerialNumber(bench->DeviceAt(0), "FT000001");
     WriteSettings("[Serial]\r\nSN=J2000002\r\nLogFile=other.log\r\n[USB]\r\nDescription=Gadget\r\n");
     ASSERT_EQ(RunStation("program -I kalvane.ini").exitCode, 0);
     WriteSettings(kSettings);
@@ -267,12 +360,7 @@ TEST_F(StationTest, DryRunWritesNothing) {
                   0),
               0u)
         << run.out;
-    // The settings are read under their lock, whose empty file the reading
-    // may leave beside them; nothing else is written.
-    std::map<std::string, std::string> after = Snapshot();
-    const auto lockFile = after.find(std::filesystem::path(folder + "/kalvane.ini.lock").generic_string());
-    if (lockFile != after.end() && lockFile->second.empty()) after.erase(lockFile);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(StationTest, ListShowsEveryAttachedDevice) {
@@ -303,9 +391,9 @@ TEST_F(StationTest, LocationPicksOneOfSeveralDevices) {
     EXPECT_EQ(RunStation("program -I kalvane.ini --location 0x22").exitCode, 0);
     EXPECT_EQ(DeviceSerial(1), "J2000001");
     EXPECT_NE(DeviceSerial(0), "J2000001");
-    const StationRun read = RunStation("read -I kalvane.ini --location 34");
-    EXPECT_EQ(read.exitCode, 0) << read.err;
-    EXPECT_EQ(StoredSerial(), "J2000001");  // ReadInfo() and the store at close
+    const StationRun read = RunStation("read -I kalvane.ini --location 34 --take-counter");
+    EXPECT_EQ(read.exitCode, 4) << read.err;
+    EXPECT_EQ(StoredSerial(), "J2000002");  // the device's serial is below SN: SN stays
 }
 
 }  // namespace

@@ -38,8 +38,12 @@ TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
     constexpr int kTriesPerRun = 10;
     int done[2] = {0, 0};
     std::vector<std::string> failures[2];
-    const auto loop = [&done, &failures](int which, const char* location) {
+    ftdi_bench::Bench& bench = benchFolder.Bench();
+    const auto loop = [&done, &failures, &bench](int which, const char* location) {
         for (int run = 0; run < kRuns; ++run) {
+            // Each run is a new board in the fixture: one that carries no
+            // serial of the series yet.
+            bench.SetSerialNumber(bench.DeviceAt(static_cast<unsigned>(which)), "FT" + std::to_string(run));
             for (int attempt = 1; attempt <= kTriesPerRun; ++attempt) {
                 const StationRun result =
                     RunStation(std::string("program -I kalvane.ini --location ") + location);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
 #include "rules/programming_record.h"
-#include "station/box_outcomes.h"
+#include "station/notice_outcomes.h"
+#include "station/station_boxes.h"
 #include "station/event_lines.h"
 #include "station/exit_codes.h"
 #include "station/record_check.h"
@@ -64,64 +67,94 @@ TEST(StationOptionsTest, LocationLimits) {
     EXPECT_FALSE(ParseLocation("0x100000000"));
 }
 
-TEST(BoxOutcomeTest, EachBoxGivesItsCodeAndExit) {
+// Every notice the form can give, in the enum's order.
+std::vector<Notice> AllNotices() {
+    std::vector<Notice> notices;
+    for (int value = 0; value <= static_cast<int>(Notice::EscapedError); ++value)
+        notices.push_back(static_cast<Notice>(value));
+    return notices;
+}
+
+// A jig rejects a board by the exit code: what it means must follow what
+// happened to the board.
+TEST(NoticeOutcomeTest, ExitCodesFollowWhatHappenedToTheBoard) {
     struct Case {
-        BoxKind kind;
-        std::string title;
-        std::string text;
-        bool programmed;
-        bool startingUp;
+        Notice notice;
         std::string code;
         int exitCode;
     };
-    const BoxKind E = BoxKind::Error;
-    const std::vector<Case> cases = {
-        {BoxKind::Information, "Information", "Programování OK", true, false, "I_PROGRAMMED", kExitDone},
-        {E, "Error", "Není připojeno právě jedno FTDI.", false, false, "E_NOT_ONE_DEVICE", kExitDevice},
-        {E, "Error", "Sériové číslo je moc dlouhé. Bude zkráceno.", false, false, "E_SERIAL_CUT",
-         kExitRefused},
-        {E, "Error", "Nic nebylo naprogramováno.\r\nZměňte prefix nebo počítadlo sériových čísel.", false,
-         false, "E_COUNTER_EXHAUSTED", kExitRefused},
-        {E, "Error", "Sériové číslo obsahuje řídicí znak (například …", false, false, "E_CONTROL_CHARACTER",
-         kExitRefused},
-        {E, "Error", "Programování EEPROM se nepovedlo!\r\nChyba číslo FT_IO_ERROR.", false, false,
-         "E_PROGRAMMING_FAILED", kExitFailed},
-        // The log: refused before programming, unrecorded after it.
-        {E, "Error", "Nelze otevřít logfile /x\r\nNo such file", false, false, "E_LOG_OPEN", kExitRefused},
-        {E, "Error", "Nelze otevřít logfile /x\r\nNo such file", true, false, "E_LOG_OPEN", kExitUnrecorded},
-        {E, "Error", "Chyba při zápisu do logifle /x\r\nNo space", true, false, "E_LOG_WRITE",
-         kExitUnrecorded},
-        {E, "Error", "Nastavení právě používá jiná stanice.\r\nZkuste to znovu.", false, false,
-         "E_SETTINGS_LOCKED", kExitDevice},
-        {E, "Error",
-         "Počítadlo v souboru nastavení se mezitím změnilo (jiné okno nebo stanice).\r\n"
-         "Nic nebylo naprogramováno; počítadlo bylo načteno znovu.",
-         false, false, "E_COUNTER_MOVED", kExitRefused},
-        {E, "Error", "Zařízení už má sériové číslo J2000001.", false, false, "E_ALREADY_PROGRAMMED",
-         kExitRefused},
-        {E, "Error", "Soubor nastavení nelze přečíst: k.ini", false, false, "E_SETTINGS_UNREADABLE",
-         kExitSetup},
-        {E, "Error", "Za parametrem -I chybí soubor nastavení.\r\nProgram …", false, true, "E_SETTINGS_PATH",
-         kExitUsage},
-        // Where the window goes on after a box at start-up, so does the jig.
-        {E, "Error", "Sériové číslo \"\" nedodrželo správný prefix J2", false, true, "W_WRONG_PREFIX",
-         kExitDone},
-        {E, "Error", "Sériové číslo \"X1\" nedodrželo správný prefix J2", false, false, "E_WRONG_PREFIX",
-         kExitRefused},
-        {E, "Error", "Chyba!!!\r\nNeznámý opšn \"FOO\"", false, true, "W_UNKNOWN_OPTION", kExitDone},
-        {E, "Error", "Soubor nastavení k.ini má být v kódování Windows-1250 …", false, true,
-         "W_UTF8_SETTINGS", kExitDone},
-        // An error that escaped a handler: the settings store before
-        // programming, the chip-ID library after it.
-        {E, "kalvane", "Unable to write to k.ini.", false, false, "E_ESCAPED", kExitSetup},
-        {E, "kalvane", "File not found.", true, false, "E_ESCAPED", kExitUnrecorded},
-        {E, "Error", "Something new", false, false, "E_OTHER", kExitFailed},
-        {E, "Error", "Something new", true, false, "E_OTHER", kExitUnrecorded},
+    // Before programming: each kind of refusal has its own exit.
+    const std::vector<Case> before = {
+        {Notice::NotExactlyOneDevice, "E_NOT_ONE_DEVICE", kExitDevice},
+        {Notice::DeviceChanged, "E_DEVICE_CHANGED", kExitDevice},
+        {Notice::SettingsBusy, "E_SETTINGS_LOCKED", kExitBusy},
+        {Notice::SettingsLockFailed, "E_SETTINGS_LOCK", kExitSetup},
+        {Notice::SettingsLost, "E_SETTINGS_LOST", kExitSetup},
+        {Notice::BoardInSeries, "E_BOARD_HAS_SERIAL", kExitRefused},
+        {Notice::LowerSerial, "E_LOWER_SERIAL", kExitRefused},
+        {Notice::LogSpaceFailed, "E_LOG_SPACE", kExitRefused},
+        {Notice::NoCounter, "E_NO_COUNTER", kExitRefused},
+        {Notice::ProgrammingFailed, "E_PROGRAMMING_FAILED", kExitFailed},
+        {Notice::Programmed, "I_PROGRAMMED", kExitDone},
     };
-    for (const Case& c : cases) {
-        const BoxOutcome outcome = OutcomeOfBox(c.kind, c.title, c.text, c.programmed, c.startingUp);
-        EXPECT_EQ(outcome.code, c.code) << c.text;
-        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.text;
+    for (const Case& c : before) {
+        const NoticeOutcome outcome = OutcomeOfNotice(c.notice, false, false);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.code;
+    }
+    // After programming, no notice reads as refused, failed or busy: the
+    // board is programmed, and only its record can be missing.
+    for (const Notice notice : AllNotices()) {
+        const int exitCode = OutcomeOfNotice(notice, true, false).exitCode;
+        EXPECT_TRUE(exitCode == kExitDone || exitCode == kExitUnrecorded)
+            << OutcomeOfNotice(notice, false, false).code << " gives " << exitCode;
+    }
+    EXPECT_EQ(OutcomeOfNotice(Notice::LogWriteFailed, true, false).exitCode, kExitUnrecorded);
+    // Where the window goes on after a box at start-up, so does the jig.
+    EXPECT_EQ(OutcomeOfNotice(Notice::WrongPrefix, false, true).code, "W_WRONG_PREFIX");
+    EXPECT_EQ(OutcomeOfNotice(Notice::WrongPrefix, false, true).exitCode, kExitDone);
+    EXPECT_EQ(OutcomeOfNotice(Notice::WrongPrefix, false, false).exitCode, kExitRefused);
+}
+
+TEST(NoticeOutcomeTest, EveryNoticeHasACodeOfItsOwnAndAText) {
+    std::set<std::string> codes;
+    for (const Notice notice : AllNotices()) {
+        const std::string code = OutcomeOfNotice(notice, false, false).code;
+        EXPECT_TRUE(codes.insert(code).second) << code << " names two notices";
+        EXPECT_NE(code, "E_OTHER");
+        EXPECT_FALSE(TextOf({notice, {"a", "b", "c"}}).empty()) << code;
+    }
+}
+
+// The station's boxes, with the form's way in open to the test.
+class OpenStationBoxes : public StationBoxes {
+public:
+    using StationBoxes::StationBoxes;
+    using StationBoxes::ShowBox;
+};
+
+// Rewording a text in the table must not move a jig's exit code: the same
+// notice with another wording gives the same code and exit.
+TEST(NoticeOutcomeTest, ARewordedTextKeepsItsCodeAndExit) {
+    for (const Notice notice : AllNotices()) {
+        std::ostringstream asWorded;
+        std::ostringstream reworded;
+        std::ostringstream unused;
+        EventLines wordedLines(true, asWorded, unused);
+        EventLines rewordedLines(true, reworded, unused);
+        OpenStationBoxes worded(wordedLines, [] { return false; }, [] { return nlohmann::ordered_json::object(); });
+        OpenStationBoxes changed(rewordedLines, [] { return false; },
+                                 [] { return nlohmann::ordered_json::object(); });
+        worded.EndStartUp();
+        changed.EndStartUp();
+        const Message message{notice, {"x"}};
+        worded.ShowBox({notice, KindOf(notice), TitleOf(message), TextOf(message)});
+        changed.ShowBox({notice, KindOf(notice), TitleOf(message), "Úplně jiné znění."});
+        const auto before = nlohmann::json::parse(asWorded.str());
+        const auto after = nlohmann::json::parse(reworded.str());
+        EXPECT_EQ(after["code"], before["code"]);
+        EXPECT_EQ(after["exit"], before["exit"]);
+        EXPECT_EQ(changed.WorstExit(), worded.WorstExit());
     }
 }
 

@@ -3,6 +3,7 @@
 // Each platform starts and kills it with its own calls.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     // The next line it writes, without its line end; the empty text when it
     // ends before it writes one.
     std::string ReadLine();
+    // True when it writes nothing (and does not end) for `time`.
+    bool Silent(std::chrono::milliseconds time);
     // Ends it at once, as a crash would (SIGKILL, TerminateProcess), and
     // waits until it has ended.
     void Kill();

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,6 +39,11 @@ std::string OtherProcess::ReadLine() {
     char byte = 0;
     while (output_ >= 0 && read(static_cast<int>(output_), &byte, 1) == 1 && byte != '\n') line += byte;
     return line;
+}
+
+bool OtherProcess::Silent(std::chrono::milliseconds time) {
+    pollfd output{static_cast<int>(output_), POLLIN, 0};
+    return output_ >= 0 && poll(&output, 1, static_cast<int>(time.count())) == 0;
 }
 
 void OtherProcess::Kill() {

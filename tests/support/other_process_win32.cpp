@@ -51,6 +51,19 @@ std::string OtherProcess::ReadLine() {
     return line;
 }
 
+bool OtherProcess::Silent(std::chrono::milliseconds time) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(time.count());
+    do {
+        DWORD available = 0;
+        if (output_ == -1 || !PeekNamedPipe(AsHandle(output_), nullptr, 0, nullptr, &available, nullptr) ||
+            available != 0) {
+            return false;
+        }
+        Sleep(10);
+    } while (GetTickCount64() < deadline);
+    return true;
+}
+
 void OtherProcess::Kill() {
     if (process_ == -1) return;
     TerminateProcess(AsHandle(process_), 1);

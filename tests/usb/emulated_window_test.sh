@@ -19,7 +19,8 @@
 #   counter advances, and ftdi_sio is bound to the chip before and after the
 #   click (which reads the chip ID too);
 #   re-plug, ReadInfo(): after the warning that it lies below the stored
-#     counter, the counter takes the serial read back from the chip.
+#     counter, the counter takes the serial read back from the chip; the
+#     close says it does not store that lower counter, and SN stays.
 # Every wait has a deadline; the X server, the emulator and the program are
 # stopped on every way out. Needs Xvfb and xdotool.
 #
@@ -149,8 +150,11 @@ acknowledge_box "Warning"
 picture "$window" kalvane-usb-window.png 2>/dev/null || true
 
 begin "close the window"
-close_program
-settings_serial_is "$serial" || fail "SN is '$(settings_serial)', not the serial read back from the chip, $serial"
+request_close
+# The series never runs backwards: the lower counter is not stored.
+acknowledge_box "Warning"
+wait_program_ended
+settings_serial_is "$next" || fail "SN is '$(settings_serial)', not the stored next serial $next"
 [ "$(wc -l <"$log")" -eq 1 ] || fail "ReadInfo() or closing wrote to the log"
 
 say "passed"

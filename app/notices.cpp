@@ -1,0 +1,152 @@
+#include "app/notices.h"
+
+namespace kalvane {
+
+namespace {
+
+struct NoticeEntry {
+    BoxKind kind;
+    const char* text;
+};
+
+// The one table of the form's texts. A switch, so that the compiler names a
+// notice without its text.
+NoticeEntry EntryOf(Notice notice) {
+    switch (notice) {
+        case Notice::Programmed:
+            return {BoxKind::Information, "Programování OK"};
+        case Notice::ProgrammingFailed:
+            return {BoxKind::Error, "Programování EEPROM se nepovedlo!\r\nChyba číslo %1."};
+        case Notice::NotExactlyOneDevice:
+            return {BoxKind::Error, "Není připojeno právě jedno FTDI."};
+        case Notice::SerialCut:
+            return {BoxKind::Error, "Sériové číslo je moc dlouhé. Bude zkráceno."};
+        case Notice::CounterExhausted:
+            return {BoxKind::Error, "Nic nebylo naprogramováno.\r\nZměňte prefix nebo počítadlo sériových čísel."};
+        case Notice::ControlCharacter:
+            return {BoxKind::Error,
+                    "Sériové číslo obsahuje řídicí znak (například konec řádku nebo tabulátor).\r\n"
+                    "Nic nebylo naprogramováno ani uloženo."};
+        case Notice::LogOpenFailed:
+            return {BoxKind::Error, "Nelze otevřít logfile %1\r\n%2"};
+        case Notice::LogSpaceFailed:
+            return {BoxKind::Error, "Na řádek do logfile %1 není místo:\r\n%2\r\nNic nebylo naprogramováno."};
+        case Notice::SettingsUnreadable:
+            return {BoxKind::Error,
+                    "Soubor nastavení nelze přečíst: %1\r\n%2\r\n"
+                    "Platí dosavadní nastavení a nic se neprogramuje, dokud soubor nepůjde přečíst."};
+        case Notice::SettingsLost:
+            return {BoxKind::Error,
+                    "Soubor nastavení %1: %2.\r\n"
+                    "Platí dosavadní nastavení a nic se neprogramuje, dokud se soubor nevrátí."};
+        case Notice::SettingsBusy:
+            return {BoxKind::Error, "Nastavení právě používá jiná stanice.\r\nZkuste to znovu."};
+        case Notice::SettingsLockFailed:
+            return {BoxKind::Error, "Zámek souboru nastavení %1 nelze vzít:\r\n%2\r\nNic nebylo naprogramováno."};
+        case Notice::SettingsLockLost:
+            return {BoxKind::Error,
+                    "Zámek souboru nastavení %1 mezitím někdo smazal nebo nahradil.\r\n"
+                    "Nic nebylo naprogramováno; zkuste to znovu."};
+        case Notice::CounterMoved:
+            return {BoxKind::Error,
+                    "Počítadlo v souboru nastavení se mezitím změnilo (jiné okno nebo stanice).\r\n"
+                    "Nic nebylo naprogramováno; počítadlo bylo načteno znovu."};
+        case Notice::CounterWentBack:
+            return {BoxKind::Error,
+                    "Počítadlo v souboru nastavení se mezitím vrátilo na \"%1\" z \"%2\".\r\n"
+                    "Nic nebylo naprogramováno; řada pokračuje od \"%2\"."};
+        case Notice::NoCounter:
+            return {BoxKind::Error,
+                    "Uložené sériové číslo \"%1\" nemá prefix %2 ani počítadlo.\r\n"
+                    "Zadejte počítadlo sériových čísel; nic nebylo naprogramováno."};
+        case Notice::BoardInSeries:
+            return {BoxKind::Error,
+                    "Zařízení už má sériové číslo %1 této řady.\r\n"
+                    "Nic nebylo naprogramováno. Opravu zařízení začněte tlačítkem ReadInfo()."};
+        case Notice::ChipAlreadyProgrammed:
+            return {BoxKind::Error,
+                    "Zařízení s chip ID %1 toto okno už naprogramovalo.\r\n"
+                    "Nic nebylo naprogramováno; připojte další zařízení."};
+        case Notice::LowerSerial:
+            return {BoxKind::Question,
+                    "Sériové číslo \"%1\" je nižší než další uložené číslo \"%2\" a zařízení ho nenese.\r\n"
+                    "Naprogramovat ho přesto? Číslo tak bude na dvou zařízeních."};
+        case Notice::DeviceChanged:
+            return {BoxKind::Error,
+                    "Zařízení se během čtení chip ID odpojilo nebo vyměnilo.\r\nNic nebylo naprogramováno."};
+        case Notice::LogLinePending:
+            return {BoxKind::Error,
+                    "Řádek naprogramovaného zařízení %1 stále chybí v logfile %2:\r\n%3\r\n"
+                    "Nic dalšího se neprogramuje, dokud se nezapíše."};
+        case Notice::LogWriteFailed:
+            return {BoxKind::Error, "Chyba při zápisu do logifle %1\r\n%2"};
+        case Notice::OlderSerial:
+            return {BoxKind::Warning,
+                    "Zařízení má sériové číslo \"%1\", nižší než další uložené číslo \"%2\".\r\n"
+                    "Toto číslo lze uložit jen znovu na toto zařízení (oprava); řada pokračuje od \"%2\"."};
+        case Notice::WrongPrefix:
+            return {BoxKind::Error, "Sériové číslo \"%1\" nedodrželo správný prefix %2"};
+        case Notice::CounterMovedAtClose:
+            return {BoxKind::Error,
+                    "Počítadlo v souboru nastavení mezitím změnilo jiné okno nebo stanice na \"%1\".\r\n"
+                    "Počítadlo tohoto okna \"%2\" se neuloží."};
+        case Notice::CounterLowerAtClose:
+            return {BoxKind::Warning,
+                    "Počítadlo tohoto okna \"%1\" je nižší než uložené \"%2\".\r\n"
+                    "Neuloží se; řada pokračuje od \"%2\"."};
+        case Notice::LogLineLostAtClose:
+            return {BoxKind::Error,
+                    "Do logfile %1 se nepodařilo zapsat řádek naprogramovaného zařízení:\r\n%2\r\n"
+                    "Zapište ho do logu ručně."};
+        case Notice::SettingsPathMissing:
+            return {BoxKind::Error,
+                    "Za parametrem -I chybí soubor nastavení.\r\nProgram nic nenačte ani neuloží a skončí."};
+        case Notice::UnknownOption:
+            return {BoxKind::Error, "Chyba!!!\r\nNeznámý opšn \"%1\""};
+        case Notice::Utf8Settings:
+            return {BoxKind::Error, "%1"};
+        case Notice::EscapedError:
+            return {BoxKind::Error, "%2"};
+    }
+    return {BoxKind::Error, ""};
+}
+
+}  // namespace
+
+BoxKind KindOf(Notice notice) {
+    return EntryOf(notice).kind;
+}
+
+std::string TitleOf(const Message& message) {
+    if (message.notice == Notice::EscapedError)
+        return message.arguments.empty() ? std::string() : message.arguments.front();
+    switch (KindOf(message.notice)) {
+        case BoxKind::Error:
+            return "Error";
+        case BoxKind::Warning:
+            return "Warning";
+        case BoxKind::Information:
+            return "Information";
+        case BoxKind::Question:
+            return "Question";
+    }
+    return "Error";
+}
+
+std::string TextOf(const Message& message) {
+    const std::string pattern = EntryOf(message.notice).text;
+    std::string text;
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        const char next = at + 1 < pattern.size() ? pattern[at + 1] : '\0';
+        if (pattern[at] == '%' && next >= '1' && next <= '9') {
+            const std::size_t index = static_cast<std::size_t>(next - '1');
+            if (index < message.arguments.size()) text += message.arguments[index];
+            ++at;
+        } else {
+            text += pattern[at];
+        }
+    }
+    return text;
+}
+
+}  // namespace kalvane

@@ -1,0 +1,69 @@
+// Every message the form gives, by identity. A front, a test or a jig decides
+// by the Notice, never by the wording: the texts live in one table
+// (notices.cpp), and the command line maps each Notice to its code and exit
+// in a switch of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalvane {
+
+enum class BoxKind { Error, Warning, Information, Question };
+
+enum class Notice {
+    // The click's outcome.
+    Programmed,           // "Programování OK"
+    ProgrammingFailed,    // %1 the status name
+    // Refusals before anything is written to a device.
+    NotExactlyOneDevice,
+    SerialCut,
+    CounterExhausted,
+    ControlCharacter,
+    LogOpenFailed,         // %1 the log, %2 the system's text
+    LogSpaceFailed,        // %1 the log, %2 the system's text
+    SettingsUnreadable,    // %1 the settings file, %2 the system's text
+    SettingsLost,          // %1 the settings file, %2 what is missing
+    SettingsBusy,
+    SettingsLockFailed,    // %1 the settings file, %2 the system's text
+    SettingsLockLost,      // %1 the settings file
+    CounterMoved,
+    CounterWentBack,       // %1 the file's SN, %2 this front's
+    NoCounter,             // %1 the stored SN, %2 the prefix
+    BoardInSeries,         // %1 the board's serial
+    ChipAlreadyProgrammed, // %1 the chip ID
+    LowerSerial,           // question: %1 the serial, %2 the stored SN
+    DeviceChanged,
+    LogLinePending,        // %1 the serial, %2 the log, %3 the system's text
+    // After programming.
+    LogWriteFailed,        // %1 the log, %2 the system's text
+    // "ReadInfo()".
+    OlderSerial,           // %1 the board's serial, %2 the stored SN
+    WrongPrefix,           // %1 the serial, %2 the prefix
+    // The close.
+    CounterMovedAtClose,   // %1 the file's SN, %2 this window's
+    CounterLowerAtClose,   // %1 this window's, %2 the file's SN
+    LogLineLostAtClose,    // %1 the log, %2 the line
+    // Start-up.
+    SettingsPathMissing,
+    UnknownOption,         // %1 the option
+    Utf8Settings,          // %1 the whole warning
+    // An error that escaped a handler: %1 the application title, %2 the text.
+    EscapedError,
+};
+
+// A notice with its arguments (UTF-8), as a front receives it.
+struct Message {
+    Notice notice;
+    std::vector<std::string> arguments;
+};
+
+BoxKind KindOf(Notice notice);
+// "Error", "Warning", "Information", "Question", or the application title of
+// an escaped error.
+std::string TitleOf(const Message& message);
+// The text of the table with %1, %2… replaced by the arguments (a missing
+// argument stands as the empty text). UTF-8; "\r\n" breaks lines.
+std::string TextOf(const Message& message);
+
+}  // namespace kalvane

@@ -1,0 +1,104 @@
+#include "station/notice_outcomes.h"
+
+#include "station/exit_codes.h"
+
+namespace kalvane {
+
+const char* OutcomeName(int exitCode) {
+    static const char* const kNames[] = {"done",       "usage",   "setup", "device",   "refused", "failed",
+                                         "unrecorded", "differs", "busy",  "database", "schema"};
+    return exitCode >= 0 && exitCode < 11 ? kNames[exitCode] : "failed";
+}
+
+namespace {
+
+struct Entry {
+    const char* code;
+    int before;             // exit code when the board was not programmed
+    bool startsUp = false;  // only a warning while the form starts up
+};
+
+// A switch, so that the compiler names a notice the command line does not
+// know.
+Entry EntryOf(Notice notice) {
+    switch (notice) {
+        case Notice::Programmed:
+            return {"I_PROGRAMMED", kExitDone};
+        case Notice::ProgrammingFailed:
+            return {"E_PROGRAMMING_FAILED", kExitFailed};
+        case Notice::NotExactlyOneDevice:
+            return {"E_NOT_ONE_DEVICE", kExitDevice};
+        case Notice::SerialCut:
+            return {"E_SERIAL_CUT", kExitRefused};
+        case Notice::CounterExhausted:
+            return {"E_COUNTER_EXHAUSTED", kExitRefused};
+        case Notice::ControlCharacter:
+            return {"E_CONTROL_CHARACTER", kExitRefused};
+        case Notice::LogOpenFailed:
+            return {"E_LOG_OPEN", kExitRefused};
+        case Notice::LogSpaceFailed:
+            return {"E_LOG_SPACE", kExitRefused};
+        case Notice::SettingsUnreadable:
+            return {"E_SETTINGS_UNREADABLE", kExitSetup};
+        case Notice::SettingsLost:
+            return {"E_SETTINGS_LOST", kExitSetup};
+        case Notice::SettingsBusy:
+            return {"E_SETTINGS_LOCKED", kExitBusy};
+        case Notice::SettingsLockFailed:
+            return {"E_SETTINGS_LOCK", kExitSetup};
+        case Notice::SettingsLockLost:
+            return {"E_SETTINGS_LOCK_LOST", kExitBusy};
+        case Notice::CounterMoved:
+            return {"E_COUNTER_MOVED", kExitRefused};
+        case Notice::CounterWentBack:
+            return {"E_COUNTER_WENT_BACK", kExitRefused};
+        case Notice::NoCounter:
+            return {"E_NO_COUNTER", kExitRefused};
+        case Notice::BoardInSeries:
+            return {"E_BOARD_HAS_SERIAL", kExitRefused};
+        case Notice::ChipAlreadyProgrammed:
+            return {"E_ALREADY_PROGRAMMED", kExitRefused};
+        case Notice::LowerSerial:
+            return {"E_LOWER_SERIAL", kExitRefused};
+        case Notice::DeviceChanged:
+            return {"E_DEVICE_CHANGED", kExitDevice};
+        case Notice::LogLinePending:
+            return {"E_LOG_PENDING", kExitUnrecorded};
+        case Notice::LogWriteFailed:
+            return {"E_LOG_WRITE", kExitUnrecorded};
+        case Notice::OlderSerial:
+            return {"W_OLDER_SERIAL", kExitDone};
+        case Notice::WrongPrefix:
+            return {"E_WRONG_PREFIX", kExitRefused, true};
+        case Notice::CounterMovedAtClose:
+            return {"E_COUNTER_MOVED_AT_CLOSE", kExitRefused};
+        case Notice::CounterLowerAtClose:
+            return {"E_COUNTER_LOWER_AT_CLOSE", kExitRefused};
+        case Notice::LogLineLostAtClose:
+            return {"E_LOG_LINE_LOST", kExitUnrecorded};
+        case Notice::SettingsPathMissing:
+            return {"E_SETTINGS_PATH", kExitUsage};
+        case Notice::UnknownOption:
+            return {"W_UNKNOWN_OPTION", kExitDone, true};
+        case Notice::Utf8Settings:
+            return {"W_UTF8_SETTINGS", kExitDone, true};
+        case Notice::EscapedError:
+            // A settings store that failed, or the chip-ID library.
+            return {"E_ESCAPED", kExitSetup};
+    }
+    return {"E_OTHER", kExitFailed};
+}
+
+}  // namespace
+
+NoticeOutcome OutcomeOfNotice(Notice notice, bool programmed, bool startingUp) {
+    const Entry entry = EntryOf(notice);
+    std::string code = entry.code;
+    if (entry.startsUp && startingUp) return {"W" + code.substr(1), kExitDone};
+    // Information and warnings stay what they are once the board is
+    // programmed; every error then means the board lacks part of its record.
+    if (programmed && entry.before != kExitDone) return {code, kExitUnrecorded};
+    return {code, entry.before};
+}
+
+}  // namespace kalvane
