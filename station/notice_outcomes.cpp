@@ -42,6 +42,8 @@ Entry EntryOf(Notice notice) {
             return {"E_SETTINGS_UNREADABLE", kExitSetup};
         case Notice::SettingsLost:
             return {"E_SETTINGS_LOST", kExitSetup};
+        case Notice::DatabaseNotUsed:
+            return {"E_DATABASE_NOT_USED", kExitSetup};
         case Notice::SettingsBusy:
             return {"E_SETTINGS_LOCKED", kExitBusy};
         case Notice::SettingsLockFailed:
