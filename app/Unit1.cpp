@@ -18,6 +18,7 @@
 #include "platform/user_settings_folder.h"
 #include "platform/write_through_append.h"
 #include "rules/command_line.h"
+#include "rules/database_settings.h"
 #include "rules/production_log.h"
 #include "rules/program_identity.h"
 #include "rules/programming_record.h"
@@ -255,6 +256,14 @@ std::vector<Message> TMainForm::ReadSettings() {
     // FTDI's Linux library lists a device with the product's own IDs only
     // when told; without this, a programmed device vanishes once re-plugged.
     IncludeVidPid(FVendorId, FProductId);
+    // A line whose series lives in the factory database shares it with
+    // other stations: a counter of this file would repeat their serials.
+    // Such settings count as unusable, so "SaveInfo()" and the store at
+    // close leave everything alone.
+    if (ReadDatabaseSection(ini, FPrefix, std::string()).present) {
+        FSettingsRead = false;
+        messages.push_back(Message{Notice::DatabaseNotUsed, {}});
+    }
     return messages;
 }
 

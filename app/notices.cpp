@@ -39,6 +39,11 @@ NoticeEntry EntryOf(Notice notice) {
             return {BoxKind::Error,
                     "Soubor nastavení %1: %2.\r\n"
                     "Platí dosavadní nastavení a nic se neprogramuje, dokud se soubor nevrátí."};
+        case Notice::DatabaseNotUsed:
+            return {BoxKind::Error,
+                    "Soubor nastavení má sekci [Database], kterou toto sestavení programu nepodporuje "
+                    "(počítadlo a záznam v databázi).\r\nNic nebude naprogramováno; počítadlo se do souboru "
+                    "neukládá."};
         case Notice::SettingsBusy:
             return {BoxKind::Error, "Nastavení právě používá jiná stanice.\r\nZkuste to znovu."};
         case Notice::SettingsLockFailed:

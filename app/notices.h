@@ -24,6 +24,7 @@ enum class Notice {
     LogSpaceFailed,        // %1 the log, %2 the system's text
     SettingsUnreadable,    // %1 the settings file, %2 the system's text
     SettingsLost,          // %1 the settings file, %2 what is missing
+    DatabaseNotUsed,       // a [Database] section: no front takes its counter from it yet
     SettingsBusy,
     SettingsLockFailed,    // %1 the settings file, %2 the system's text
     SettingsLockLost,      // %1 the settings file

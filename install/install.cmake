@@ -14,6 +14,10 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/example.kalvane.Kalvane.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT kalvane)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kalvane.ini.example
         DESTINATION ${KALVANE_INSTALL_SHARE_DIR} COMPONENT kalvane)
+# The factory database's schema, for a DBA who applies it by hand
+# (kalvane-station db init applies the same text, built in).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/postgresql/kalvane.sql
+        DESTINATION ${KALVANE_INSTALL_SHARE_DIR}/postgresql COMPONENT kalvane)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/99-kalvane-ftdi.rules
         DESTINATION ${KALVANE_INSTALL_UDEV_RULES_DIR} COMPONENT kalvane)
 

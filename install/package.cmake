@@ -149,8 +149,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_KALVANE_PACKAGE_NAME kalvane)
 # Qt loads its X11 platform plugin at run time, out of dpkg-shlibdeps' sight;
-# without it the window cannot open.
-set(CPACK_DEBIAN_KALVANE_PACKAGE_DEPENDS qt6-qpa-plugins)
+# without it the window cannot open. libpq5 carries the factory database
+# ([Database] in the settings); named here too, so that the dependency stays
+# when a build links it only into a program that shlibdeps does not see.
+set(CPACK_DEBIAN_KALVANE_PACKAGE_DEPENDS "qt6-qpa-plugins, libpq5")
 set(CPACK_DEBIAN_KALVANE_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/postinst)
 set(CPACK_DEBIAN_KALVANE_DESCRIPTION
     "program serial numbers into FTDI USB devices${_kalvane_synopsis_tail}

@@ -15,10 +15,12 @@ enum StationExit : int {
     kExitUnrecorded = 6,  // programmed, but its log line or the stored counter failed: stop the line
     kExitDiffers = 7,     // verify: the device differs from what the settings program
     kExitBusy = 8,        // the settings are held by another station: try again
+    kExitDatabase = 9,    // the factory database cannot be reached or refused the work: nothing written
+    kExitSchema = 10,     // db: the schema, a right of the station role or the series is missing
 };
 
 // The outcome's name in machine-readable output: "done", "usage", "setup",
-// "device", "refused", "failed", "unrecorded", "differs", "busy".
+// "device", "refused", "failed", "unrecorded", "differs", "busy", "database", "schema".
 const char* OutcomeName(int exitCode);
 
 }  // namespace kalvane

@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/regional_time.h"
+#include "station/db_commands.h"
 #include "station/event_lines.h"
 #include "station/exit_codes.h"
 #include "station/station_commands.h"
@@ -18,6 +19,9 @@ namespace {
 
 int RunStation(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!arguments.empty() && arguments[0] == "db")
+        return RunDbCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout,
+                            std::cerr);
     const ParsedStationOptions parsed = ParseStationOptions(arguments);
     if (!parsed.options) {
         std::cerr << "E_USAGE " << parsed.error << "\n" << kStationUsage << std::flush;

@@ -5,9 +5,9 @@
 namespace kalvane {
 
 const char* OutcomeName(int exitCode) {
-    static const char* const kNames[] = {"done",    "usage",  "setup",      "device", "refused",
-                                         "failed",  "unrecorded", "differs", "busy"};
-    return exitCode >= 0 && exitCode < 9 ? kNames[exitCode] : "failed";
+    static const char* const kNames[] = {"done",       "usage",   "setup", "device",   "refused", "failed",
+                                         "unrecorded", "differs", "busy",  "database", "schema"};
+    return exitCode >= 0 && exitCode < 11 ? kNames[exitCode] : "failed";
 }
 
 namespace {
@@ -42,6 +42,8 @@ Entry EntryOf(Notice notice) {
             return {"E_SETTINGS_UNREADABLE", kExitSetup};
         case Notice::SettingsLost:
             return {"E_SETTINGS_LOST", kExitSetup};
+        case Notice::DatabaseNotUsed:
+            return {"E_DATABASE_NOT_USED", kExitSetup};
         case Notice::SettingsBusy:
             return {"E_SETTINGS_LOCKED", kExitBusy};
         case Notice::SettingsLockFailed:

@@ -223,6 +223,26 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
     }
 }
 
+// Until the fronts take their counter from the factory database, a line
+// set up for it programs nothing from the file's own counter.
+TEST_F(StationTest, DatabaseSectionIsRefusedBeforeAnythingIsWritten) {
+    WriteSettings(std::string(kSettings) + "[Database]\r\nConnection=service=kalvane\r\n");
+    Attach();
+    const std::string before = DeviceSerial();
+    // The settings are read under their lock, whose empty file the reading
+    // may leave; it is there before the snapshot.
+    std::ofstream(folder + "/kalvane.ini.lock").close();
+    const std::map<std::string, std::string> files = Snapshot();
+    for (const char* command : {"program -I kalvane.ini", "read -I kalvane.ini"}) {
+        const StationRun run = RunStation(command);
+        EXPECT_EQ(run.exitCode, 2) << command << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find("E_DATABASE_NOT_USED"), std::string::npos) << run.err;
+        EXPECT_EQ(Snapshot(), files) << command;
+    }
+    EXPECT_EQ(DeviceSerial(), before);
+    EXPECT_EQ(StoredSerial(), "J2000001");
+}
+
 TEST_F(StationTest, FailedProgrammingKeepsTheReservationAndTheDevice) {
     Attach();
     const std::string factorySerial = DeviceSerial();

@@ -1,0 +1,113 @@
+#include "factory/record_spool.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "factory/series_record.h"
+
+namespace kalvane::factory {
+
+namespace {
+
+constexpr char kProgrammed[] = "programmed";
+constexpr char kFailed[] = "failed";
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+        fields.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+DbError SpoolError(const std::string& spoolPath, const std::string& why) {
+    return {DbError::Kind::Spool, spoolPath + ": " + why, ""};
+}
+
+}  // namespace
+
+std::string SpoolPath(const std::string& settingsPath) {
+    return settingsPath + ".spool";
+}
+
+std::string SpoolLine(const PendingRecord& record) {
+    const char* outcome = record.outcome == PendingRecord::Outcome::Programmed ? kProgrammed : kFailed;
+    return std::string(outcome) + '\t' + record.serial + '\t' + record.at + '\t' + record.chipId + '\t' +
+           record.location + "\r\n";
+}
+
+std::optional<PendingRecord> ParseSpoolLine(const std::string& line) {
+    const std::vector<std::string> fields = Fields(line);
+    if (fields.size() != 5 || fields[1].empty() || fields[2].empty()) return std::nullopt;
+    PendingRecord record;
+    if (fields[0] == kProgrammed) {
+        record.outcome = PendingRecord::Outcome::Programmed;
+    } else if (fields[0] == kFailed) {
+        record.outcome = PendingRecord::Outcome::Failed;
+    } else {
+        return std::nullopt;
+    }
+    record.serial = fields[1];
+    record.at = fields[2];
+    record.chipId = fields[3];
+    record.location = fields[4];
+    return record;
+}
+
+platform::AppendResult SpoolRecord(const std::string& spoolPath, const PendingRecord& record) {
+    return platform::AppendWriteThrough(spoolPath, SpoolLine(record));
+}
+
+ReplayOutcome ReplaySpool(Session& session, const std::string& spoolPath) {
+    ReplayOutcome outcome;
+    std::error_code missing;
+    if (!std::filesystem::exists(spoolPath, missing)) return outcome;
+    std::ifstream file(spoolPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!file.good() && !file.eof()) {
+        outcome.error = SpoolError(spoolPath, "cannot be read");
+        return outcome;
+    }
+    const std::string bytes = text.str();
+    std::vector<PendingRecord> records;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        const std::optional<PendingRecord> record =
+            end == std::string::npos ? std::nullopt : ParseSpoolLine(bytes.substr(start, end - start));
+        if (!record) {
+            outcome.left = records.size() + 1;
+            outcome.error = SpoolError(spoolPath, "line " + std::to_string(records.size() + 1) +
+                                                      " is malformed or torn: the spool is kept");
+            return outcome;
+        }
+        records.push_back(*record);
+        start = end + 2;
+    }
+    for (const PendingRecord& record : records) {
+        const DbError error =
+            record.outcome == PendingRecord::Outcome::Programmed
+                ? MarkProgrammed(session, record.serial, record.at, record.chipId, record.location)
+                : MarkFailed(session, record.serial);
+        if (error) {
+            outcome.left = records.size() - outcome.replayed;
+            outcome.error = error;
+            return outcome;
+        }
+        ++outcome.replayed;
+    }
+    std::error_code removal;
+    if (!std::filesystem::remove(spoolPath, removal) && removal) {
+        outcome.left = records.size();
+        outcome.error = SpoolError(spoolPath, "replayed, but cannot be removed: " + removal.message());
+    }
+    return outcome;
+}
+
+}  // namespace kalvane::factory

@@ -1,0 +1,71 @@
+#include "factory/station_record.h"
+
+#include <utility>
+
+namespace kalvane::factory {
+
+StationRecord::StationRecord(DatabaseSettings settings, const std::string& settingsPath)
+    : settings_(std::move(settings)), spoolPath_(SpoolPath(settingsPath)) {}
+
+StationRecord::~StationRecord() = default;
+
+DbError StationRecord::Open() {
+    if (!session_ || session_->Broken()) session_ = std::make_unique<Session>(settings_.connection);
+    if (session_->OpenError()) {
+        DbError error = session_->OpenError();
+        session_.reset();
+        return error;
+    }
+    return ReplaySpool(*session_, spoolPath_).error;
+}
+
+ReserveOutcome StationRecord::Reserve() {
+    if (!session_) {
+        ReserveOutcome outcome;
+        outcome.error = Open();
+        if (outcome.error) return outcome;
+    }
+    return factory::Reserve(*session_, settings_.series, settings_.station);
+}
+
+SeriesRead StationRecord::Series() {
+    if (!session_) {
+        SeriesRead read;
+        read.error = Open();
+        if (read.error) return read;
+    }
+    return ReadSeries(*session_, settings_.series);
+}
+
+StationRecord::Recorded StationRecord::RecordProgrammed(const std::string& serial,
+                                                        std::chrono::system_clock::time_point when,
+                                                        const std::string& chipId,
+                                                        const std::string& location) {
+    return Record({PendingRecord::Outcome::Programmed, serial, UtcTimeText(when), chipId, location});
+}
+
+StationRecord::Recorded StationRecord::RecordFailed(const std::string& serial,
+                                                    std::chrono::system_clock::time_point when) {
+    return Record({PendingRecord::Outcome::Failed, serial, UtcTimeText(when), "", ""});
+}
+
+StationRecord::Recorded StationRecord::Record(const PendingRecord& record) {
+    Recorded recorded;
+    if (session_) {
+        recorded.error =
+            record.outcome == PendingRecord::Outcome::Programmed
+                ? MarkProgrammed(*session_, record.serial, record.at, record.chipId, record.location)
+                : MarkFailed(*session_, record.serial);
+    } else {
+        recorded.error = {DbError::Kind::Unreachable, "not connected", ""};
+    }
+    if (!recorded.error) {
+        recorded.inDatabase = true;
+        return recorded;
+    }
+    recorded.spoolWrite = SpoolRecord(spoolPath_, record);
+    recorded.spooled = recorded.spoolWrite.outcome == platform::AppendResult::Outcome::Written;
+    return recorded;
+}
+
+}  // namespace kalvane::factory

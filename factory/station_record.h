@@ -1,0 +1,71 @@
+// The seam a front calls for one station's clicks on a shared series:
+// reserve a serial, record the outcome. It holds the station's connection
+// to the factory database ([Database] of its settings file) and the spool
+// beside the settings file, so that a record the database does not take
+// after programming is never lost.
+//
+// Order of a click: Open (connects, and replays the spool before anything
+// else), Reserve, then the programming, then RecordProgrammed or
+// RecordFailed. The caller holds the settings lock (platform/
+// settings_lock.h) of `settingsPath` from Open to the record, as every
+// front does from forming a serial to its record: the spool has no other
+// writer meanwhile.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "factory/record_spool.h"
+#include "factory/series_record.h"
+#include "factory/session.h"
+#include "rules/database_settings.h"
+
+namespace kalvane::factory {
+
+class StationRecord {
+public:
+    // Nothing is connected yet. `settingsPath` is the settings file's full
+    // path; the spool is SpoolPath(settingsPath).
+    StationRecord(DatabaseSettings settings, const std::string& settingsPath);
+    ~StationRecord();
+    StationRecord(const StationRecord&) = delete;
+    StationRecord& operator=(const StationRecord&) = delete;
+
+    // Connects when not connected (again after a connection broke), then
+    // replays the spool. An error means: reserve nothing now (Refused or
+    // Unreachable: no database; Rejected or Spool: the spool holds a record
+    // that a person must look at, and stays as it is).
+    DbError Open();
+
+    // Reserve(session, series, station) on the open connection.
+    ReserveOutcome Reserve();
+    // The series' prefix and next number.
+    SeriesRead Series();
+
+    // Where a record went.
+    struct Recorded {
+        bool inDatabase = false;            // the database holds it
+        bool spooled = false;               // it waits in the spool
+        DbError error;                      // why the database did not take it
+        platform::AppendResult spoolWrite;  // the spool's append, when it was tried
+    };
+    // Records `serial` as programmed at `when`, in the database, or, when
+    // the database does not take it (gone, or refusing), in the spool.
+    // Neither: spoolWrite says why the spool could not be written.
+    Recorded RecordProgrammed(const std::string& serial, std::chrono::system_clock::time_point when,
+                              const std::string& chipId, const std::string& location);
+    // The same for a programming that failed: its serial is used up.
+    Recorded RecordFailed(const std::string& serial, std::chrono::system_clock::time_point when);
+
+    const std::string& SpoolFile() const { return spoolPath_; }
+
+private:
+    Recorded Record(const PendingRecord& record);
+
+    DatabaseSettings settings_;
+    std::string spoolPath_;
+    std::unique_ptr<Session> session_;
+};
+
+}  // namespace kalvane::factory
