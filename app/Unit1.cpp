@@ -131,8 +131,7 @@ bool TMainForm::FormClose() {
     if (FDriverMissing || FSettingsPathMissing) return true;
     // A line that is still missing from the log is shown whole, so that it
     // can be written by hand: the window cannot keep it once closed.
-    if (!WritePendingLogLine())
-        Show(Notice::LogLineLostAtClose, {FLogFileName, Display(FPendingLine->line)});
+    if (!WritePendingLogLine()) Show(Notice::LogLineLostAtClose, {FLogFileName, Display(FPendingLine->line)});
     // Without serial numbers the stored counter is left as it is; without a
     // settings file ever read there is nothing this window may store.
     if (FNoSerialNumber || !FSettingsRead) return true;
@@ -144,9 +143,12 @@ bool TMainForm::FormClose() {
     std::optional<Message> refusal;
     {
         const platform::SettingsLock lock(FIniFileName);
-        if (lock.Held()) refusal = StoreCounterUnderLock(serial);
-        else if (lock.Busy()) refusal = Message{Notice::SettingsBusy, {}};
-        else refusal = Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}};
+        if (lock.Held())
+            refusal = StoreCounterUnderLock(serial);
+        else if (lock.Busy())
+            refusal = Message{Notice::SettingsBusy, {}};
+        else
+            refusal = Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}};
     }
     if (!refusal) return true;
     Show(*refusal);
@@ -302,7 +304,8 @@ void TMainForm::WarnOfUtf8Settings() {
     if (!warning.empty()) Show(Notice::Utf8Settings, {warning});
 }
 
-void TMainForm::RefreshSerialDisplay(const std::optional<std::string>& stored, std::vector<Message>& messages) {
+void TMainForm::RefreshSerialDisplay(const std::optional<std::string>& stored,
+                                     std::vector<Message>& messages) {
     std::string next = stored.value_or("");
     // The counter comes from the file only into an empty box; the window
     // then remembers the value it started from.
@@ -438,7 +441,8 @@ DeviceSettings TMainForm::SettingsForRecord() const {
     return settings;
 }
 
-std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error, bool& otherDevice) {
+std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error,
+                                      bool& otherDevice) {
     // No error of the chip-ID step may stop the click or wait for the
     // operator before the log line and the store: the error is handed back
     // for the report after them, and the line records the chip ID as unread.
@@ -501,7 +505,8 @@ bool TMainForm::OpenLog(std::optional<platform::AppendFile>& log, const std::str
     // without a place for its line. A dry run creates no log.
     if (FLogFileName.empty()) return true;
     if (FDryRun) {
-        if (platform::PathExists(FLogFileName) || platform::FolderTakesNewFilesBeside(FLogFileName)) return true;
+        if (platform::PathExists(FLogFileName) || platform::FolderTakesNewFilesBeside(FLogFileName))
+            return true;
         Show(Notice::LogOpenFailed, {FLogFileName, platform::SystemErrorText(EACCES)});
         return false;
     }
@@ -522,7 +527,8 @@ TMainForm::ClickOutcome TMainForm::ProgramWithSettingsLocked(OpenedDevice& devic
     // that shares the settings file waits for this one; no box is shown
     // while the lock is held. A dry run takes the lock only where a lock
     // file is there to take, so that it leaves none behind.
-    if (FDryRun && !platform::PathExists(FIniFileName + ".lock")) return ProgramUnderLock(device, serial, log, nullptr);
+    if (FDryRun && !platform::PathExists(FIniFileName + ".lock"))
+        return ProgramUnderLock(device, serial, log, nullptr);
     const platform::SettingsLock lock(FIniFileName);
     if (lock.Held()) return ProgramUnderLock(device, serial, log, &lock);
     if (lock.Busy()) return Refused(Message{Notice::SettingsBusy, {}});
@@ -553,7 +559,8 @@ std::optional<Message> TMainForm::CounterCheckUnderLock(const platform::ProfileR
 }
 
 TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const std::string& serial,
-                                                    platform::AppendFile* log, const platform::SettingsLock* lock) {
+                                                    platform::AppendFile* log,
+                                                    const platform::SettingsLock* lock) {
     const platform::ProfileReader ini(FIniFileName);
     if (std::optional<Message> refusal = CounterCheckUnderLock(ini))
         return Refused(refusal, refusal->notice == Notice::CounterMoved);
@@ -610,7 +617,8 @@ TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const 
     FReworkSerial.clear();
     if (status != FT_OK) {
         const std::string name = FtStatusName(static_cast<std::int8_t>(status & 0xFF));
-        return ClickOutcome{ClickOutcome::Kind::Failed, Message{Notice::ProgrammingFailed, {name}}, false, {}, {}};
+        return ClickOutcome{
+            ClickOutcome::Kind::Failed, Message{Notice::ProgrammingFailed, {name}}, false, {}, {}};
     }
     // The device's record comes right after its programming: the log line
     // here, the counter stored by the reservation above.

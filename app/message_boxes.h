@@ -26,11 +26,15 @@ public:
 
     // Shows the notice's modal box with a single OK button and returns when
     // the operator has closed it.
-    void Show(Notice notice, std::vector<std::string> arguments = {}) { ShowBox(MakeBox(notice, std::move(arguments))); }
+    void Show(Notice notice, std::vector<std::string> arguments = {}) {
+        ShowBox(MakeBox(notice, std::move(arguments)));
+    }
 
     // Asks the notice's question with Yes and No buttons, No the default:
     // true only for an explicit Yes.
-    bool Ask(Notice notice, std::vector<std::string> arguments = {}) { return AskBox(MakeBox(notice, std::move(arguments))); }
+    bool Ask(Notice notice, std::vector<std::string> arguments = {}) {
+        return AskBox(MakeBox(notice, std::move(arguments)));
+    }
 
     // The error sound that comes before some error boxes.
     virtual void Beep() = 0;

@@ -22,7 +22,8 @@ NoticeEntry EntryOf(Notice notice) {
         case Notice::SerialCut:
             return {BoxKind::Error, "Sériové číslo je moc dlouhé. Bude zkráceno."};
         case Notice::CounterExhausted:
-            return {BoxKind::Error, "Nic nebylo naprogramováno.\r\nZměňte prefix nebo počítadlo sériových čísel."};
+            return {BoxKind::Error,
+                    "Nic nebylo naprogramováno.\r\nZměňte prefix nebo počítadlo sériových čísel."};
         case Notice::ControlCharacter:
             return {BoxKind::Error,
                     "Sériové číslo obsahuje řídicí znak (například konec řádku nebo tabulátor).\r\n"
@@ -47,7 +48,8 @@ NoticeEntry EntryOf(Notice notice) {
         case Notice::SettingsBusy:
             return {BoxKind::Error, "Nastavení právě používá jiná stanice.\r\nZkuste to znovu."};
         case Notice::SettingsLockFailed:
-            return {BoxKind::Error, "Zámek souboru nastavení %1 nelze vzít:\r\n%2\r\nNic nebylo naprogramováno."};
+            return {BoxKind::Error,
+                    "Zámek souboru nastavení %1 nelze vzít:\r\n%2\r\nNic nebylo naprogramováno."};
         case Notice::SettingsLockLost:
             return {BoxKind::Error,
                     "Zámek souboru nastavení %1 mezitím někdo smazal nebo nahradil.\r\n"

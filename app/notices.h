@@ -13,42 +13,42 @@ enum class BoxKind { Error, Warning, Information, Question };
 
 enum class Notice {
     // The click's outcome.
-    Programmed,           // "Programování OK"
-    ProgrammingFailed,    // %1 the status name
+    Programmed,         // "Programování OK"
+    ProgrammingFailed,  // %1 the status name
     // Refusals before anything is written to a device.
     NotExactlyOneDevice,
     SerialCut,
     CounterExhausted,
     ControlCharacter,
-    LogOpenFailed,         // %1 the log, %2 the system's text
-    LogSpaceFailed,        // %1 the log, %2 the system's text
-    SettingsUnreadable,    // %1 the settings file, %2 the system's text
-    SettingsLost,          // %1 the settings file, %2 what is missing
-    DatabaseNotUsed,       // a [Database] section: no front takes its counter from it yet
+    LogOpenFailed,       // %1 the log, %2 the system's text
+    LogSpaceFailed,      // %1 the log, %2 the system's text
+    SettingsUnreadable,  // %1 the settings file, %2 the system's text
+    SettingsLost,        // %1 the settings file, %2 what is missing
+    DatabaseNotUsed,     // a [Database] section: no front takes its counter from it yet
     SettingsBusy,
-    SettingsLockFailed,    // %1 the settings file, %2 the system's text
-    SettingsLockLost,      // %1 the settings file
+    SettingsLockFailed,  // %1 the settings file, %2 the system's text
+    SettingsLockLost,    // %1 the settings file
     CounterMoved,
-    CounterWentBack,       // %1 the file's SN, %2 this front's
-    NoCounter,             // %1 the stored SN, %2 the prefix
-    BoardInSeries,         // %1 the board's serial
-    ChipAlreadyProgrammed, // %1 the chip ID
-    LowerSerial,           // question: %1 the serial, %2 the stored SN
+    CounterWentBack,        // %1 the file's SN, %2 this front's
+    NoCounter,              // %1 the stored SN, %2 the prefix
+    BoardInSeries,          // %1 the board's serial
+    ChipAlreadyProgrammed,  // %1 the chip ID
+    LowerSerial,            // question: %1 the serial, %2 the stored SN
     DeviceChanged,
-    LogLinePending,        // %1 the serial, %2 the log, %3 the system's text
+    LogLinePending,  // %1 the serial, %2 the log, %3 the system's text
     // After programming.
-    LogWriteFailed,        // %1 the log, %2 the system's text
+    LogWriteFailed,  // %1 the log, %2 the system's text
     // "ReadInfo()".
-    OlderSerial,           // %1 the board's serial, %2 the stored SN
-    WrongPrefix,           // %1 the serial, %2 the prefix
+    OlderSerial,  // %1 the board's serial, %2 the stored SN
+    WrongPrefix,  // %1 the serial, %2 the prefix
     // The close.
-    CounterMovedAtClose,   // %1 the file's SN, %2 this window's
-    CounterLowerAtClose,   // %1 this window's, %2 the file's SN
-    LogLineLostAtClose,    // %1 the log, %2 the line
+    CounterMovedAtClose,  // %1 the file's SN, %2 this window's
+    CounterLowerAtClose,  // %1 this window's, %2 the file's SN
+    LogLineLostAtClose,   // %1 the log, %2 the line
     // Start-up.
     SettingsPathMissing,
-    UnknownOption,         // %1 the option
-    Utf8Settings,          // %1 the whole warning
+    UnknownOption,  // %1 the option
+    Utf8Settings,   // %1 the whole warning
     // An error that escaped a handler: %1 the application title, %2 the text.
     EscapedError,
 };

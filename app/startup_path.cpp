@@ -12,8 +12,8 @@ std::optional<std::string> ProgramPathOrReport(const std::function<std::string()
     try {
         return programPath();
     } catch (const std::exception& error) {
-        boxes.Show(Notice::EscapedError,
-                   {ApplicationTitle(commandName, platform::kPathSeparators), EscapedErrorText(error.what())});
+        boxes.Show(Notice::EscapedError, {ApplicationTitle(commandName, platform::kPathSeparators),
+                                          EscapedErrorText(error.what())});
     }
     return std::nullopt;
 }

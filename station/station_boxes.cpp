@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "station/notice_outcomes.h"
 #include "station/exit_codes.h"
+#include "station/notice_outcomes.h"
 
 namespace kalvane {
 

@@ -138,26 +138,27 @@ TEST(WriteProfileString, AnInPlaceStoreThatCannotGrowTheFileLeavesItAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int result = test_support::RunOnSmallFileSystem(std::size_t{64} * 1024, 3, [&](const std::string& folder) {
-            const std::string ini = folder + "/kalvane.ini";
-            const std::string last = "\r\nLogFile=/var/log/kalvane/production.log\r\n";
-            std::string text = "[Serial]\r\nSN=J2000001\r\n[Log]\r\n; ";
-            text.append(4092 - text.size() - last.size(), '-').append(last);
-            WriteFile(ini, text);
-            c.takeTheRoom(folder);
-            try {
-                WriteProfileString(ini, "Serial", "SN", "J2000002");
-                std::fprintf(stderr, "stored although the file could not grow\n");
-                return 1;
-            } catch (const PlatformError&) {
-            }
-            if (ReadFile(ini) != text) {
-                std::fprintf(stderr, "the file changed; it ends in: %s\n",
-                             ReadFile(ini).substr(4000).c_str());
-                return 2;
-            }
-            return 0;
-        });
+        const int result =
+            test_support::RunOnSmallFileSystem(std::size_t{64} * 1024, 3, [&](const std::string& folder) {
+                const std::string ini = folder + "/kalvane.ini";
+                const std::string last = "\r\nLogFile=/var/log/kalvane/production.log\r\n";
+                std::string text = "[Serial]\r\nSN=J2000001\r\n[Log]\r\n; ";
+                text.append(4092 - text.size() - last.size(), '-').append(last);
+                WriteFile(ini, text);
+                c.takeTheRoom(folder);
+                try {
+                    WriteProfileString(ini, "Serial", "SN", "J2000002");
+                    std::fprintf(stderr, "stored although the file could not grow\n");
+                    return 1;
+                } catch (const PlatformError&) {
+                }
+                if (ReadFile(ini) != text) {
+                    std::fprintf(stderr, "the file changed; it ends in: %s\n",
+                                 ReadFile(ini).substr(4000).c_str());
+                    return 2;
+                }
+                return 0;
+            });
         if (result == test_support::kNoSmallFileSystem)
             GTEST_SKIP() << "no file system of the test's own here";
         EXPECT_EQ(result, 0);

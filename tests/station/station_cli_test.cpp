@@ -1,6 +1,7 @@
 // kalvane-station as a jig runs it: its own process on the simulated bench,
 // in a working folder with a settings file and a production log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sys/stat.h>
 
 #include "platform/profile.h"
 #include "sim/bench.h"
@@ -119,14 +119,16 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
         t.Attach();
         t.bench->SetSerialNumber(t.bench->DeviceAt(0), "J2000000");
     };
-    const std::string noSn = "[Serial]\r\nSN=XY000007\r\nLogFile=production.log\r\n[USB]\r\nDescription=W\r\n";
+    const std::string noSn =
+        "[Serial]\r\nSN=XY000007\r\nLogFile=production.log\r\n[USB]\r\nDescription=W\r\n";
     const std::vector<Case> cases = {
         {"done", "", one, "program -I kalvane.ini", true, 0, "I_PROGRAMMED", Board::Programmed},
         {"help", "", one, "--help", true, 0, "", Board::Untouched},
         {"unknown option", "", one, "program -I kalvane.ini --force", true, 1, "E_USAGE", Board::Untouched},
         {"malformed location", "", one, "program --location 0xZZ", true, 1, "E_USAGE", Board::Untouched},
         {"no driver", "", one, "program -I kalvane.ini", false, 2, "E_DRIVER_MISSING", Board::Untouched},
-        {"no settings file", "", one, "program -I missing.ini", true, 2, "E_SETTINGS_MISSING", Board::Untouched},
+        {"no settings file", "", one, "program -I missing.ini", true, 2, "E_SETTINGS_MISSING",
+         Board::Untouched},
         {"a FIFO for settings", "",
          [](StationTest& t) {
              t.Attach();
@@ -154,8 +156,8 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
         {"SN without the prefix", noSn, one, "program -I kalvane.ini", true, 4, "W_WRONG_PREFIX",
          Board::Untouched},
         {"log folder missing",
-         "[Serial]\r\nSN=J2000001\r\nLogFile=no-such-folder/production.log\r\n[USB]\r\nDescription=W\r\n", one,
-         "program -I kalvane.ini", true, 4, "E_LOG_OPEN", Board::Untouched},
+         "[Serial]\r\nSN=J2000001\r\nLogFile=no-such-folder/production.log\r\n[USB]\r\nDescription=W\r\n",
+         one, "program -I kalvane.ini", true, 4, "E_LOG_OPEN", Board::Untouched},
         {"board already in the series", "", inSeries, "program -I kalvane.ini", true, 4, "E_BOARD_HAS_SERIAL",
          Board::Untouched},
         {"board reworked", "", inSeries, "program -I kalvane.ini --rework", true, 0, "W_OLDER_SERIAL",
@@ -187,7 +189,8 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
             const bool attached = !bench->Devices().empty();
             const std::string serialBefore = attached ? DeviceSerial() : "";
             const std::map<std::string, std::string> before = Snapshot();
-            const StationRun run = RunStation(c.arguments + (dryRun ? " --dry-run --json" : " --json"), c.withDriver);
+            const StationRun run =
+                RunStation(c.arguments + (dryRun ? " --dry-run --json" : " --json"), c.withDriver);
             const int expectedExit = dryRun && c.exitCode == 5 ? 0 : c.exitCode;
             EXPECT_EQ(run.exitCode, expectedExit) << run.out << run.err;
             const std::vector<std::string> lines = run.OutLines();
@@ -214,7 +217,8 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
                 std::map<std::string, std::string> after = Snapshot();
                 for (const char* opened : {"/production.log", "/kalvane.ini.lock"}) {
                     const auto file = after.find(std::filesystem::path(folder + opened).generic_string());
-                    if (!dryRun && file != after.end() && file->second.empty() && before.count(file->first) == 0)
+                    if (!dryRun && file != after.end() && file->second.empty() &&
+                        before.count(file->first) == 0)
                         after.erase(file);
                 }
                 EXPECT_EQ(after, before);

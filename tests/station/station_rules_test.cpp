@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "rules/programming_record.h"
-#include "station/notice_outcomes.h"
-#include "station/station_boxes.h"
 #include "station/event_lines.h"
 #include "station/exit_codes.h"
+#include "station/notice_outcomes.h"
 #include "station/record_check.h"
+#include "station/station_boxes.h"
 #include "station/station_options.h"
 #include "station/window_program_path.h"
 
@@ -129,8 +129,8 @@ TEST(NoticeOutcomeTest, EveryNoticeHasACodeOfItsOwnAndAText) {
 // The station's boxes, with the form's way in open to the test.
 class OpenStationBoxes : public StationBoxes {
 public:
-    using StationBoxes::StationBoxes;
     using StationBoxes::ShowBox;
+    using StationBoxes::StationBoxes;
 };
 
 // Rewording a text in the table must not move a jig's exit code: the same
@@ -142,9 +142,10 @@ TEST(NoticeOutcomeTest, ARewordedTextKeepsItsCodeAndExit) {
         std::ostringstream unused;
         EventLines wordedLines(true, asWorded, unused);
         EventLines rewordedLines(true, reworded, unused);
-        OpenStationBoxes worded(wordedLines, [] { return false; }, [] { return nlohmann::ordered_json::object(); });
-        OpenStationBoxes changed(rewordedLines, [] { return false; },
-                                 [] { return nlohmann::ordered_json::object(); });
+        OpenStationBoxes worded(
+            wordedLines, [] { return false; }, [] { return nlohmann::ordered_json::object(); });
+        OpenStationBoxes changed(
+            rewordedLines, [] { return false; }, [] { return nlohmann::ordered_json::object(); });
         worded.EndStartUp();
         changed.EndStartUp();
         const Message message{notice, {"x"}};
