@@ -142,14 +142,20 @@ program_next_device() {
 # the program once the call blocks.
 kill_at_entry_point() {
   attach_device
+  click_save_info_stalled_at "$1"
+  kill_app
+  detach_device
+}
+
+# Clicks "SaveInfo()" with the attached device's entry point $1 stalled,
+# and waits until the call blocks.
+click_save_info_stalled_at() {
   bench stall "$FTDI_BENCH" 0 "$1" || fail "ftdi-bench stall failed"
   rm -f "$FTDI_BENCH/stalled"
   click_save_info
   # shellcheck disable=SC2317  # called by wait_until
   stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
   wait_until "the stall in $1" stalled
-  kill_app
-  detach_device
 }
 
 # ---- The checks after each row --------------------------------------------------------
@@ -572,12 +578,7 @@ row_short_log_write() {
   close_program
   start_app_with_file_size_limit $((size + 10 * line_length))
   attach_device
-  bench stall "$FTDI_BENCH" 0 FT_EE_Program || fail "ftdi-bench stall failed"
-  rm -f "$FTDI_BENCH/stalled"
-  click_save_info
-  # shellcheck disable=SC2317  # called by wait_until
-  stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
-  wait_until "the stall in FT_EE_Program" stalled
+  click_save_info_stalled_at FT_EE_Program
   prlimit --pid "$app_pid" --fsize=$((size + line_length / 2)) || fail "prlimit --pid failed"
   rm -f "$FTDI_BENCH/stalled"
   # The log write failed: its box, and no "Programování OK" after it.
@@ -803,12 +804,7 @@ row_window_term() {
   new_line window-term J2000001
   start_app
   attach_device
-  bench stall "$FTDI_BENCH" 0 FT_EE_Program || fail "ftdi-bench stall failed"
-  rm -f "$FTDI_BENCH/stalled"
-  click_save_info
-  # shellcheck disable=SC2317  # called by wait_until
-  stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
-  wait_until "the stall in FT_EE_Program" stalled
+  click_save_info_stalled_at FT_EE_Program
   kill -TERM "$app_pid"
   sleep 0.5
   kill -0 "$app_pid" 2>/dev/null || fail "TERM ended kalvane before the board's record"
