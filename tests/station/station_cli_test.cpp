@@ -129,12 +129,14 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
         {"no driver", "", one, "program -I kalvane.ini", false, 2, "E_DRIVER_MISSING", Board::Untouched},
         {"no settings file", "", one, "program -I missing.ini", true, 2, "E_SETTINGS_MISSING",
          Board::Untouched},
+#ifndef _WIN32
         {"a FIFO for settings", "",
          [](StationTest& t) {
              t.Attach();
              mkfifo((t.folder + "/fifo.ini").c_str(), 0600);
          },
          "program -I fifo.ini", true, 2, "E_SETTINGS_MISSING", Board::Untouched},
+#endif
         {"a folder at the lock's path", "",
          [](StationTest& t) {
              t.Attach();
