@@ -114,7 +114,7 @@ void TMainForm::FormCreate() {
     // and end, rather than fail at every store.
     if (FIniFileName.empty()) {
         FSettingsPathMissing = true;
-        Show(Notice::SettingsPathMissing);
+        Notify(Notice::SettingsPathMissing);
         return;
     }
     LoadSettings();
@@ -131,13 +131,14 @@ bool TMainForm::FormClose() {
     if (FDriverMissing || FSettingsPathMissing) return true;
     // A line that is still missing from the log is shown whole, so that it
     // can be written by hand: the window cannot keep it once closed.
-    if (!WritePendingLogLine()) Show(Notice::LogLineLostAtClose, {FLogFileName, Display(FPendingLine->line)});
+    if (!WritePendingLogLine())
+        Notify(Notice::LogLineLostAtClose, {FLogFileName, Display(FPendingLine->line)});
     // Without serial numbers the stored counter is left as it is; without a
     // settings file ever read there is nothing this window may store.
     if (FNoSerialNumber || !FSettingsRead) return true;
     const std::string serial = StoredSerialText();
     if (HasControlCharacter(serial)) {
-        Show(Notice::ControlCharacter);
+        Notify(Notice::ControlCharacter);
         return false;
     }
     std::optional<Message> refusal;
@@ -151,7 +152,7 @@ bool TMainForm::FormClose() {
             refusal = Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}};
     }
     if (!refusal) return true;
-    Show(*refusal);
+    Notify(*refusal);
     // Settings that are held stay to be stored; every other refusal has
     // left the file's counter, which is already the series' own.
     return refusal->notice != Notice::SettingsBusy && refusal->notice != Notice::SettingsLockFailed;
@@ -193,7 +194,7 @@ void TMainForm::ReportEscapedError(const std::string& message) {
     FBoxes.Show(Notice::EscapedError, {title, EscapedErrorText(message)});
 }
 
-void TMainForm::Show(Notice notice, std::vector<std::string> arguments) {
+void TMainForm::Notify(Notice notice, std::vector<std::string> arguments) {
     FBoxes.Show(notice, std::move(arguments));
 }
 
@@ -213,7 +214,7 @@ void TMainForm::LoadSettings() {
         if (platform::PathExists(FIniFileName + ".lock")) lock.emplace(FIniFileName);
         messages = ReadSettings();
     }
-    for (const Message& message : messages) Show(message);
+    for (const Message& message : messages) Notify(message);
 }
 
 std::optional<Message> TMainForm::UnusableSettings(const platform::ProfileReader& ini) const {
@@ -301,7 +302,7 @@ void TMainForm::WarnOfUtf8Settings() {
         texts.push_back({key, ini.ReadString(section, key, "")});
     }
     const std::string warning = Utf8SettingsWarning(FIniFileName, texts);
-    if (!warning.empty()) Show(Notice::Utf8Settings, {warning});
+    if (!warning.empty()) Notify(Notice::Utf8Settings, {warning});
 }
 
 void TMainForm::RefreshSerialDisplay(const std::optional<std::string>& stored,
@@ -409,7 +410,7 @@ void TMainForm::ShowUserAreaSize(DWORD userAreaSize) {
 
 void TMainForm::Button1Click() {
     if (AttachedDeviceCount() != 1) {
-        Show(Notice::NotExactlyOneDevice);
+        Notify(Notice::NotExactlyOneDevice);
         return;
     }
     OpenedDevice device;
@@ -420,10 +421,10 @@ void TMainForm::Button1Click() {
     // serial may go onto it again, and the stored counter stays.
     FReworkSerial.clear();
     if (!FNoSerialNumber && FStoredSerial && SerialIsBelow(FPrefix, serial, *FStoredSerial)) {
-        Show(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
+        Notify(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
         FReworkSerial = serial;
     }
-    if (std::optional<Message> wrong = ShowSerialNumber(serial)) Show(*wrong);
+    if (std::optional<Message> wrong = ShowSerialNumber(serial)) Notify(*wrong);
 }
 
 // ---- "SaveInfo()" -------------------------------------------------------------------
@@ -467,16 +468,16 @@ std::optional<std::string> TMainForm::SerialToProgram() {
     if (FNoSerialNumber) return std::string();
     const FullSerial formed = FormFullSerial(FPrefix, CounterText());
     if (formed.tooLong) {
-        Show(Notice::SerialCut);
-        Show(Notice::CounterExhausted);
+        Notify(Notice::SerialCut);
+        Notify(Notice::CounterExhausted);
         return std::nullopt;
     }
     if (HasControlCharacter(formed.text)) {
-        Show(Notice::ControlCharacter);
+        Notify(Notice::ControlCharacter);
         return std::nullopt;
     }
     if (!FollowingSerial(FPrefix, formed.text)) {
-        Show(Notice::CounterExhausted);
+        Notify(Notice::CounterExhausted);
         return std::nullopt;
     }
     return formed.text;
@@ -489,7 +490,7 @@ bool TMainForm::BoardMayTake(OpenedDevice& device, const std::string& serial) {
     // One board, one serial: a board that already carries a serial of this
     // series goes through again only as a rework of its own serial.
     if (SerialIsBelow(FPrefix, onBoard, *FStoredSerial) && !(carriesIt && serial == FReworkSerial)) {
-        Show(Notice::BoardInSeries, {Display(onBoard)});
+        Notify(Notice::BoardInSeries, {Display(onBoard)});
         return false;
     }
     // A lower serial on any other board repeats a serial: only on the
@@ -507,7 +508,7 @@ bool TMainForm::OpenLog(std::optional<platform::AppendFile>& log, const std::str
     if (FDryRun) {
         if (platform::PathExists(FLogFileName) || platform::FolderTakesNewFilesBeside(FLogFileName))
             return true;
-        Show(Notice::LogOpenFailed, {FLogFileName, platform::SystemErrorText(EACCES)});
+        Notify(Notice::LogOpenFailed, {FLogFileName, platform::SystemErrorText(EACCES)});
         return false;
     }
     log.emplace(FLogFileName);
@@ -517,7 +518,7 @@ bool TMainForm::OpenLog(std::optional<platform::AppendFile>& log, const std::str
     if (opened) result = log->Reserve(serial.size() + kLogLineRoom);
     if (result.outcome == platform::AppendResult::Outcome::Written) return true;
     FBoxes.Beep();
-    Show(opened ? Notice::LogSpaceFailed : Notice::LogOpenFailed, {FLogFileName, result.systemText});
+    Notify(opened ? Notice::LogSpaceFailed : Notice::LogOpenFailed, {FLogFileName, result.systemText});
     return false;
 }
 
@@ -637,12 +638,12 @@ void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome)
     }
     device.Close();
     if (outcome.recordError) FBoxes.Beep();
-    if (outcome.recordError) Show(*outcome.recordError);
-    if (outcome.message) Show(*outcome.message);
+    if (outcome.recordError) Notify(*outcome.recordError);
+    if (outcome.message) Notify(*outcome.message);
     if (outcome.chipIdError) ReportEscapedError(*outcome.chipIdError);
     if (outcome.reloadCounter) SetCounterText("");
     // A programmed board whose record failed is never reported done.
-    if (outcome.kind == ClickOutcome::Kind::Programmed && !outcome.recordError) Show(Notice::Programmed);
+    if (outcome.kind == ClickOutcome::Kind::Programmed && !outcome.recordError) Notify(Notice::Programmed);
     // The settings are read again after a programming, and after another
     // front moved the counter; a refusal keeps what the window has.
     if (outcome.kind == ClickOutcome::Kind::Programmed || outcome.reloadCounter) LoadSettings();
@@ -652,11 +653,12 @@ void TMainForm::Button2Click() {
     FDryRunSerial.reset();
     FLastAttemptedSerial.reset();
     if (!FDryRun && !WritePendingLogLine()) {
-        Show(Notice::LogLinePending, {Display(FPendingLine->serial), FLogFileName, FPendingLine->systemText});
+        Notify(Notice::LogLinePending,
+               {Display(FPendingLine->serial), FLogFileName, FPendingLine->systemText});
         return;
     }
     if (AttachedDeviceCount() != 1) {
-        Show(Notice::NotExactlyOneDevice);
+        Notify(Notice::NotExactlyOneDevice);
         return;
     }
     // Settings that could not be read at the last reading are read again;

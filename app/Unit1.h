@@ -141,8 +141,10 @@ private:
     // program goes on. Returns false when an error escaped.
     bool RunHandler(const std::function<void()>& handler);
     void ReportEscapedError(const std::string& message);
-    void Show(Notice notice, std::vector<std::string> arguments = {});
-    void Show(const Message& message) { Show(message.notice, message.arguments); }
+    // Shows a notice's box. (Not named Show: the Windows front's controls
+    // have a Show of their own, and the form is a base of that window.)
+    void Notify(Notice notice, std::vector<std::string> arguments = {});
+    void Notify(const Message& message) { Notify(message.notice, message.arguments); }
 
     // Reads the settings file under the settings lock. One that exists but
     // cannot be read, or that has lost what this front read from it before,
