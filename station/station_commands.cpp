@@ -9,6 +9,7 @@
 #include "ftdi/ftd2xxEx.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "platform/settings_lock.h"
 #include "platform/signal_hold.h"
 #include "platform/user_settings_folder.h"
 #include "rules/programming_record.h"
@@ -31,8 +32,14 @@ using Json = nlohmann::ordered_json;
 
 // A settings file the station may read: a regular file, never a FIFO or a
 // device that would block the reading.
+// It is looked at under the settings lock where a lock file is there to
+// take, as the form reads it: on Windows another front's store replaces the
+// file, which is missing for a moment in between.
 bool Readable(const std::string& path) {
-    return !path.empty() && platform::IsRegularFile(path) && std::ifstream(path, std::ios::binary).good();
+    if (path.empty()) return false;
+    std::optional<platform::SettingsLock> lock;
+    if (platform::PathExists(path + ".lock")) lock.emplace(path);
+    return platform::IsRegularFile(path) && std::ifstream(path, std::ios::binary).good();
 }
 
 std::string HexText(DWORD value) {
