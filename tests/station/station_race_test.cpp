@@ -4,6 +4,7 @@
 // front takes from forming a serial to its record.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +20,20 @@
 namespace kalvane {
 
 namespace {
+
+// Gives the device at `index` the serial of a new board, trying again while
+// another process has its image file open.
+void HandOverNewBoard(ftdi_bench::Bench& bench, unsigned index, const std::string& serial) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            bench.SetSerialNumber(bench.DeviceAt(index), serial);
+            return;
+        } catch (const ftdi_bench::BenchError&) {
+            if (attempt == 100) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+}
 
 TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
     test_support::BenchFolder benchFolder;
@@ -42,8 +57,9 @@ TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
     const auto loop = [&done, &failures, &bench](int which, const char* location) {
         for (int run = 0; run < kRuns; ++run) {
             // Each run is a new board in the fixture: one that carries no
-            // serial of the series yet.
-            bench.SetSerialNumber(bench.DeviceAt(static_cast<unsigned>(which)), "FT" + std::to_string(run));
+            // serial of the series yet. (On Windows the other loop's station
+            // may hold the image file open for a moment: the hand-over waits.)
+            HandOverNewBoard(bench, static_cast<unsigned>(which), "FT" + std::to_string(run));
             for (int attempt = 1; attempt <= kTriesPerRun; ++attempt) {
                 const StationRun result =
                     RunStation(std::string("program -I kalvane.ini --location ") + location);
