@@ -68,7 +68,11 @@ TEST(StationRaceTest, TwoLoopsOnOneSettingsFileNeverShareASerial) {
                     break;
                 }
                 const bool settingsHeld = result.err.find("E_SETTINGS_LOCKED") != std::string::npos;
-                if (!settingsHeld || attempt == kTriesPerRun) {
+                // Refused untouched because the board could not be listed
+                // for a moment: on Windows the bench cannot read an image
+                // while this test hands the other loop its next board.
+                const bool notListed = result.err.find("E_NOT_ONE_DEVICE") != std::string::npos;
+                if (!(settingsHeld || notListed) || attempt == kTriesPerRun) {
                     failures[which].push_back(result.err);
                     break;
                 }
