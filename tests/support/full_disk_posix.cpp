@@ -36,7 +36,9 @@ bool EnterPrivateMountNamespace() {
             return false;
         }
     }
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    // The source and type are ignored for a change of propagation; named,
+    // so that checkers of the call see real strings.
+    return mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 }  // namespace
