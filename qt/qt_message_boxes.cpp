@@ -44,19 +44,19 @@ QString ShownText(const std::string& text) {
 
 }  // namespace
 
-void QtMessageBoxes::ShowBox(const Box& shown) {
-    QMessageBox box(IconOf(shown.kind), QString::fromStdString(shown.title), ShownText(shown.text),
-                    QMessageBox::Ok);
-    RunCentred(box);
+void QtMessageBoxes::ShowBox(const Box& box) {
+    QMessageBox dialog(IconOf(box.kind), QString::fromStdString(box.title), ShownText(box.text),
+                       QMessageBox::Ok);
+    RunCentred(dialog);
 }
 
-bool QtMessageBoxes::AskBox(const Box& asked) {
-    QMessageBox box(IconOf(asked.kind), QString::fromStdString(asked.title), ShownText(asked.text),
-                    QMessageBox::Yes | QMessageBox::No);
+bool QtMessageBoxes::AskBox(const Box& box) {
+    QMessageBox dialog(IconOf(box.kind), QString::fromStdString(box.title), ShownText(box.text),
+                       QMessageBox::Yes | QMessageBox::No);
     // Enter or a held key must never say yes.
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return RunCentred(box) == QMessageBox::Yes;
+    dialog.setDefaultButton(QMessageBox::No);
+    dialog.setEscapeButton(QMessageBox::No);
+    return RunCentred(dialog) == QMessageBox::Yes;
 }
 
 void QtMessageBoxes::Beep() {
