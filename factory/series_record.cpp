@@ -74,6 +74,23 @@ ReserveOutcome Reserve(Session& session, const std::string& series, const std::s
     return outcome;
 }
 
+namespace {
+
+// After an update that changed no row: fine when the serial's row already
+// holds `state` (a record replayed), a refusal otherwise.
+DbError AlreadyRecordedAs(Session& session, const std::string& serial, const std::string& state) {
+    Rows found = session.Run("SELECT state FROM kalvane.devices WHERE serial = $1", {serial});
+    if (found.error) return found.error;
+    if (found.rows.empty())
+        return {DbError::Kind::Rejected, "the serial " + serial + " has no reservation", ""};
+    const std::string recorded = found.rows[0][0].value_or("");
+    if (recorded == state) return DbError();
+    return {DbError::Kind::Rejected,
+            "the serial " + serial + " is recorded as " + recorded + ", not " + state, ""};
+}
+
+}  // namespace
+
 DbError MarkProgrammed(Session& session, const std::string& serial, const std::string& programmedAt,
                        const std::string& chipId, const std::string& location) {
     const Field chip = chipId.empty() ? Field() : Field(chipId);
@@ -83,28 +100,14 @@ DbError MarkProgrammed(Session& session, const std::string& serial, const std::s
         "WHERE serial = $1 AND state = 'reserved'",
         {serial, programmedAt, chip, where});
     if (marked.error || marked.changed == 1) return marked.error;
-    Rows found = session.Run("SELECT state FROM kalvane.devices WHERE serial = $1", {serial});
-    if (found.error) return found.error;
-    if (found.rows.empty())
-        return {DbError::Kind::Rejected, "the serial " + serial + " has no reservation", ""};
-    const std::string state = found.rows[0][0].value_or("");
-    if (state == "programmed") return DbError();
-    return {DbError::Kind::Rejected, "the serial " + serial + " is recorded as " + state + ", not programmed",
-            ""};
+    return AlreadyRecordedAs(session, serial, "programmed");
 }
 
 DbError MarkFailed(Session& session, const std::string& serial) {
     Rows marked = session.Run(
         "UPDATE kalvane.devices SET state = 'failed' WHERE serial = $1 AND state = 'reserved'", {serial});
     if (marked.error || marked.changed == 1) return marked.error;
-    Rows found = session.Run("SELECT state FROM kalvane.devices WHERE serial = $1", {serial});
-    if (found.error) return found.error;
-    if (found.rows.empty())
-        return {DbError::Kind::Rejected, "the serial " + serial + " has no reservation", ""};
-    const std::string state = found.rows[0][0].value_or("");
-    if (state == "failed") return DbError();
-    return {DbError::Kind::Rejected, "the serial " + serial + " is recorded as " + state + ", not failed",
-            ""};
+    return AlreadyRecordedAs(session, serial, "failed");
 }
 
 SeriesRead ReadSeries(Session& session, const std::string& series) {
