@@ -90,17 +90,20 @@ bool ReadChipIdAtLocation(DWORD location, DWORD& chipId) {
     return found;
 }
 
-// The USB location of the device-info node that carries `handle`. False
-// when the list cannot be fetched or no node carries the handle.
-bool LocationOfOpenDevice(FT_HANDLE handle, DWORD& location) {
+enum class Listing { Found, NotListed, Failed };
+
+// The USB location of the device-info node that carries `handle`: Found,
+// NotListed when no node carries it (the board has gone), Failed when the
+// list cannot be fetched.
+Listing LocationOfOpenDevice(FT_HANDLE handle, DWORD& location) {
     std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
-    if (!FetchDeviceInfoList(nodes)) return false;
+    if (!FetchDeviceInfoList(nodes)) return Listing::Failed;
     const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const FT_DEVICE_LIST_INFO_NODE& node) {
         return node.ftHandle == handle;
     });
-    if (found == nodes.end()) return false;
+    if (found == nodes.end()) return Listing::NotListed;
     location = found->LocId;
-    return true;
+    return Listing::Found;
 }
 
 // Who a device says it is over USB: what tells one board from another while
@@ -199,8 +202,11 @@ std::string AcceptedChipIdFileText() {
 
 ChipIdReading ReadChipId(FT_HANDLE& handle) {
     using Found = ChipIdReading::Outcome;
+    // A board that no longer answers under its handle, or is no longer
+    // listed with it, has left the fixture: whatever is there now is not
+    // the board this click opened.
     DeviceIdentity before;
-    if (!AskIdentity(handle, before)) return Outcome(Found::Unread);
+    if (!AskIdentity(handle, before)) return Outcome(Found::OtherDevice);
     if (before.type != FT_DEVICE_232R) return Outcome(Found::Read, kPlaceholderChipId);
     try {
         if (!LoadChipIdLibrary()) return Outcome(Found::Unread);
@@ -208,10 +214,16 @@ ChipIdReading ReadChipId(FT_HANDLE& handle) {
         return Outcome(Found::Unread, 0, error.what());
     }
     DWORD location = 0;
-    if (FT_CreateDeviceInfoList == nullptr || FT_GetDeviceInfoList == nullptr ||
-        !LocationOfOpenDevice(handle, location) || FT_Close(handle) != FT_OK) {
-        return Outcome(Found::Unread);
+    if (FT_CreateDeviceInfoList == nullptr || FT_GetDeviceInfoList == nullptr) return Outcome(Found::Unread);
+    switch (LocationOfOpenDevice(handle, location)) {
+        case Listing::Found:
+            break;
+        case Listing::NotListed:
+            return Outcome(Found::OtherDevice);
+        case Listing::Failed:
+            return Outcome(Found::Unread);
     }
+    if (FT_Close(handle) != FT_OK) return Outcome(Found::Unread);
     handle = nullptr;
 
     DWORD chipId = 0;

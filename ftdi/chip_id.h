@@ -68,10 +68,12 @@ struct ChipIdReading {
 //                     re-opened and checked when after. Or `handle` is null
 //                     and nothing is open, when the device at the location
 //                     could not be opened again or asked who it is.
-// \retval OtherDevice the device at the location is not the one that was
-//                     open, or no device is there: every handle this call
-//                     opened is closed, `handle` is null, and the caller
-//                     must not program.
+// \retval OtherDevice the board open under `handle` no longer answers or is
+//                     no longer listed (it is left open under `handle`), or
+//                     the device at the location is not the one that was
+//                     open, or no device is there (every handle this call
+//                     opened is closed, `handle` is null): the caller must
+//                     not program.
 // A null `handle` afterwards means the caller must not program either way.
 // Throws nothing of its own.
 ChipIdReading ReadChipId(FT_HANDLE& handle);

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -12,13 +13,23 @@ namespace {
 
 constexpr std::array<int, 3> kHeldSignals{SIGTERM, SIGINT, SIGHUP};
 
-// Which held signals arrived during the hold; written by the handler, on
-// whichever thread the signal landed.
-volatile sig_atomic_t arrived[kHeldSignals.size()];
+// Which held signals arrived during the hold, and whether a hold is up;
+// both are read and written by the handler, on whichever thread the signal
+// landed. Exactly one party takes a noted signal (exchange): the last hold
+// as it ends, or a handler that ran while that hold was ending and found
+// it gone.
+std::array<std::atomic<int>, kHeldSignals.size()> arrived;
+std::atomic<int> holding{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free atomics");
 
 extern "C" void NoteArrival(int signal) {
     for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
-        if (kHeldSignals[i] == signal) arrived[i] = 1;
+        if (kHeldSignals[i] != signal) continue;
+        arrived[i].store(1);
+        // The hold ended while this signal was on its way here: the
+        // releasing thread may have looked before the note. Raised again,
+        // it comes after this handler, with the action then in place.
+        if (holding.load() == 0 && arrived[i].exchange(0) != 0) raise(signal);
     }
 }
 
@@ -58,9 +69,10 @@ SignalHold::SignalHold() {
     noting.sa_flags = SA_RESTART;
     sigemptyset(&noting.sa_mask);
     for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
-        arrived[i] = 0;
+        arrived[i].store(0);
         sigaction(kHeldSignals[i], &noting, &holds.previous[i]);
     }
+    holding.store(1);
 }
 
 SignalHold::~SignalHold() {
@@ -69,11 +81,10 @@ SignalHold::~SignalHold() {
     {
         const std::lock_guard<std::mutex> guard(holds.mutex);
         if (--holds.count > 0) return;
-        for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
+        for (std::size_t i = 0; i < kHeldSignals.size(); ++i)
             sigaction(kHeldSignals[i], &holds.previous[i], nullptr);
-            due[i] = arrived[i] != 0;
-            arrived[i] = 0;
-        }
+        holding.store(0);
+        for (std::size_t i = 0; i < kHeldSignals.size(); ++i) due[i] = arrived[i].exchange(0) != 0;
     }
     // Outside the lock: a handler of the program's own may take a hold.
     for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {

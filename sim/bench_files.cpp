@@ -4,22 +4,10 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "bench_error.h"
 
 namespace ftdi_bench {
-
-bool ReadWholeFile(const std::string& path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    contents = buffer.str();
-    return true;
-}
 
 std::string TemporaryPathFor(const std::string& path) {
     // Unique within the process (counter) and between processes (pid).

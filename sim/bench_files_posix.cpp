@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "bench_error.h"
 #include "bench_files.h"
@@ -29,6 +31,16 @@ void WriteAll(int fd, const std::string& contents, const std::string& path) {
 }
 
 }  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return false;
+    contents = buffer.str();
+    return true;
+}
 
 void WriteFileAtomically(const std::string& path, const std::string& contents) {
     const std::string temporary = TemporaryPathFor(path);

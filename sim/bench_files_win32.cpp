@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <utility>
+
 #include "bench_error.h"
 #include "bench_files.h"
 
@@ -33,7 +35,42 @@ bool MoveOver(const std::string& from, const std::string& to) {
     return false;
 }
 
+// True for the errors of a file that another process is replacing right
+// now: a sharing violation, or the old file pending deletion.
+bool BeingReplaced(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
 }  // namespace
+
+// Readers share the file for deletion too, so that a writer's move over it
+// never waits for them; a reader that meets a file being replaced tries
+// again, as a device answers every read while another program lists it.
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || !BeingReplaced(GetLastError())) break;
+        Sleep(10);
+    }
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    bool readAll = false;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+        if (got == 0) {
+            readAll = true;
+            break;
+        }
+        bytes.append(chunk, got);
+    }
+    CloseHandle(file);
+    if (!readAll) return false;
+    contents = std::move(bytes);
+    return true;
+}
 
 void WriteFileAtomically(const std::string& path, const std::string& contents) {
     const std::string temporary = TemporaryPathFor(path);

@@ -762,13 +762,19 @@ start_station_stalled_at() {
   local entry_point=$1
   shift
   bench stall "$FTDI_BENCH" 0 "$entry_point" || fail "ftdi-bench stall failed"
+  start_station_at_its_stall "$@"
+}
+
+# Starts `kalvane-station program` with the arguments given in the
+# background (app_pid), and waits for the stall already set on the bench.
+start_station_at_its_stall() {
   rm -f "$FTDI_BENCH/stalled"
   (cd "$line" && exec env LD_LIBRARY_PATH="$prefix/$bench_rel" "$station" program -I kalvane.ini "$@" \
     >>"$app_dir/kalvane.stdout" 2>>"$app_dir/kalvane.stderr") &
   app_pid=$!
   # shellcheck disable=SC2317  # called by wait_until
   stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
-  wait_until "kalvane-station's stall in $entry_point" stalled
+  wait_until "kalvane-station's stall" stalled
 }
 
 # Lets the stalled call go on, and gives the program's exit status.
@@ -836,6 +842,41 @@ row_lock_file_deleted() {
   [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "2 J2000010 " ] ||
     fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
   settings_serial_is J2000011 || fail "SN=$(settings_serial)"
+}
+
+# With STORECHIPID the chip-ID step closes the board and opens it again.
+# Another fixture's board unplugged meanwhile moves the board in the list,
+# never to another board: the board at the location asked for is the one
+# programmed, with its own chip ID. A board replaced at that location is
+# refused before programming (exit 3) and keeps its serial.
+row_chip_id_board_moved() {
+  new_line chip-id-board-moved J2000001 STORECHIPID
+  cp "$prefix/$bench_rel/libftchipid.so" "$line/libftchipid.so"
+  local location
+  for location in 0x21 0x22 0x23; do
+    bench attach "$FTDI_BENCH" --location "$location" --chip-id "${location/0x/0x111111}" >/dev/null ||
+      fail "ftdi-bench attach failed"
+  done
+  bench stall "$FTDI_BENCH" 1 FT_GetDeviceInfo || fail "ftdi-bench stall failed"
+  start_station_at_its_stall --location 0x22
+  detach_device  # the board at 0x21
+  local status=0
+  release_stall_and_wait || status=$?
+  [ "$status" -eq 0 ] || fail "the board at 0x22: exit $status, not 0"
+  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "2 J2000001 " ] ||
+    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  grep -q $'^J2000001\t.*11111122' "$log" || fail "the line does not carry the chip ID of the board at 0x22: $(cat "$log")"
+
+  bench stall "$FTDI_BENCH" 0 FT_GetDeviceInfo || fail "ftdi-bench stall failed"
+  start_station_at_its_stall --location 0x22 --rework
+  detach_device  # the board at 0x22, now index 0
+  bench attach "$FTDI_BENCH" --location 0x22 --chip-id 0x11111124 >/dev/null || fail "ftdi-bench attach failed"
+  status=0
+  release_stall_and_wait || status=$?
+  [ "$status" -eq 3 ] || fail "a board replaced during the chip-ID step: exit $status, not 3"
+  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "2 J2000001 " ] ||
+    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  settings_serial_is J2000002 || fail "SN=$(settings_serial)"
 }
 
 # The window beside a kalvane-station loop on one settings file and one log.
@@ -936,6 +977,7 @@ rows=(
   "TERM while kalvane-station programs|row_station_term"
   "TERM while the window programs|row_window_term"
   "lock file deleted while a station holds it|row_lock_file_deleted"
+  "chip-ID step: a board unplugged, a board replaced|row_chip_id_board_moved"
 )
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   rows+=("shared-group settings file (operator $operator_uid)|row_shared_group")

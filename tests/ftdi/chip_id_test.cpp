@@ -133,17 +133,21 @@ TEST_F(ChipIdTest, OtherChipsGetThePlaceholderWithoutTheFileBeingRead) {
     }
 }
 
+// A failure before the close leaves the device open under its handle. One
+// that says the board has gone (it no longer answers under its handle, or
+// no longer lists with it) is another device: the caller must not program.
 TEST_F(ChipIdTest, FailuresBeforeTheCloseLeaveTheDeviceOpenUnderItsHandle) {
     const auto device = AttachAndOpen(kFt232r);
     const FT_HANDLE before = handle;
     const struct {
         const char* entryPoint;
         bool benchWide;
+        Outcome outcome;
     } faults[] = {
-        {"FT_GetDeviceInfo", false},
-        {"FT_CreateDeviceInfoList", true},
-        {"FT_GetDeviceInfoList", true},
-        {"FT_Close", false},
+        {"FT_GetDeviceInfo", false, Outcome::OtherDevice},
+        {"FT_CreateDeviceInfoList", true, Outcome::Unread},
+        {"FT_GetDeviceInfoList", true, Outcome::Unread},
+        {"FT_Close", false, Outcome::Unread},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.entryPoint);
@@ -153,13 +157,13 @@ TEST_F(ChipIdTest, FailuresBeforeTheCloseLeaveTheDeviceOpenUnderItsHandle) {
             bench->SetDeviceFault(device, fault.entryPoint, FT_IO_ERROR, true);
         }
 
-        ExpectReadChipId(device, Outcome::Unread, 0, true);
+        ExpectReadChipId(device, fault.outcome, 0, true);
 
         EXPECT_EQ(handle, before);
     }
 }
 
-TEST_F(ChipIdTest, HandleMissingFromTheDeviceInfoListLeavesTheDeviceOpen) {
+TEST_F(ChipIdTest, AnOpenBoardNoLongerListedIsAnotherDevice) {
     const auto device = AttachAndOpen(kFt232r);
     const FT_HANDLE before = handle;
     // The library now lists another bench, on which no device is open.
@@ -168,7 +172,7 @@ TEST_F(ChipIdTest, HandleMissingFromTheDeviceInfoListLeavesTheDeviceOpen) {
     other.Attach(kFt232r);
     test_support::SetEnvironment("FTDI_BENCH", other.Folder());
 
-    ExpectReadChipId(device, Outcome::Unread, 0, true);
+    ExpectReadChipId(device, Outcome::OtherDevice, 0, true);
 
     EXPECT_EQ(handle, before);
 }

@@ -73,6 +73,17 @@ public:
         std::this_thread::sleep_for(time);
         return waitpid(pid_, nullptr, WNOHANG) == 0;
     }
+    // How it ended (waitpid's status) without being let go on, once it has
+    // ended within `limit`; nothing when it still runs then.
+    std::optional<int> EndsOnItsOwn(std::chrono::seconds limit) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return status;
+    }
     // Lets it write its record, and gives how it ended (waitpid's status).
     int GoOnAndWait() {
         close(go_);
@@ -97,7 +108,8 @@ TEST(SignalHold, TheRecordIsWrittenBeforeTheSignalEndsTheProcess) {
         HoldingChild child(dir.File("record"), dir.File("after"), true, NothingToSetUp);
         ASSERT_TRUE(child.Ready());
         child.Signal(signal);
-        EXPECT_TRUE(child.Runs(std::chrono::milliseconds(200))) << "the signal was not held";
+        // Time for the signal to land (valgrind delivers it on its own schedule).
+        EXPECT_TRUE(child.Runs(std::chrono::milliseconds(1000))) << "the signal was not held";
 
         const int status = child.GoOnAndWait();
 
@@ -115,8 +127,11 @@ TEST(SignalHold, SignalsKeepTheirActionsOutsideTheHold) {
         HoldingChild child(dir.File("record"), dir.File("after"), false, NothingToSetUp);
         ASSERT_TRUE(child.Ready());
         child.Signal(SIGTERM);
-        const int status = child.GoOnAndWait();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ended with status " << status;
+        // It ends while it still waits to go on (the signal lands on its
+        // second thread when the kernel gets to it).
+        const std::optional<int> status = child.EndsOnItsOwn(std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "TERM was held outside a hold";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "ended with status " << *status;
         EXPECT_FALSE(Exists(dir.File("record")));
     }
     {

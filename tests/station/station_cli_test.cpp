@@ -200,8 +200,12 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
                 ASSERT_FALSE(lines.empty()) << run.err;
                 EXPECT_EQ(nlohmann::json::parse(lines.front())["code"], c.code) << run.out;
             }
-            if (c.code == "E_USAGE") EXPECT_EQ(run.err.rfind("E_USAGE", 0), 0u) << run.err;
-            if (c.arguments == "--help") EXPECT_EQ(run.out.rfind("usage: kalvane-station", 0), 0u) << run.out;
+            if (c.code == "E_USAGE") {
+                EXPECT_EQ(run.err.rfind("E_USAGE", 0), 0u) << run.err;
+            }
+            if (c.arguments == "--help") {
+                EXPECT_EQ(run.out.rfind("usage: kalvane-station", 0), 0u) << run.out;
+            }
             // The last line's outcome is the exit code's.
             if (!lines.empty() && c.code != "E_USAGE" && c.arguments != "--help") {
                 EXPECT_EQ(nlohmann::json::parse(lines.back())["exit"], expectedExit);
@@ -211,7 +215,9 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
                 EXPECT_EQ(DeviceSerial(), serialBefore);
                 EXPECT_FALSE(bench->LastRecord(bench->DeviceAt(0)).has_value());
             }
-            if (board == Board::Programmed) EXPECT_TRUE(bench->LastRecord(bench->DeviceAt(0)).has_value());
+            if (board == Board::Programmed) {
+                EXPECT_TRUE(bench->LastRecord(bench->DeviceAt(0)).has_value());
+            }
             // A refusal writes no settings and no line; a dry run writes
             // nothing at all. (A refusal may leave the log and the lock file
             // that its click opened, empty.)
@@ -329,7 +335,7 @@ TEST_F(StationTest, EveryJsonLineParses) {
     runs.push_back(RunStation("program -I kalvane.ini --json"));  // two devices: an error
     for (const StationRun& run : runs) {
         EXPECT_EQ(run.err, "");
-        ASSERT_FALSE(run.OutLines().empty());
+        ASSERT_FALSE(run.OutLines().empty()) << "exit " << run.exitCode;
         for (const std::string& line : run.OutLines()) {
             const nlohmann::json event = nlohmann::json::parse(line);  // throws on a bad line
             for (const char* key : {"code", "outcome", "exit", "text"})

@@ -1,14 +1,18 @@
 #include "tests/station/station_process.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
+
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 
 #include "tests/support/temp_dir.h"
 
 namespace kalvane {
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace {
 
@@ -21,6 +25,60 @@ std::vector<std::string> LinesOf(const std::string& text) {
     }
     return lines;
 }
+
+#ifdef _WIN32
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           wide.data(), static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(length));
+    return wide;
+}
+
+HANDLE InheritableFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs `commandLine` with its standard output and error in the two files
+// and no input; its exit code, or -1 (with the reason in the error file)
+// when it did not start.
+int RunWithOutputsInFiles(const std::string& commandLine, const std::string& outPath,
+                          const std::string& errPath) {
+    // The files are inheritable only between their opening and their
+    // closing here: one start at a time, so that a station started by
+    // another thread never inherits (and holds open) this one's files.
+    static std::mutex starting;
+    std::unique_lock<std::mutex> oneStart(starting);
+    const HANDLE out = InheritableFile(outPath);
+    const HANDLE err = InheritableFile(errPath);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::wstring line = Wide(commandLine);
+    const bool started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const DWORD startError = GetLastError();
+    CloseHandle(out);
+    CloseHandle(err);
+    oneStart.unlock();
+    if (!started) {
+        test_support::WriteFile(errPath, "cannot start the station: error " + std::to_string(startError));
+        return -1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(exitCode);
+}
+#endif
 
 }  // namespace
 
@@ -39,12 +97,11 @@ StationRun RunStation(const std::string& arguments, bool withDriver) {
 #ifdef _WIN32
     // The copy beside the bench's ftd2xx.dll finds it; the one in bin/ finds none.
     const std::string program = withDriver ? KALVANE_STATION_BESIDE_BENCH : KALVANE_STATION_PROGRAM;
-    // cmd.exe drops the outermost quotes of the whole line.
-    const std::string command =
-        "\"\"" + program + "\" " + arguments + " >\"" + outPath + "\" 2>\"" + errPath + "\"\"";
-    const int status = std::system(command.c_str());
+    // Started straight, with its output going into the two files: no
+    // cmd.exe between the test and the station, so what the station wrote
+    // and its exit code are all there is.
     StationRun run;
-    run.exitCode = status;
+    run.exitCode = RunWithOutputsInFiles("\"" + program + "\" " + arguments, outPath, errPath);
 #else
     const std::string environment = withDriver ? "" : "LD_LIBRARY_PATH=/nonexistent ";
     const std::string command = environment + "'" + std::string(KALVANE_STATION_PROGRAM) + "' " + arguments +
