@@ -2,7 +2,8 @@
 // library is a vendor file loaded at run time, and only after its size and
 // MD5 digest have matched the values this build was configured with.
 //
-// Both routines run on the GUI thread and use the driver unit's globals
+// Both routines run on the thread that drives the form (a window's event
+// loop, or kalvane-station's main thread) and use the driver unit's globals
 // (ftd2xxEx.h); the D2XX library must be bound before ReadChipId is called.
 #pragma once
 

@@ -3,7 +3,9 @@
 // exports it), counts the attached devices and names status values. It also
 // owns the module handle of the chip-ID library (loaded by chip_id.h).
 //
-// Everything here runs on the GUI thread; the variables are plain globals.
+// Everything here runs on the one thread that drives the form (a window's
+// event loop, or kalvane-station's main thread); the variables are plain
+// globals.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "rules/programming_record.h"
 #include "rules/serial_number.h"
 #include "station/exit_codes.h"
-#include "station/record_check.h"
+#include "rules/record_check.h"
 #include "station/station_boxes.h"
 #include "station/station_controls.h"
 #include "station/window_program_path.h"

@@ -1,4 +1,4 @@
-#include "station/record_check.h"
+#include "rules/record_check.h"
 
 #include <cstdio>
 

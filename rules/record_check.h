@@ -1,5 +1,6 @@
-// The check a quality station runs at the end of the line: the EEPROM record
-// a device holds against the one the settings would program.
+// The check a quality station runs at the end of the line (kalvane-station
+// verify): the EEPROM record a device holds against the one the settings
+// would program.
 #pragma once
 
 #include <string>
