@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QWidget>
 
+#include "app/form_layout.h"
 #include "platform/code_page.h"
 
 namespace kalvane {
@@ -41,6 +42,11 @@ protected:
     }
 };
 
+// Puts `widget` at its place in the layout.
+void Place(QWidget* widget, const form_layout::Place& place) {
+    widget->setGeometry(place.x, place.y, place.width, place.height);
+}
+
 QFont ArialBold(int points) {
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(points);
@@ -53,7 +59,7 @@ QFont ArialBold(int points) {
 QtFormControls::QtFormControls(QWidget* window) : window_(window) {
     window->setObjectName(QStringLiteral("MainForm"));
     window->setWindowTitle(QStringLiteral("Kalvane"));
-    window->setFixedSize(359, 123);
+    window->setFixedSize(form_layout::kClientWidth, form_layout::kClientHeight);
     window->setBackgroundRole(QPalette::Button);
     window->setAutoFillBackground(true);
     QFont windowFont(QStringLiteral("MS Sans Serif"));
@@ -63,21 +69,21 @@ QtFormControls::QtFormControls(QWidget* window) : window_(window) {
     Panel1 = new QFrame(window);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setGeometry(0, 0, 359, 123);
+    Panel1->setGeometry(0, 0, form_layout::kClientWidth, form_layout::kClientHeight);
 
     Button1 = new QPushButton(QStringLiteral("ReadInfo()"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(24, 13, 75, 25);
+    Place(Button1, form_layout::kButton1);
     Button1->setFont(ArialBold(9));
 
     Button2 = new QPushButton(QStringLiteral("SaveInfo()"), Panel1);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(24, 45, 75, 25);
+    Place(Button2, form_layout::kButton2);
     Button2->setFont(ArialBold(9));
 
     SerNum = new QLineEdit(Panel1);
     SerNum->setObjectName(QStringLiteral("SerNum"));
-    SerNum->setGeometry(237, 27, 103, 21);
+    Place(SerNum, form_layout::kSerNum);
     // Typing or pasting a control character (a line break or TAB from a
     // copied cell) is refused at input; the click checks the serial again,
     // since ReadInfo() may bring any text.
@@ -86,25 +92,24 @@ QtFormControls::QtFormControls(QWidget* window) : window_(window) {
 
     Label1 = PlainLabel(QStringLiteral("Sériové číslo:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(104, 31, 132, 15);
+    Place(Label1, form_layout::kLabel1);
     Label1->setFont(ArialBold(9));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Label2 = PlainLabel(QString(), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(128, 58, 201, 15);
+    Place(Label2, form_layout::kLabel2);
     Label2->setFont(ArialBold(9));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    // Label3 and Label4 size themselves to their text, growing to the right.
     Label3 = PlainLabel(QString(), Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(128, 76, 0, 15);
+    Place(Label3, form_layout::kLabel3);
     Label3->setFont(ArialBold(9));
 
     Label4 = PlainLabel(QString(), Panel1);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(56, 93, 0, 14);
+    Place(Label4, form_layout::kLabel4);
     QFont italic(QStringLiteral("Arial"));
     italic.setPointSize(8);
     italic.setItalic(true);

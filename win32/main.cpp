@@ -5,16 +5,12 @@
 // commctrl.h needs the types of windows.h.
 #include <commctrl.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/startup_path.h"
-#include "ftdi/chip_id.h"
-#include "platform/paths.h"
 #include "platform/regional_time.h"
-#include "rules/command_line.h"
 #include "win32/win32_main_form.h"
 #include "win32/win32_message_boxes.h"
 
@@ -27,21 +23,10 @@ int RunWin32Window(HINSTANCE instance, int showCommand) {
     platform::AdoptRegionalTimeSettings();
 
     Win32MessageBoxes boxes;
-    Startup startup;
-    const std::optional<std::string> programPath =
-        ProgramPathOrReport(platform::ProgramPath, "kalvane.exe", boxes);
-    if (!programPath) return 1;
-    startup.programPath = *programPath;
-    // Windows hands over one command line (GetCommandLineW): split it by
-    // the program's rule; the words after the program's name are the tool's.
-    if (const std::optional<std::string> commandLine = platform::UnsplitCommandLine()) {
-        const std::vector<std::string> words = SplitCommandLine(*commandLine);
-        if (!words.empty()) startup.parameters.assign(words.begin() + 1, words.end());
-    }
-
-    Win32MainForm MainForm(instance, boxes, startup);
-    if (!MainForm.DriverMissing() && MainForm.StoreChipId())
-        std::fprintf(stderr, "%s\n", AcceptedChipIdFileText().c_str());
+    const std::optional<Startup> startup = WindowStartup("kalvane.exe", {}, boxes);
+    if (!startup) return 1;
+    Win32MainForm MainForm(instance, boxes, *startup);
+    AnnounceAcceptedChipIdFile(MainForm);
     MainForm.Show(showCommand);
     return MainForm.RunMessageLoop();
 }

@@ -4,6 +4,7 @@
 // commctrl.h needs the types of windows.h.
 #include <commctrl.h>
 
+#include "app/form_layout.h"
 #include "platform/wide_text_win32.h"
 #include "win32/dpi_scaling.h"
 #include "win32/key_filters.h"
@@ -21,20 +22,9 @@ constexpr int kSerNumId = 103;
 constexpr UINT kShownMessage = WM_APP + 1;
 constexpr COLORREF kWarningColour = RGB(255, 0, 0);
 
-// The layout at 96 DPI: the client area and each control's place.
-constexpr int kClientWidth = 359;
-constexpr int kClientHeight = 123;
-struct Place {
-    int x, y, width, height;
-};
-constexpr Place kButton1Place = {24, 13, 75, 25};
-constexpr Place kButton2Place = {24, 45, 75, 25};
-constexpr Place kSerNumPlace = {237, 27, 103, 21};
-constexpr Place kLabel1Place = {104, 31, 132, 15};
-constexpr Place kLabel2Place = {128, 58, 201, 15};
-// Label3 and Label4 size themselves to their text, growing to the right.
-constexpr Place kLabel3Place = {128, 76, 0, 15};
-constexpr Place kLabel4Place = {56, 93, 0, 14};
+using form_layout::kClientHeight;
+using form_layout::kClientWidth;
+using form_layout::Place;
 
 // The DPI of the monitor that shows `window`. GetDpiForWindow exists from
 // Windows 10 1607 on and is bound by name, so that the program starts on
@@ -165,13 +155,13 @@ void Win32FormControls::CreateFonts() {
 }
 
 void Win32FormControls::PlaceControls() {
-    PlaceAtDpi(button1_, kButton1Place, dpi_);
-    PlaceAtDpi(button2_, kButton2Place, dpi_);
-    PlaceAtDpi(serNum_, kSerNumPlace, dpi_);
-    PlaceAtDpi(label1_, kLabel1Place, dpi_);
-    PlaceAtDpi(label2_, kLabel2Place, dpi_);
-    PlaceAtDpi(label3_, kLabel3Place, dpi_);
-    PlaceAtDpi(label4_, kLabel4Place, dpi_);
+    PlaceAtDpi(button1_, form_layout::kButton1, dpi_);
+    PlaceAtDpi(button2_, form_layout::kButton2, dpi_);
+    PlaceAtDpi(serNum_, form_layout::kSerNum, dpi_);
+    PlaceAtDpi(label1_, form_layout::kLabel1, dpi_);
+    PlaceAtDpi(label2_, form_layout::kLabel2, dpi_);
+    PlaceAtDpi(label3_, form_layout::kLabel3, dpi_);
+    PlaceAtDpi(label4_, form_layout::kLabel4, dpi_);
 }
 
 void Win32FormControls::ChangeDpi(int dpi, const RECT& suggested) {

@@ -7,15 +7,17 @@
 #include <ostream>
 #include <string>
 
+#include "app/form_layout.h"
+
 namespace kalvane {
 
 namespace {
 
 struct DpiCase {
     int dpi;
-    int clientWidth;   // of 359 at 96 DPI
-    int clientHeight;  // of 123 at 96 DPI
-    int labelHeight;   // of 15 at 96 DPI
+    int clientWidth;   // of the layout's 359 at 96 DPI
+    int clientHeight;  // of its 123
+    int labelHeight;   // of its labels' 15
     int bold9Height;   // CreateFontW heights of the window's fonts
     int bold8Height;
     int bold12Height;
@@ -29,9 +31,9 @@ class DpiScalingTest : public testing::TestWithParam<DpiCase> {};
 
 TEST_P(DpiScalingTest, ScalesLayoutAndFontsRoundingHalvesUp) {
     const DpiCase& scaling = GetParam();
-    EXPECT_EQ(ScaleToDpi(359, scaling.dpi), scaling.clientWidth);
-    EXPECT_EQ(ScaleToDpi(123, scaling.dpi), scaling.clientHeight);
-    EXPECT_EQ(ScaleToDpi(15, scaling.dpi), scaling.labelHeight);
+    EXPECT_EQ(ScaleToDpi(form_layout::kClientWidth, scaling.dpi), scaling.clientWidth);
+    EXPECT_EQ(ScaleToDpi(form_layout::kClientHeight, scaling.dpi), scaling.clientHeight);
+    EXPECT_EQ(ScaleToDpi(form_layout::kLabel1.height, scaling.dpi), scaling.labelHeight);
     EXPECT_EQ(ScaleToDpi(0, scaling.dpi), 0);
     EXPECT_EQ(FontHeightAtDpi(9, scaling.dpi), scaling.bold9Height);
     EXPECT_EQ(FontHeightAtDpi(8, scaling.dpi), scaling.bold8Height);
