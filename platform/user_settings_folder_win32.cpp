@@ -53,11 +53,14 @@ bool IsRegularFile(const std::string& path) {
 }
 
 bool FolderTakesNewFilesBeside(const std::string& path) {
-    // Access rights on Windows are lists, not bits: ask by creating a file
-    // there and removing it again.
-    char probe[MAX_PATH];
-    if (GetTempFileNameA(FolderOf(path).c_str(), "kal", 0, probe) == 0) return false;
-    DeleteFileA(probe);
+    // Access rights on Windows are lists, not bits: the folder is opened
+    // asking for the right to add a file, which the system grants only when
+    // its list (and a writable volume) allows it. Nothing is created.
+    const HANDLE folder = CreateFileA(FolderOf(path).c_str(), FILE_ADD_FILE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(folder);
     return true;
 }
 

@@ -384,6 +384,9 @@ TEST_F(StationTest, VerifyPassesOnAProgrammedDeviceAndNamesWhatChanged) {
 TEST_F(StationTest, DryRunWritesNothing) {
     Attach();
     const std::map<std::string, std::string> before = Snapshot();
+    // Not even a file made and removed again to learn whether the log's
+    // folder takes one: the folder itself stays as it was.
+    const std::filesystem::file_time_type folderChanged = std::filesystem::last_write_time(folder);
     const StationRun run = RunStation("program -I kalvane.ini --dry-run");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.OutLines().front().rfind(
@@ -393,6 +396,7 @@ TEST_F(StationTest, DryRunWritesNothing) {
               0u)
         << run.out;
     EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(std::filesystem::last_write_time(folder), folderChanged);
 }
 
 TEST_F(StationTest, ListShowsEveryAttachedDevice) {
