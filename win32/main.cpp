@@ -26,7 +26,7 @@ int RunWin32Window(HINSTANCE instance, int showCommand) {
     const std::optional<Startup> startup = WindowStartup("kalvane.exe", {}, boxes);
     if (!startup) return 1;
     Win32MainForm MainForm(instance, boxes, *startup);
-    AnnounceAcceptedChipIdFile(MainForm);
+    AnnounceAcceptedChipIdFile(MainForm.Form());
     MainForm.Show(showCommand);
     return MainForm.RunMessageLoop();
 }
