@@ -333,7 +333,9 @@ TEST_F(SerialIntegrityTest, ASettingsFileThatVanishesIsNeverANewLine) {
         // The close stores nothing into a lost file, and lets the window go.
         EXPECT_TRUE(Close()) << c.what;
         EXPECT_EQ(Exists(settingsPath), existed) << c.what;
-        if (existed) EXPECT_EQ(StoredSerial(), "<absent>") << c.what;
+        if (existed) {
+            EXPECT_EQ(StoredSerial(), "<absent>") << c.what;
+        }
         WriteSettings(kept);
         Start();
         boxes.Clear();
