@@ -37,6 +37,15 @@ SeriesRead StationRecord::Series() {
     return ReadSeries(*session_, settings_.series);
 }
 
+MoveOutcome StationRecord::MoveSeries(std::int64_t number, bool backwardConfirmed) {
+    if (!session_) {
+        MoveOutcome outcome;
+        outcome.error = Open();
+        if (outcome.error) return outcome;
+    }
+    return factory::MoveSeries(*session_, settings_.series, number, backwardConfirmed);
+}
+
 StationRecord::Recorded StationRecord::RecordProgrammed(const std::string& serial,
                                                         std::chrono::system_clock::time_point when,
                                                         const std::string& chipId,

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
     ReserveOutcome Reserve();
     // The series' prefix and next number.
     SeriesRead Series();
+    // MoveSeries(session, series, number, backwardConfirmed) on the open
+    // connection.
+    MoveOutcome MoveSeries(std::int64_t number, bool backwardConfirmed);
 
     // Where a record went.
     struct Recorded {
