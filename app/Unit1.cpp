@@ -507,10 +507,13 @@ void TMainForm::Button1Click() {
     FSeriesBackConfirmed = false;
     if (!FNoSerialNumber && FStoredSerial && SerialIsBelow(FPrefix, serial, *FStoredSerial)) {
         // A series shared with other stations goes back only on the
-        // operator's word; a command line never gives it.
+        // operator's word (a command line never gives it); without it the
+        // box keeps the series' next number.
         if (FFactory && !(FSeriesBackConfirmed =
-                              FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)})))
+                              FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)}))) {
+            (void)ShowSerialNumber(*FStoredSerial);
             return;
+        }
         if (!FFactory) Notify(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
         FReworkSerial = serial;
     }
@@ -709,28 +712,28 @@ TMainForm::ReservedSerial TMainForm::ReserveInSeries(const std::string& boxSeria
     // The box asks for a number only when the operator set it; otherwise
     // the series' next serial is this click's, whichever station took the
     // ones before. A question answered for the box holds for this click only.
-    const SeriesRequest request = SeriesRequestFor(FPrefix, boxSerial, FStoredSerial);
+    const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
     const bool backConfirmed = std::exchange(FSeriesBackConfirmed, false);
     if (request.kind == SeriesRequest::Kind::NoNumber)
         return {std::nullopt, Message{Notice::SeriesNoNumber, {Display(boxSerial)}}};
     // The spool is replayed before anything else.
     if (std::optional<Message> failure = OpenSeries()) return {std::nullopt, failure};
-    if (request.kind == SeriesRequest::Kind::MoveTo) {
-        const FactorySeries::Moved moved = FFactory->Move(request.number, backConfirmed);
-        if (moved.failure) return {std::nullopt, SeriesFailureMessage(*moved.failure)};
-        // Other stations took the series past the box meanwhile: the box is
-        // read again, as when another front moves the file's counter.
-        if (moved.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
-    }
-    const FactorySeries::Reserved reserved = FFactory->Reserve();
+    const std::optional<std::int64_t> asked =
+        request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
+    const FactorySeries::Reserved reserved = FFactory->Reserve(asked, backConfirmed);
     if (reserved.failure) return {std::nullopt, SeriesFailureMessage(*reserved.failure)};
+    // Other stations took the series past the box meanwhile: the box is
+    // read again, as when another front moves the file's counter.
+    if (reserved.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
     if (reserved.used) {
         const FactorySeries::UsedRow& row = *reserved.used;
         return {std::nullopt, Message{Notice::SerialUsed,
                                       {Display(row.serial), Display(row.state), Display(row.station),
                                        Display(row.reservedAt)}}};
     }
-    FStoredSerial = FollowingSerial(FPrefix, reserved.serial);
+    // The series stands after the serial, unless that was a confirmed lower one.
+    if (!FStoredSerial || !SerialIsBelow(FPrefix, reserved.serial, *FStoredSerial))
+        FStoredSerial = FollowingSerial(FPrefix, reserved.serial);
     return {reserved.serial, std::nullopt};
 }
 

@@ -69,10 +69,11 @@ public:
         return moved;
     }
 
-    Reserved Reserve() override {
+    Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) override {
         Reserved reserved;
-        const factory::ReserveOutcome outcome = record_.Reserve();
+        const factory::ReserveOutcome outcome = record_.Reserve(number, backwardConfirmed);
         reserved.failure = MaybeFailure(outcome.error);
+        reserved.backward = outcome.backward;
         if (outcome.used) {
             const factory::UsedSerial& row = *outcome.used;
             reserved.used = UsedRow{row.serial, row.state, row.station, row.reservedAt};

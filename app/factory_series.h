@@ -63,17 +63,21 @@ public:
     };
     virtual Moved Move(std::int64_t number, bool backwardConfirmed) = 0;
 
-    // Reserves the series' next serial in one committed transaction: the
-    // serial, or the row that holds it already (nothing changed), or why not.
+    // Reserves the series' next serial in one committed transaction, or
+    // with `number` the serial of that number (factory::ReserveNumber: one
+    // below the series' next only when `backwardConfirmed`, and the series
+    // never moves back). Gives the serial, or the row that holds it already,
+    // or `backward`, or why not; nothing changes but for a serial.
     struct UsedRow {
         std::string serial, state, station, reservedAt;
     };
     struct Reserved {
         std::optional<SeriesFailure> failure;
         std::optional<UsedRow> used;
+        bool backward = false;
         std::string serial;
     };
-    virtual Reserved Reserve() = 0;
+    virtual Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) = 0;
 
     // Records a programming of `serial` (programmed, or failed: its serial
     // is used up) in the database, or in the spool when the database does

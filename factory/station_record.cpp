@@ -19,12 +19,14 @@ DbError StationRecord::Open() {
     return ReplaySpool(*session_, spoolPath_).error;
 }
 
-ReserveOutcome StationRecord::Reserve() {
+ReserveOutcome StationRecord::Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) {
     if (!session_) {
         ReserveOutcome outcome;
         outcome.error = Open();
         if (outcome.error) return outcome;
     }
+    if (number)
+        return ReserveNumber(*session_, settings_.series, settings_.station, *number, backwardConfirmed);
     return factory::Reserve(*session_, settings_.series, settings_.station);
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "factory/record_spool.h"
@@ -39,8 +40,9 @@ public:
     // that a person must look at, and stays as it is).
     DbError Open();
 
-    // Reserve(session, series, station) on the open connection.
-    ReserveOutcome Reserve();
+    // Reserve(session, series, station) on the open connection; with
+    // `number`, ReserveNumber.
+    ReserveOutcome Reserve(std::optional<std::int64_t> number = std::nullopt, bool backwardConfirmed = false);
     // The series' prefix and next number.
     SeriesRead Series();
     // MoveSeries(session, series, number, backwardConfirmed) on the open

@@ -6,13 +6,12 @@ namespace kalvane {
 
 namespace {
 
-// The counter of `serial` as a number: 1 to 18 decimal digits after the
-// prefix, so that it fits a bigint whatever its digits.
-std::optional<std::int64_t> CounterNumber(const std::string& prefix, const std::string& serial) {
-    const std::optional<std::string> counter = CounterTextOf(prefix, serial);
-    if (!counter || counter->empty() || counter->size() > 18) return std::nullopt;
+// A counter as a number: 1 to 18 decimal digits, so that it fits a bigint
+// whatever its digits.
+std::optional<std::int64_t> CounterNumber(const std::string& counter) {
+    if (counter.empty() || counter.size() > 18) return std::nullopt;
     std::int64_t number = 0;
-    for (const char digit : *counter) {
+    for (const char digit : counter) {
         if (digit < '0' || digit > '9') return std::nullopt;
         number = number * 10 + (digit - '0');
     }
@@ -21,21 +20,19 @@ std::optional<std::int64_t> CounterNumber(const std::string& prefix, const std::
 
 }  // namespace
 
-SeriesRequest SeriesRequestFor(const std::string& prefix, const std::string& boxSerial,
+SeriesRequest SeriesRequestFor(const std::string& prefix, const std::string& counterText,
                                const std::optional<std::string>& seriesSerial) {
     SeriesRequest request;
-    const bool unchanged = seriesSerial ? boxSerial == *seriesSerial : !CounterNumber(prefix, boxSerial);
+    const bool unchanged =
+        seriesSerial ? FilledSerial(prefix, counterText) == *seriesSerial : counterText.empty();
     if (unchanged) return request;
-    const std::optional<std::int64_t> number = CounterNumber(prefix, boxSerial);
+    const std::optional<std::int64_t> number = CounterNumber(counterText);
     if (!number) {
         request.kind = SeriesRequest::Kind::NoNumber;
         return request;
     }
     request.kind = SeriesRequest::Kind::MoveTo;
     request.number = *number;
-    const std::optional<std::int64_t> standing =
-        seriesSerial ? CounterNumber(prefix, *seriesSerial) : std::nullopt;
-    request.backward = standing && *number < *standing;
     return request;
 }
 

@@ -14,20 +14,18 @@ namespace kalvane {
 struct SeriesRequest {
     enum class Kind {
         TakeNext,  // the box shows the series as last read: take the series' next serial
-        MoveTo,    // the operator set the box: move the series to `number` first
+        MoveTo,    // the operator set the box: ask for the serial of `number`
         NoNumber,  // the box's counter is no plain decimal number: nothing to ask for
     };
     Kind kind = Kind::TakeNext;
     std::int64_t number = 0;  // MoveTo: the number the box names
-    bool backward = false;    // MoveTo: below the series' next as last read
 };
 
-// `boxSerial` is the full serial the box forms, `seriesSerial` the series'
-// next serial as this front last read it (nullopt: not read yet, and then
-// an empty or unchanged box takes the next). A box that equals it takes
-// the next; any other box moves the series to its counter, which must be
-// 1 to 18 decimal digits after `prefix`.
-SeriesRequest SeriesRequestFor(const std::string& prefix, const std::string& boxSerial,
+// `counterText` is the box's counter, `seriesSerial` the series' next
+// serial as this front last read it (nullopt: not read yet, and then an
+// empty box takes the next). A box that forms it takes the next; any other
+// box asks for its counter, which must be 1 to 18 decimal digits.
+SeriesRequest SeriesRequestFor(const std::string& prefix, const std::string& counterText,
                                const std::optional<std::string>& seriesSerial);
 
 // The full serial of the series' number `number` with `prefix`, as the
