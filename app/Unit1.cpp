@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -175,12 +176,10 @@ bool TMainForm::FormClose() {
     if (FFactory && FFactory->PendingSerial() && !WritePendingRecord())
         Notify(Notice::RecordLostAtClose, {FFactory->SpoolFile(), Display(FFactory->PendingLine())});
     // Without serial numbers the stored counter is left as it is; without a
-    // settings file ever read there is nothing this window may store. With
-    // the factory database the series is the database's: the settings file
-    // keeps no counter.
-    if (FNoSerialNumber || !FSettingsRead || FFactory) return true;
+    // settings file ever read there is nothing this window may store.
+    if (FNoSerialNumber || !FSettingsRead) return true;
     const std::string serial = StoredSerialText();
-    if (HasControlCharacter(serial)) {
+    if (!FFactory && HasControlCharacter(serial)) {
         Notify(Notice::ControlCharacter);
         return false;
     }
@@ -188,7 +187,7 @@ bool TMainForm::FormClose() {
     {
         const platform::SettingsLock lock(FIniFileName);
         if (lock.Held())
-            refusal = StoreCounterUnderLock(serial);
+            refusal = FFactory ? MoveSeriesUnderLock() : StoreCounterUnderLock(serial);
         else if (lock.Busy())
             refusal = Message{Notice::SettingsBusy, {}};
         else
@@ -215,6 +214,20 @@ std::optional<Message> TMainForm::StoreCounterUnderLock(const std::string& seria
         return Message{Notice::CounterLowerAtClose, {Display(serial), Display(*inFile)}};
     SaveNextSerial(serial);
     FStoredSerial = serial;
+    return std::nullopt;
+}
+
+std::optional<Message> TMainForm::MoveSeriesUnderLock() {
+    // With the factory database the settings file keeps no counter. A number
+    // set ahead of the series (typed, or taken from a board by "ReadInfo()")
+    // moves it forward; none moves a shared series back at close.
+    const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
+    if (request.kind != SeriesRequest::Kind::MoveTo) return std::nullopt;
+    const FactorySeries::Moved moved = FFactory->Move(request.number, false);
+    if (moved.failure) return SeriesFailureMessage(*moved.failure);
+    if (moved.backward)
+        return Message{Notice::CounterLowerAtClose,
+                       {Display(StoredSerialText()), Display(FStoredSerial.value_or(""))}};
     return std::nullopt;
 }
 

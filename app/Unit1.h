@@ -138,6 +138,9 @@ private:
     // Stores the counter; false when the window must stay open.
     bool FormClose();
     std::optional<Message> StoreCounterUnderLock(const std::string& serial);
+    // With the factory database: moves the series forward to the box's
+    // number, when the operator set one; the refusal if it cannot.
+    std::optional<Message> MoveSeriesUnderLock();
 
     // Event handlers of the two buttons, each run through the error report
     // of RunHandler.

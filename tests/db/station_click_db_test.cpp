@@ -7,6 +7,7 @@
 // programmed into each device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +193,11 @@ TEST_F(ClickDbTest, ProgramsTheSeriesNextSerialAndRefusesAUsedOne) {
     EXPECT_EQ(read.exitCode, 4) << read.out << read.err;
     EXPECT_TRUE(Has(read.err, "E_SERIES_BACK")) << read.err;
     EXPECT_EQ(SeriesNext(), "43");
+    // A board ahead of the series moves it forward; the file's counter stays.
+    Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000060");
+    const StationRun ahead = RunStation("read -I kalvane.ini --take-counter");
+    EXPECT_EQ(ahead.exitCode, 0) << ahead.out << ahead.err;
+    EXPECT_EQ(SeriesNext(), "60");
     EXPECT_TRUE(Has(test_support::ReadFile("kalvane.ini"), "SN=J2000001\r\n"));
 }
 
