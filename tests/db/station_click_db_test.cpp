@@ -308,6 +308,24 @@ TEST_F(ClickDbTest, ServerStoppedAtEachStepOfAClick) {
     EXPECT_EQ(Rows(), (std::map<std::string, std::string>{
                           {"J2000041", "reserved"}, {"J2000042", "programmed"}, {"J2000043", "reserved"}}));
 
+    {
+        // A spool that cannot be written either: the station's error line
+        // carries the record, as a log line that cannot be written. (It
+        // replayed J2000043 at its start.)
+        ServerBack back;
+        NewBoard();
+        StalledStation station(Bench(), ftdi_bench::kProgramWrittenStall);
+        ASSERT_TRUE(station.WaitForStall());
+        ASSERT_TRUE(test_support::StopServer());
+        test_support::WriteFile(spool, "");
+        std::filesystem::permissions(spool, std::filesystem::perms::owner_read);
+        EXPECT_EQ(station.Release(), 6) << station.Output();
+        EXPECT_TRUE(Has(station.Output(), "\"code\":\"E_SPOOL_WRITE\"")) << station.Output();
+        EXPECT_TRUE(Has(station.Output(), "J2000044")) << station.Output();
+        EXPECT_EQ(test_support::ReadFile(spool), "");
+        std::filesystem::remove(spool);
+    }
+
     // Server back: the next click replays the spool before anything else.
     NewBoard();
     const StationRun next = RunStation("program -I kalvane.ini");
@@ -316,10 +334,11 @@ TEST_F(ClickDbTest, ServerStoppedAtEachStepOfAClick) {
     EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"J2000041", "reserved"},
                                                           {"J2000042", "programmed"},
                                                           {"J2000043", "programmed"},
-                                                          {"J2000044", "programmed"}}));
-    EXPECT_EQ(History(), (std::vector<std::string>{"J2000042", "J2000043", "J2000044"}));
+                                                          {"J2000044", "reserved"},
+                                                          {"J2000045", "programmed"}}));
+    EXPECT_EQ(History(), (std::vector<std::string>{"J2000042", "J2000043", "J2000044", "J2000045"}));
     const std::string log = test_support::ReadFile("production.log");
-    for (const char* serial : {"J2000042\t", "J2000043\t", "J2000044\t"})
+    for (const char* serial : {"J2000042\t", "J2000043\t", "J2000044\t", "J2000045\t"})
         EXPECT_TRUE(Has(log, serial)) << log;
 }
 
