@@ -173,7 +173,8 @@ bool TMainForm::FormClose() {
     // can be written by hand: the window cannot keep it once closed.
     if (!WritePendingLogLine())
         Notify(Notice::LogLineLostAtClose, {FLogFileName, Display(FPendingLine->line)});
-    if (FFactory && FFactory->PendingSerial() && !WritePendingRecord())
+    std::string unkept;
+    if (!WritePendingRecord(unkept))
         Notify(Notice::RecordLostAtClose, {FFactory->SpoolFile(), Display(FFactory->PendingLine())});
     // Without serial numbers the stored counter is left as it is; without a
     // settings file ever read there is nothing this window may store.
@@ -817,16 +818,12 @@ std::optional<Message> TMainForm::RecordInSeries(const std::string& serial, bool
     return Message{Notice::SpoolWriteFailed, {Display(serial), FFactory->SpoolFile(), recorded.systemText}};
 }
 
-bool TMainForm::WritePendingRecord() {
+bool TMainForm::WritePendingRecord(std::string& systemText) {
     if (!FFactory || !FFactory->PendingSerial()) return true;
-    std::string systemText;
-    {
-        // The spool's fronts write and replay it under the settings lock.
-        const platform::SettingsLock lock(FIniFileName);
-        if (!lock.Held()) systemText = lock.Busy() ? "zámek nastavení drží jiná stanice" : lock.SystemText();
-        if (lock.Held() && FFactory->WritePending(systemText)) return true;
-    }
-    Notify(Notice::RecordPending, {Display(*FFactory->PendingSerial()), FFactory->SpoolFile(), systemText});
+    // The spool's fronts write and replay it under the settings lock.
+    const platform::SettingsLock lock(FIniFileName);
+    if (lock.Held()) return FFactory->WritePending(systemText);
+    systemText = lock.Busy() ? "zámek nastavení drží jiná stanice" : lock.SystemText();
     return false;
 }
 
@@ -858,7 +855,11 @@ void TMainForm::Button2Click() {
                {Display(FPendingLine->serial), FLogFileName, FPendingLine->systemText});
         return;
     }
-    if (!FDryRun && !WritePendingRecord()) return;
+    std::string unkept;
+    if (!FDryRun && !WritePendingRecord(unkept)) {
+        Notify(Notice::RecordPending, {Display(*FFactory->PendingSerial()), FFactory->SpoolFile(), unkept});
+        return;
+    }
     if (AttachedDeviceCount() != 1) {
         Notify(Notice::NotExactlyOneDevice);
         return;

@@ -189,8 +189,8 @@ private:
     // The steps of "SaveInfo()", in their order.
     bool WritePendingLogLine();
     // Keeps a database record that neither the database nor the spool took
-    // at its click; false (with its box) while it cannot.
-    bool WritePendingRecord();
+    // at its click; false while it cannot, `systemText` saying why.
+    bool WritePendingRecord(std::string& systemText);
     std::optional<std::string> SerialToProgram();
     bool BoardMayTake(OpenedDevice& device, const std::string& serial);
     bool OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial);

@@ -342,6 +342,62 @@ TEST_F(ClickDbTest, ServerStoppedAtEachStepOfAClick) {
         EXPECT_TRUE(Has(log, serial)) << log;
 }
 
+// The window's form after programming, with the server gone and the spool
+// unwritable: the record waits in the form, every click is refused until it
+// is kept, and closing shows its line.
+TEST_F(ClickDbTest, ServerStoppedAndSpoolUnwritableTheFormKeepsTheRecord) {
+    Attach(0x21);
+    const std::string spool = "kalvane.ini.spool";
+    StationControls controls;
+    RecordingBoxes boxes;
+    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    ASSERT_EQ(controls.CounterText(), "000041");
+    {
+        ServerBack back;
+        std::filesystem::remove(Bench().Folder() + "/stalled");
+        ftdi_bench::SetStall(Bench(), Bench().DeviceAt(0), ftdi_bench::kProgramWrittenStall);
+        std::thread click([&form] { form.Button2Clicked(); });
+        bool stalled = false;
+        for (int tries = 0; tries < 1500 && !stalled; ++tries) {
+            stalled = !test_support::ReadFile(Bench().Folder() + "/stalled").empty();
+            if (!stalled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const bool stopped = stalled && test_support::StopServer();
+        // A folder where the spool should be: it can be neither written
+        // nor read (nor removed as replayed).
+        std::filesystem::create_directory(spool);
+        test_support::WriteFile(spool + "/keep", "");
+        std::filesystem::remove(Bench().Folder() + "/stalled");
+        click.join();
+        ASSERT_TRUE(stopped);
+        const std::vector<Notice> notices = boxes.Notices();
+        ASSERT_FALSE(notices.empty());
+        EXPECT_EQ(notices.front(), Notice::SpoolWriteFailed);
+        EXPECT_EQ(std::count(notices.begin(), notices.end(), Notice::Programmed), 0);
+
+        // The next click is refused before anything, and so is every one
+        // until the record is kept; closing shows its line.
+        boxes.Clear();
+        NewBoard();
+        form.Button2Clicked();
+        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::RecordPending});
+        boxes.Clear();
+        form.CloseQuery();
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes.front().notice, Notice::RecordLostAtClose);
+        EXPECT_TRUE(Has(boxes.boxes.front().text, "programmed\tJ2000041\t")) << boxes.boxes.front().text;
+        EXPECT_EQ(History(), std::vector<std::string>{"J2000041"});
+        std::filesystem::remove_all(spool);
+    }
+    // Server back: the record goes in first, then the click programs.
+    boxes.Clear();
+    form.Button2Clicked();
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(Rows(),
+              (std::map<std::string, std::string>{{"J2000041", "programmed"}, {"J2000042", "programmed"}}));
+    EXPECT_FALSE(std::filesystem::exists(spool));
+}
+
 // The kill matrix with the database: the station killed at each step of a
 // click, started again on the next board. No serial on two devices, every
 // programmed device has its row, and a row is programmed only for a device
