@@ -409,7 +409,11 @@ void TMainForm::RefreshSerialDisplay(const std::optional<std::string>& stored,
     // The counter comes from the file only into an empty box; the window
     // then remembers the value it started from.
     if (CounterText().empty()) {
-        if (std::optional<Message> wrong = ShowSerialNumber(next)) messages.push_back(*wrong);
+        // A series that could not be read (its database unreachable) leaves
+        // the box empty: its failure has said so.
+        if (stored || !FFactory) {
+            if (std::optional<Message> wrong = ShowSerialNumber(next)) messages.push_back(*wrong);
+        }
         FStoredSerial = stored;
     }
     if (FNoSerialNumber) {

@@ -372,8 +372,10 @@ TEST_F(ClickDbTest, ServerStoppedAndSpoolUnwritableTheFormKeepsTheRecord) {
         ASSERT_TRUE(stopped);
         const std::vector<Notice> notices = boxes.Notices();
         ASSERT_FALSE(notices.empty());
-        EXPECT_EQ(notices.front(), Notice::SpoolWriteFailed);
-        EXPECT_EQ(std::count(notices.begin(), notices.end(), Notice::Programmed), 0);
+        // Then the series cannot be read for the box, as the spool cannot
+        // be replayed: said once, the box left empty.
+        EXPECT_EQ(notices, (std::vector<Notice>{Notice::SpoolWriteFailed, Notice::SpoolStuck}));
+        EXPECT_EQ(controls.CounterText(), "");
 
         // The next click is refused before anything, and so is every one
         // until the record is kept; closing shows its line.
