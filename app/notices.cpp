@@ -52,8 +52,8 @@ NoticeEntry EntryOf(Notice notice) {
                     "(nebo použijte klientský certifikát). Nic nebude naprogramováno."};
         case Notice::DatabaseUnreachable:
             return {BoxKind::Error,
-                    "Databáze sériových čísel není dostupná:\r\n%1\r\nNic nebylo naprogramováno ani "
-                    "zapsáno."};
+                    "Databáze sériových čísel není dostupná:\r\n%1\r\n"
+                    "Dokud nebude, nic dalšího se neprogramuje ani nezapisuje."};
         case Notice::DatabaseSchema:
             return {BoxKind::Error,
                     "V databázi chybí schéma, právo nebo řada:\r\n%1\r\nNic nebylo naprogramováno."};
