@@ -1,8 +1,10 @@
 #include "app/Unit1.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "app/message_boxes.h"
@@ -10,6 +12,7 @@
 #include "ftdi/chip_id.h"
 #include "ftdi/ftd2xxEx.h"
 #include "platform/code_page.h"
+#include "platform/host_name.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/settings_lock.h"
@@ -25,6 +28,7 @@
 #include "rules/serial_number.h"
 #include "rules/settings_encoding.h"
 #include "rules/settings_rules.h"
+#include "rules/shared_series.h"
 
 namespace kalvane {
 
@@ -63,6 +67,42 @@ std::optional<std::string> ReadStoredSerial(const platform::ProfileReader& ini) 
 // Room for a log line besides its serial: the regional date and time, the
 // chip ID and the line end take well under this.
 constexpr std::size_t kLogLineRoom = 128;
+
+// The box for what the factory database did not do.
+Message SeriesFailureMessage(const SeriesFailure& failure) {
+    const std::vector<std::string> text{Display(failure.text)};
+    switch (failure.kind) {
+        case SeriesFailure::Kind::Refused:
+            return Message{Notice::DatabaseSettingsRefused, text};
+        case SeriesFailure::Kind::Schema:
+            return Message{Notice::DatabaseSchema, text};
+        case SeriesFailure::Kind::Rejected:
+            return Message{Notice::DatabaseRejected, text};
+        case SeriesFailure::Kind::Spool:
+            return Message{Notice::SpoolStuck, text};
+        case SeriesFailure::Kind::Unreachable:
+            break;
+    }
+    return Message{Notice::DatabaseUnreachable, text};
+}
+
+// The USB location of the device open under `handle` as the record keeps
+// it ("0x21"); empty when the device-info list does not show it.
+std::string DeviceLocation(FT_HANDLE handle) {
+    for (const FT_DEVICE_LIST_INFO_NODE& node : AttachedDevices()) {
+        if (handle == nullptr || node.ftHandle != handle) continue;
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(node.LocId));
+        return text;
+    }
+    return std::string();
+}
+
+// The chip ID of a log line's chip-ID field, without its separator.
+std::string ChipIdOfField(const std::string& logField) {
+    const std::size_t start = logField.find_first_not_of('\t');
+    return start == std::string::npos ? std::string() : logField.substr(start);
+}
 
 }  // namespace
 
@@ -133,11 +173,14 @@ bool TMainForm::FormClose() {
     // can be written by hand: the window cannot keep it once closed.
     if (!WritePendingLogLine())
         Notify(Notice::LogLineLostAtClose, {FLogFileName, Display(FPendingLine->line)});
+    std::string unkept;
+    if (!WritePendingRecord(unkept))
+        Notify(Notice::RecordLostAtClose, {FFactory->SpoolFile(), Display(FFactory->PendingLine())});
     // Without serial numbers the stored counter is left as it is; without a
     // settings file ever read there is nothing this window may store.
     if (FNoSerialNumber || !FSettingsRead) return true;
     const std::string serial = StoredSerialText();
-    if (HasControlCharacter(serial)) {
+    if (!FFactory && HasControlCharacter(serial)) {
         Notify(Notice::ControlCharacter);
         return false;
     }
@@ -145,7 +188,7 @@ bool TMainForm::FormClose() {
     {
         const platform::SettingsLock lock(FIniFileName);
         if (lock.Held())
-            refusal = StoreCounterUnderLock(serial);
+            refusal = FFactory ? MoveSeriesUnderLock() : StoreCounterUnderLock(serial);
         else if (lock.Busy())
             refusal = Message{Notice::SettingsBusy, {}};
         else
@@ -172,6 +215,20 @@ std::optional<Message> TMainForm::StoreCounterUnderLock(const std::string& seria
         return Message{Notice::CounterLowerAtClose, {Display(serial), Display(*inFile)}};
     SaveNextSerial(serial);
     FStoredSerial = serial;
+    return std::nullopt;
+}
+
+std::optional<Message> TMainForm::MoveSeriesUnderLock() {
+    // With the factory database the settings file keeps no counter. A number
+    // set ahead of the series (typed, or taken from a board by "ReadInfo()")
+    // moves it forward; none moves a shared series back at close.
+    const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
+    if (request.kind != SeriesRequest::Kind::MoveTo) return std::nullopt;
+    const FactorySeries::Moved moved = FFactory->Move(request.number, false);
+    if (moved.failure) return SeriesFailureMessage(*moved.failure);
+    if (moved.backward)
+        return Message{Notice::CounterLowerAtClose,
+                       {Display(StoredSerialText()), Display(FStoredSerial.value_or(""))}};
     return std::nullopt;
 }
 
@@ -211,7 +268,10 @@ void TMainForm::LoadSettings() {
     std::vector<Message> messages;
     {
         std::optional<platform::SettingsLock> lock;
-        if (platform::PathExists(FIniFileName + ".lock")) lock.emplace(FIniFileName);
+        // A spool to replay is written under the lock by its fronts.
+        if (platform::PathExists(FIniFileName + ".lock") ||
+            platform::PathExists(FactorySeries::SpoolPathOf(FIniFileName)))
+            lock.emplace(FIniFileName);
         messages = ReadSettings();
     }
     for (const Message& message : messages) Notify(message);
@@ -227,7 +287,11 @@ std::optional<Message> TMainForm::UnusableSettings(const platform::ProfileReader
             if (FSettingsSeen) return Message{Notice::SettingsLost, {FIniFileName, "soubor zmizel"}};
             return std::nullopt;
         case platform::ProfileSource::Read:
-            if (FStoredSerial && !ReadStoredSerial(ini))
+            // A line on the factory database never falls back to a counter of
+            // its own: the section going away is a lost setting.
+            if (FFactory && !ReadDatabaseSection(ini, FPrefix, std::string()).present)
+                return Message{Notice::SettingsLost, {FIniFileName, "chybí v něm sekce [Database]"}};
+            if (!FFactory && FStoredSerial && !ReadStoredSerial(ini))
                 return Message{Notice::SettingsLost, {FIniFileName, "chybí v něm klíč SN nebo je prázdný"}};
             return std::nullopt;
     }
@@ -255,19 +319,53 @@ std::vector<Message> TMainForm::ReadSettings() {
     ApplyOptionList(ini.ReadString(settings::kUsbSection, settings::kSpecialOptionsKey, ""), messages);
     FLogFileName = ini.ReadString(settings::kSerialSection, settings::kLogFileKey, "");
     if (!FLogFileName.empty()) FLogFileName = platform::FullPath(Display(FLogFileName));
-    RefreshSerialDisplay(ReadStoredSerial(ini), messages);
     // FTDI's Linux library lists a device with the product's own IDs only
     // when told; without this, a programmed device vanishes once re-plugged.
     IncludeVidPid(FVendorId, FProductId);
-    // A line whose series lives in the factory database shares it with
-    // other stations: a counter of this file would repeat their serials.
-    // Such settings count as unusable, so "SaveInfo()" and the store at
-    // close leave everything alone.
-    if (ReadDatabaseSection(ini, FPrefix, std::string()).present) {
+    // A section that cannot be used blocks "SaveInfo()" and the store at
+    // close: a counter of this file would repeat the other stations' serials.
+    if (std::optional<Message> refusal = UseDatabaseSection(ini)) {
         FSettingsRead = false;
-        messages.push_back(Message{Notice::DatabaseNotUsed, {}});
+        messages.push_back(*refusal);
     }
+    RefreshSerialDisplay(FFactory ? SeriesNextSerial(messages) : ReadStoredSerial(ini), messages);
     return messages;
+}
+
+std::optional<Message> TMainForm::UseDatabaseSection(const platform::ProfileReader& ini) {
+    const DatabaseSection section =
+        ReadDatabaseSection(ini, FPrefix, platform::Utf8ToCp1250(platform::HostName()));
+    if (!section.present || !FactorySeries::Available() || !section.settings) FFactory.reset();
+    if (!section.present) return std::nullopt;
+    if (!FactorySeries::Available()) return Message{Notice::DatabaseNotUsed, {}};
+    if (!section.settings) return Message{Notice::DatabaseSettingsRefused, {Display(section.error)}};
+    // The connection stays while the section names the same series.
+    const DatabaseSettings& wanted = *section.settings;
+    if (!FFactory || FFactory->Settings().connection != wanted.connection ||
+        FFactory->Settings().series != wanted.series || FFactory->Settings().station != wanted.station)
+        FFactory = FactorySeries::Make(wanted, FIniFileName);
+    return std::nullopt;
+}
+
+std::optional<Message> TMainForm::OpenSeries() {
+    const FactorySeries::Standing standing = FFactory->Open();
+    if (standing.failure) return SeriesFailureMessage(*standing.failure);
+    // The series forms its serials from its own prefix: one that differs
+    // from the settings' would put serials of another series on the boards.
+    if (standing.prefix != FPrefix)
+        return Message{Notice::SeriesPrefixDiffers,
+                       {Display(FFactory->Settings().series), Display(standing.prefix), Display(FPrefix)}};
+    FStoredSerial = SeriesSerial(standing.prefix, standing.nextNumber);
+    return std::nullopt;
+}
+
+std::optional<std::string> TMainForm::SeriesNextSerial(std::vector<Message>& messages) {
+    // The box always shows the series as the database has it now; until the
+    // database answers it shows none.
+    SetCounterText("");
+    FStoredSerial.reset();
+    if (std::optional<Message> failure = OpenSeries()) messages.push_back(*failure);
+    return FStoredSerial;
 }
 
 void TMainForm::ApplyOptionList(const std::string& optionList, std::vector<Message>& messages) {
@@ -311,7 +409,11 @@ void TMainForm::RefreshSerialDisplay(const std::optional<std::string>& stored,
     // The counter comes from the file only into an empty box; the window
     // then remembers the value it started from.
     if (CounterText().empty()) {
-        if (std::optional<Message> wrong = ShowSerialNumber(next)) messages.push_back(*wrong);
+        // A series that could not be read (its database unreachable) leaves
+        // the box empty: its failure has said so.
+        if (stored || !FFactory) {
+            if (std::optional<Message> wrong = ShowSerialNumber(next)) messages.push_back(*wrong);
+        }
         FStoredSerial = stored;
     }
     if (FNoSerialNumber) {
@@ -420,8 +522,17 @@ void TMainForm::Button1Click() {
     // Taking an older board's serial back is a rework of that board: its own
     // serial may go onto it again, and the stored counter stays.
     FReworkSerial.clear();
+    FSeriesBackConfirmed = false;
     if (!FNoSerialNumber && FStoredSerial && SerialIsBelow(FPrefix, serial, *FStoredSerial)) {
-        Notify(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
+        // A series shared with other stations goes back only on the
+        // operator's word (a command line never gives it); without it the
+        // box keeps the series' next number.
+        if (FFactory && !(FSeriesBackConfirmed =
+                              FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)}))) {
+            (void)ShowSerialNumber(*FStoredSerial);
+            return;
+        }
+        if (!FFactory) Notify(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
         FReworkSerial = serial;
     }
     if (std::optional<Message> wrong = ShowSerialNumber(serial)) Notify(*wrong);
@@ -493,11 +604,17 @@ bool TMainForm::BoardMayTake(OpenedDevice& device, const std::string& serial) {
         Notify(Notice::BoardInSeries, {Display(onBoard)});
         return false;
     }
+    const bool lower = SerialIsBelow(FPrefix, serial, *FStoredSerial);
     // A lower serial on any other board repeats a serial: only on the
     // operator's explicit word (a command line never gives it).
-    if (SerialIsBelow(FPrefix, serial, *FStoredSerial) && !carriesIt)
-        return FBoxes.Ask(Notice::LowerSerial, {Display(serial), Display(*FStoredSerial)});
-    return true;
+    if (!FFactory)
+        return !lower || carriesIt ||
+               FBoxes.Ask(Notice::LowerSerial, {Display(serial), Display(*FStoredSerial)});
+    // A shared series goes back only on the operator's word; its database
+    // refuses a used serial whatever the answer.
+    if (lower && !FSeriesBackConfirmed)
+        FSeriesBackConfirmed = FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)});
+    return !lower || FSeriesBackConfirmed;
 }
 
 bool TMainForm::OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial) {
@@ -538,7 +655,8 @@ TMainForm::ClickOutcome TMainForm::ProgramWithSettingsLocked(OpenedDevice& devic
 
 std::optional<Message> TMainForm::CounterCheckUnderLock(const platform::ProfileReader& ini) {
     if (std::optional<Message> unusable = UnusableSettings(ini)) return unusable;
-    if (FNoSerialNumber) return std::nullopt;
+    // With the factory database the file holds no counter to check.
+    if (FNoSerialNumber || FFactory) return std::nullopt;
     const std::optional<std::string> inFile = ReadStoredSerial(ini);
     if (inFile != FStoredSerial) {
         // A counter that went back in the file (restored, edited) is not
@@ -590,22 +708,62 @@ TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const 
     return outcome;
 }
 
-TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const std::string& serial,
-                                                    platform::AppendFile* log, const std::string& chipIdText,
-                                                    const platform::SettingsLock& lock) {
+TMainForm::ReservedSerial TMainForm::ReserveSerial(const std::string& serial,
+                                                   const platform::SettingsLock& lock) {
+    // A lock file deleted or replaced meanwhile (a clean-up job) may have
+    // let another front take the lock: its counter is not this one's.
+    if (!lock.StillNamed()) return {std::nullopt, Message{Notice::SettingsLockLost, {FIniFileName}}};
+    if (FFactory && !FNoSerialNumber) return ReserveInSeries(serial);
     // The next serial reaches the settings file before this one reaches the
     // device: however the program ends from here on, its next start never
     // programs this serial again. A store that fails raises its error, with
     // the device untouched.
-    // A lock file deleted or replaced meanwhile (a clean-up job) may have
-    // let another front take the lock: its counter is not this one's.
-    if (!lock.StillNamed()) return Refused(Message{Notice::SettingsLockLost, {FIniFileName}});
-    if (!ReserveNextSerial(serial)) return Refused(Message{Notice::CounterExhausted, {}});
+    if (!ReserveNextSerial(serial)) return {std::nullopt, Message{Notice::CounterExhausted, {}}};
     // Checked again after the store: another front that took the lock on a
     // new lock file before this store read the counter this click stored
     // over; the serial is then used up, never programmed twice.
-    if (!lock.StillNamed()) return Refused(Message{Notice::SettingsLockLost, {FIniFileName}});
-    // From here to the log line, a signal to end waits.
+    if (!lock.StillNamed()) return {std::nullopt, Message{Notice::SettingsLockLost, {FIniFileName}}};
+    return {serial, std::nullopt};
+}
+
+TMainForm::ReservedSerial TMainForm::ReserveInSeries(const std::string& boxSerial) {
+    // The box asks for a number only when the operator set it; otherwise
+    // the series' next serial is this click's, whichever station took the
+    // ones before. A question answered for the box holds for this click only.
+    const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
+    const bool backConfirmed = std::exchange(FSeriesBackConfirmed, false);
+    if (request.kind == SeriesRequest::Kind::NoNumber)
+        return {std::nullopt, Message{Notice::SeriesNoNumber, {Display(boxSerial)}}};
+    // The spool is replayed before anything else.
+    if (std::optional<Message> failure = OpenSeries()) return {std::nullopt, failure};
+    const std::optional<std::int64_t> asked =
+        request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
+    const FactorySeries::Reserved reserved = FFactory->Reserve(asked, backConfirmed);
+    if (reserved.failure) return {std::nullopt, SeriesFailureMessage(*reserved.failure)};
+    // Other stations took the series past the box meanwhile: the box is
+    // read again, as when another front moves the file's counter.
+    if (reserved.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
+    if (reserved.used) {
+        const FactorySeries::UsedRow& row = *reserved.used;
+        return {std::nullopt, Message{Notice::SerialUsed,
+                                      {Display(row.serial), Display(row.state), Display(row.station),
+                                       Display(row.reservedAt)}}};
+    }
+    // The series stands after the serial, unless that was a confirmed lower one.
+    if (!FStoredSerial || !SerialIsBelow(FPrefix, reserved.serial, *FStoredSerial))
+        FStoredSerial = FollowingSerial(FPrefix, reserved.serial);
+    return {reserved.serial, std::nullopt};
+}
+
+TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const std::string& boxSerial,
+                                                    platform::AppendFile* log, const std::string& chipIdText,
+                                                    const platform::SettingsLock& lock) {
+    // Where the record keeps the device, read before the device is written.
+    const std::string location = FFactory ? DeviceLocation(device.Handle()) : std::string();
+    const ReservedSerial reserved = ReserveSerial(boxSerial, lock);
+    if (!reserved.serial) return Refused(reserved.refusal, reserved.reloadCounter);
+    const std::string& serial = *reserved.serial;
+    // From here to the record, a signal to end waits.
     const platform::SignalHold held;
     std::string description = FDescription;
     std::string sent = serial;
@@ -618,16 +776,59 @@ TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const 
     FReworkSerial.clear();
     if (status != FT_OK) {
         const std::string name = FtStatusName(static_cast<std::int8_t>(status & 0xFF));
-        return ClickOutcome{
+        ClickOutcome failed{
             ClickOutcome::Kind::Failed, Message{Notice::ProgrammingFailed, {name}}, false, {}, {}};
+        // Its serial is used up: the database's row says so.
+        if (FFactory && !FNoSerialNumber) {
+            if (auto unrecorded = RecordInSeries(serial, false, "", ""))
+                failed.recordErrors.push_back(*unrecorded);
+        }
+        return failed;
     }
+    return RecordProgrammed(serial, log, chipIdText, location);
+}
+
+TMainForm::ClickOutcome TMainForm::RecordProgrammed(const std::string& serial, platform::AppendFile* log,
+                                                    const std::string& chipIdText,
+                                                    const std::string& location) {
     // The device's record comes right after its programming: the log line
-    // here, the counter stored by the reservation above.
+    // and the database's row here, the counter of the file stored before.
     FLastProgrammed = ProgrammedDevice{serial, chipIdText};
     FLastProgrammedChipId = chipIdText;
     ClickOutcome programmed{ClickOutcome::Kind::Programmed, {}, false, {}, {}};
-    if (log != nullptr) programmed.recordError = AppendLogLine(*log, serial, FormLogLine(serial, chipIdText));
+    if (log != nullptr) {
+        if (auto unlogged = AppendLogLine(*log, serial, FormLogLine(serial, chipIdText)))
+            programmed.recordErrors.push_back(*unlogged);
+    }
+    if (FFactory && !FNoSerialNumber) {
+        if (auto unrecorded = RecordInSeries(serial, true, chipIdText, location))
+            programmed.recordErrors.push_back(*unrecorded);
+    }
     return programmed;
+}
+
+std::optional<Message> TMainForm::RecordInSeries(const std::string& serial, bool programmed,
+                                                 const std::string& chipIdText, const std::string& location) {
+    const auto when = FClock();
+    const FactorySeries::Recorded recorded =
+        programmed ? FFactory->RecordProgrammed(serial, when, ChipIdOfField(chipIdText), location)
+                   : FFactory->RecordFailed(serial, when);
+    if (recorded.inDatabase) return std::nullopt;
+    if (recorded.spooled)
+        return Message{Notice::RecordSpooled,
+                       {Display(serial), FFactory->SpoolFile(), Display(recorded.why)}};
+    // The board is programmed: its record waits in the form, and nothing
+    // more is programmed until it is kept.
+    return Message{Notice::SpoolWriteFailed, {Display(serial), FFactory->SpoolFile(), recorded.systemText}};
+}
+
+bool TMainForm::WritePendingRecord(std::string& systemText) {
+    if (!FFactory || !FFactory->PendingSerial()) return true;
+    // The spool's fronts write and replay it under the settings lock.
+    const platform::SettingsLock lock(FIniFileName);
+    if (lock.Held()) return FFactory->WritePending(systemText);
+    systemText = lock.Busy() ? "zámek nastavení drží jiná stanice" : lock.SystemText();
+    return false;
 }
 
 void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome) {
@@ -637,13 +838,14 @@ void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome)
         ShowUserAreaSize(userAreaSize);
     }
     device.Close();
-    if (outcome.recordError) FBoxes.Beep();
-    if (outcome.recordError) Notify(*outcome.recordError);
+    if (!outcome.recordErrors.empty()) FBoxes.Beep();
+    for (const Message& unrecorded : outcome.recordErrors) Notify(unrecorded);
     if (outcome.message) Notify(*outcome.message);
     if (outcome.chipIdError) ReportEscapedError(*outcome.chipIdError);
     if (outcome.reloadCounter) SetCounterText("");
     // A programmed board whose record failed is never reported done.
-    if (outcome.kind == ClickOutcome::Kind::Programmed && !outcome.recordError) Notify(Notice::Programmed);
+    if (outcome.kind == ClickOutcome::Kind::Programmed && outcome.recordErrors.empty())
+        Notify(Notice::Programmed);
     // The settings are read again after a programming, and after another
     // front moved the counter; a refusal keeps what the window has.
     if (outcome.kind == ClickOutcome::Kind::Programmed || outcome.reloadCounter) LoadSettings();
@@ -655,6 +857,11 @@ void TMainForm::Button2Click() {
     if (!FDryRun && !WritePendingLogLine()) {
         Notify(Notice::LogLinePending,
                {Display(FPendingLine->serial), FLogFileName, FPendingLine->systemText});
+        return;
+    }
+    std::string unkept;
+    if (!FDryRun && !WritePendingRecord(unkept)) {
+        Notify(Notice::RecordPending, {Display(*FFactory->PendingSerial()), FFactory->SpoolFile(), unkept});
         return;
     }
     if (AttachedDeviceCount() != 1) {

@@ -14,10 +14,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/factory_series.h"
 #include "app/form_controls.h"
 #include "app/notices.h"
 #include "rules/programming_record.h"
@@ -112,11 +114,17 @@ private:
         std::optional<Message> message;  // the refusal or failure; nullopt: refused without a box
         bool reloadCounter = false;      // another front moved the stored counter
         std::optional<std::string> chipIdError;
-        std::optional<Message> recordError;  // programmed, but its log line failed
+        std::vector<Message> recordErrors;  // its log line or its database record failed
     };
     static ClickOutcome Refused(std::optional<Message> message, bool reloadCounter = false) {
         return ClickOutcome{ClickOutcome::Kind::Refused, std::move(message), reloadCounter, {}, {}};
     }
+    // The serial a click may program, durably reserved; or why not.
+    struct ReservedSerial {
+        std::optional<std::string> serial;
+        std::optional<Message> refusal;
+        bool reloadCounter = false;
+    };
     // A log line that failed after its device was programmed, kept until it
     // is written.
     struct PendingLine {
@@ -130,6 +138,9 @@ private:
     // Stores the counter; false when the window must stay open.
     bool FormClose();
     std::optional<Message> StoreCounterUnderLock(const std::string& serial);
+    // With the factory database: moves the series forward to the box's
+    // number, when the operator set one; the refusal if it cannot.
+    std::optional<Message> MoveSeriesUnderLock();
 
     // Event handlers of the two buttons, each run through the error report
     // of RunHandler.
@@ -162,12 +173,24 @@ private:
     // Once at start-up: warns when texts of the settings file were saved as
     // UTF-8, not in the file's code page 1250.
     void WarnOfUtf8Settings();
+    // Takes the settings' [Database] section: a series in the factory
+    // database (FFactory), or none; the refusal of a section that cannot be
+    // used (incomplete, or a build without the database).
+    std::optional<Message> UseDatabaseSection(const platform::ProfileReader& ini);
+    // Connects to the series (the spool replayed first), checks its prefix
+    // and takes its next serial as the stored counter; the refusal if not.
+    std::optional<Message> OpenSeries();
+    // The series' next serial for the counter box; a failure joins `messages`.
+    std::optional<std::string> SeriesNextSerial(std::vector<Message>& messages);
     // Fills the counter box (only when empty) and the labels from the stored
     // SN; a message it gives joins `messages`.
     void RefreshSerialDisplay(const std::optional<std::string>& stored, std::vector<Message>& messages);
 
     // The steps of "SaveInfo()", in their order.
     bool WritePendingLogLine();
+    // Keeps a database record that neither the database nor the spool took
+    // at its click; false while it cannot, `systemText` saying why.
+    bool WritePendingRecord(std::string& systemText);
     std::optional<std::string> SerialToProgram();
     bool BoardMayTake(OpenedDevice& device, const std::string& serial);
     bool OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial);
@@ -177,8 +200,19 @@ private:
     ClickOutcome ProgramUnderLock(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
                                   const platform::SettingsLock* lock);
     std::optional<Message> CounterCheckUnderLock(const platform::ProfileReader& ini);
+    // The serial this click programs, reserved before the device is touched:
+    // in the settings file (the next one stored), or in the factory database.
+    ReservedSerial ReserveSerial(const std::string& serial, const platform::SettingsLock& lock);
+    ReservedSerial ReserveInSeries(const std::string& boxSerial);
     ClickOutcome ProgramAndRecord(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
                                   const std::string& chipIdText, const platform::SettingsLock& lock);
+    // The record of a programmed device: its log line and its database row.
+    ClickOutcome RecordProgrammed(const std::string& serial, platform::AppendFile* log,
+                                  const std::string& chipIdText, const std::string& location);
+    // Records the click's outcome in the factory database (or its spool);
+    // the message when it is not there yet.
+    std::optional<Message> RecordInSeries(const std::string& serial, bool programmed,
+                                          const std::string& chipIdText, const std::string& location);
     void ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome);
 
     // The counter as the settings file stores it: uncut, so that a counter
@@ -253,6 +287,11 @@ private:
     // without serial numbers.
     std::string FLastProgrammedChipId;
     std::optional<PendingLine> FPendingLine;
+    // The series in the factory database, with [Database]; null without.
+    std::unique_ptr<FactorySeries> FFactory;
+    // The operator confirmed moving the shared series back to the box's
+    // number ("ReadInfo()" or the click's question); for the next click only.
+    bool FSeriesBackConfirmed = false;
     bool FDryRun = false;
     bool FAllowLowerCounter = false;
     std::optional<std::string> FDryRunSerial;

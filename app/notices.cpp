@@ -42,9 +42,46 @@ NoticeEntry EntryOf(Notice notice) {
                     "Platí dosavadní nastavení a nic se neprogramuje, dokud se soubor nevrátí."};
         case Notice::DatabaseNotUsed:
             return {BoxKind::Error,
-                    "Soubor nastavení má sekci [Database], kterou toto sestavení programu nepodporuje "
-                    "(počítadlo a záznam v databázi).\r\nNic nebude naprogramováno; počítadlo se do souboru "
+                    "Soubor nastavení má sekci [Database] (počítadlo a záznam v databázi), kterou umí jen "
+                    "linuxové sestavení programu.\r\nNic nebude naprogramováno; počítadlo se do souboru "
                     "neukládá."};
+        case Notice::DatabaseSettingsRefused:
+            return {BoxKind::Error,
+                    "Sekci [Database] souboru nastavení nelze použít:\r\n%1\r\n"
+                    "Heslo patří do ~/.pgpass, do souboru PGPASSFILE nebo do souboru služby "
+                    "(nebo použijte klientský certifikát). Nic nebude naprogramováno."};
+        case Notice::DatabaseUnreachable:
+            return {BoxKind::Error,
+                    "Databáze sériových čísel není dostupná:\r\n%1\r\n"
+                    "Dokud nebude, nic dalšího se neprogramuje ani nezapisuje."};
+        case Notice::DatabaseSchema:
+            return {BoxKind::Error,
+                    "V databázi chybí schéma, právo nebo řada:\r\n%1\r\nNic nebylo naprogramováno."};
+        case Notice::DatabaseRejected:
+            return {BoxKind::Error, "Databáze odmítla rezervaci:\r\n%1\r\nNic nebylo naprogramováno."};
+        case Notice::SeriesPrefixDiffers:
+            return {BoxKind::Error,
+                    "Řada %1 má v databázi prefix \"%2\", soubor nastavení \"%3\".\r\n"
+                    "Nic nebylo naprogramováno."};
+        case Notice::SpoolStuck:
+            return {BoxKind::Error,
+                    "Čekající záznamy naprogramovaných zařízení nelze zapsat do databáze:\r\n%1\r\n"
+                    "Nic dalšího se neprogramuje, dokud je někdo nezkontroluje."};
+        case Notice::SerialUsed:
+            return {BoxKind::Error,
+                    "Sériové číslo %1 už je v databázi (%2, stanice %3, %4).\r\n"
+                    "Nic nebylo naprogramováno; zadejte jiné počítadlo."};
+        case Notice::SeriesBack:
+            return {BoxKind::Question,
+                    "Sériové číslo \"%1\" je nižší než další číslo řady v databázi \"%2\".\r\n"
+                    "Vrátit řadu všech stanic zpět? Čísla, která už v databázi jsou, se znovu nepřidělí."};
+        case Notice::SeriesNoNumber:
+            return {BoxKind::Error,
+                    "Počítadlo sériového čísla \"%1\" není číslo.\r\nNic nebylo naprogramováno."};
+        case Notice::RecordPending:
+            return {BoxKind::Error,
+                    "Záznam naprogramovaného zařízení %1 stále chybí v databázi i ve frontě %2:\r\n%3\r\n"
+                    "Nic dalšího se neprogramuje, dokud se nezapíše."};
         case Notice::SettingsBusy:
             return {BoxKind::Error, "Nastavení právě používá jiná stanice.\r\nZkuste to znovu."};
         case Notice::SettingsLockFailed:
@@ -87,6 +124,14 @@ NoticeEntry EntryOf(Notice notice) {
                     "Nic dalšího se neprogramuje, dokud se nezapíše."};
         case Notice::LogWriteFailed:
             return {BoxKind::Error, "Chyba při zápisu do logifle %1\r\n%2"};
+        case Notice::RecordSpooled:
+            return {BoxKind::Warning,
+                    "Zařízení %1 je naprogramováno, ale databáze jeho záznam nepřijala:\r\n%3\r\n"
+                    "Záznam čeká ve frontě %2 a zapíše se, až bude databáze dostupná."};
+        case Notice::SpoolWriteFailed:
+            return {BoxKind::Error,
+                    "Zařízení %1 je naprogramováno, ale jeho záznam nelze zapsat do databáze ani do fronty "
+                    "%2:\r\n%3"};
         case Notice::OlderSerial:
             return {BoxKind::Warning,
                     "Zařízení má sériové číslo \"%1\", nižší než další uložené číslo \"%2\".\r\n"
@@ -105,6 +150,10 @@ NoticeEntry EntryOf(Notice notice) {
             return {BoxKind::Error,
                     "Do logfile %1 se nepodařilo zapsat řádek naprogramovaného zařízení:\r\n%2\r\n"
                     "Zapište ho do logu ručně."};
+        case Notice::RecordLostAtClose:
+            return {BoxKind::Error,
+                    "Do fronty %1 se nepodařilo zapsat záznam naprogramovaného zařízení:\r\n%2\r\n"
+                    "Zapište ho do databáze ručně."};
         case Notice::SettingsPathMissing:
             return {BoxKind::Error,
                     "Za parametrem -I chybí soubor nastavení.\r\nProgram nic nenačte ani neuloží a skončí."};

@@ -20,11 +20,21 @@ enum class Notice {
     SerialCut,
     CounterExhausted,
     ControlCharacter,
-    LogOpenFailed,       // %1 the log, %2 the system's text
-    LogSpaceFailed,      // %1 the log, %2 the system's text
-    SettingsUnreadable,  // %1 the settings file, %2 the system's text
-    SettingsLost,        // %1 the settings file, %2 what is missing
-    DatabaseNotUsed,     // a [Database] section: no front takes its counter from it yet
+    LogOpenFailed,            // %1 the log, %2 the system's text
+    LogSpaceFailed,           // %1 the log, %2 the system's text
+    SettingsUnreadable,       // %1 the settings file, %2 the system's text
+    SettingsLost,             // %1 the settings file, %2 what is missing
+    DatabaseNotUsed,          // a [Database] section in a build without the database (Windows)
+    DatabaseSettingsRefused,  // %1 why: the section is incomplete, or its Connection holds a secret
+    DatabaseUnreachable,      // %1 the server's or libpq's text
+    DatabaseSchema,           // %1 the server's text: schema, right or series missing
+    DatabaseRejected,         // %1 the server's text
+    SeriesPrefixDiffers,      // %1 the series, %2 its prefix, %3 the settings' prefix
+    SpoolStuck,               // %1 the server's or the spool's text
+    SerialUsed,               // %1 the serial, %2 its state, %3 its station, %4 its reservation time
+    SeriesBack,               // question: %1 the serial, %2 the series' next serial
+    SeriesNoNumber,           // %1 the serial the box forms
+    RecordPending,            // %1 the serial, %2 the spool, %3 the system's text
     SettingsBusy,
     SettingsLockFailed,  // %1 the settings file, %2 the system's text
     SettingsLockLost,    // %1 the settings file
@@ -37,7 +47,9 @@ enum class Notice {
     DeviceChanged,
     LogLinePending,  // %1 the serial, %2 the log, %3 the system's text
     // After programming.
-    LogWriteFailed,  // %1 the log, %2 the system's text
+    LogWriteFailed,    // %1 the log, %2 the system's text
+    RecordSpooled,     // %1 the serial, %2 the spool, %3 why the database did not take it
+    SpoolWriteFailed,  // %1 the serial, %2 the spool, %3 the system's text
     // "ReadInfo()".
     OlderSerial,  // %1 the board's serial, %2 the stored SN
     WrongPrefix,  // %1 the serial, %2 the prefix
@@ -45,6 +57,7 @@ enum class Notice {
     CounterMovedAtClose,  // %1 the file's SN, %2 this window's
     CounterLowerAtClose,  // %1 this window's, %2 the file's SN
     LogLineLostAtClose,   // %1 the log, %2 the line
+    RecordLostAtClose,    // %1 the spool, %2 the record's line
     // Start-up.
     SettingsPathMissing,
     UnknownOption,  // %1 the option

@@ -23,20 +23,14 @@ DbError NoSeries(const std::string& series) {
 
 }  // namespace
 
-ReserveOutcome Reserve(Session& session, const std::string& series, const std::string& station) {
+namespace {
+
+// The reservation of `number` of the series (locked, standing at `next`
+// with `prefix`) inside the open transaction; the series moves to
+// number + 1 unless it stands beyond that. Ends the transaction.
+ReserveOutcome ReserveLocked(Session& session, const std::string& series, const std::string& station,
+                             const std::string& prefix, std::int64_t number, std::int64_t next) {
     ReserveOutcome outcome;
-    // A station that hangs holding the series' row must not stop the line
-    // for long: the others give up after 5 s.
-    if ((outcome.error = session.RunScript("BEGIN; SET LOCAL lock_timeout = '5s'"))) return outcome;
-    Rows found =
-        session.Run("SELECT prefix, next_number FROM kalvane.series WHERE name = $1 FOR UPDATE", {series});
-    if (found.error || found.rows.empty()) {
-        outcome.error = found.error ? found.error : NoSeries(series);
-        RollBack(session);
-        return outcome;
-    }
-    const std::string prefix = found.rows[0][0].value_or("");
-    const std::int64_t number = NumberOf(found.rows[0][1]);
     const FullSerial serial = FormFullSerial(prefix, std::to_string(number));
     if (serial.tooLong || HasControlCharacter(serial.text)) {
         outcome.error = {DbError::Kind::Rejected,
@@ -61,9 +55,10 @@ ReserveOutcome Reserve(Session& session, const std::string& series, const std::s
         RollBack(session);
         return outcome;
     }
-    Rows moved = inserted.error ? std::move(inserted)
-                                : session.Run("UPDATE kalvane.series SET next_number = $2 WHERE name = $1",
-                                              {series, std::to_string(number + 1)});
+    Rows moved = inserted.error || number < next
+                     ? std::move(inserted)
+                     : session.Run("UPDATE kalvane.series SET next_number = $2 WHERE name = $1",
+                                   {series, std::to_string(number + 1)});
     if (moved.error) {
         outcome.error = moved.error;
         RollBack(session);
@@ -72,6 +67,42 @@ ReserveOutcome Reserve(Session& session, const std::string& series, const std::s
     if ((outcome.error = session.RunScript("COMMIT"))) return outcome;
     outcome.reserved = Reservation{serial.text, number};
     return outcome;
+}
+
+// Reserve and ReserveNumber: `asked` the number asked for, nullopt for the
+// series' next.
+ReserveOutcome ReserveIn(Session& session, const std::string& series, const std::string& station,
+                         std::optional<std::int64_t> asked, bool backwardConfirmed) {
+    ReserveOutcome outcome;
+    // A station that hangs holding the series' row must not stop the line
+    // for long: the others give up after 5 s.
+    if ((outcome.error = session.RunScript("BEGIN; SET LOCAL lock_timeout = '5s'"))) return outcome;
+    Rows found =
+        session.Run("SELECT prefix, next_number FROM kalvane.series WHERE name = $1 FOR UPDATE", {series});
+    if (found.error || found.rows.empty()) {
+        outcome.error = found.error ? found.error : NoSeries(series);
+        RollBack(session);
+        return outcome;
+    }
+    const std::int64_t next = NumberOf(found.rows[0][1]);
+    const std::int64_t number = asked.value_or(next);
+    if (number < next && !backwardConfirmed) {
+        outcome.backward = true;
+        RollBack(session);
+        return outcome;
+    }
+    return ReserveLocked(session, series, station, found.rows[0][0].value_or(""), number, next);
+}
+
+}  // namespace
+
+ReserveOutcome Reserve(Session& session, const std::string& series, const std::string& station) {
+    return ReserveIn(session, series, station, std::nullopt, false);
+}
+
+ReserveOutcome ReserveNumber(Session& session, const std::string& series, const std::string& station,
+                             std::int64_t number, bool backwardConfirmed) {
+    return ReserveIn(session, series, station, number, backwardConfirmed);
 }
 
 namespace {

@@ -33,10 +33,12 @@ struct Reservation {
     std::int64_t number = 0;  // the number taken; the series stands at number + 1
 };
 
-// One of three outcomes: reserved, used (nothing changed), or error.
+// One of four outcomes: reserved, used (nothing changed), backward
+// (ReserveNumber: nothing changed), or error.
 struct ReserveOutcome {
     std::optional<Reservation> reserved;
     std::optional<UsedSerial> used;
+    bool backward = false;
     DbError error;
 };
 
@@ -52,6 +54,15 @@ struct ReserveOutcome {
 //   server went away, also during the commit, after which the row may
 //   stand as reserved and unused, a gap but never a second device).
 ReserveOutcome Reserve(Session& session, const std::string& series, const std::string& station);
+
+// The same for the serial of `number` rather than the series' next (an
+// operator set the counter, or took it from a board). A number at or
+// beyond the series' next moves the series to number + 1. One below it is
+// refused as backward, nothing changed, unless `backwardConfirmed`; then
+// that one serial is reserved (when it has no row) and the series stays
+// where it stands: no reservation moves a series back.
+ReserveOutcome ReserveNumber(Session& session, const std::string& series, const std::string& station,
+                             std::int64_t number, bool backwardConfirmed);
 
 // Records that `serial` was programmed at `programmedAt` (UtcTimeText),
 // with the chip ID and USB location (empty: none). A row already

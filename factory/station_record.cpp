@@ -19,12 +19,14 @@ DbError StationRecord::Open() {
     return ReplaySpool(*session_, spoolPath_).error;
 }
 
-ReserveOutcome StationRecord::Reserve() {
+ReserveOutcome StationRecord::Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) {
     if (!session_) {
         ReserveOutcome outcome;
         outcome.error = Open();
         if (outcome.error) return outcome;
     }
+    if (number)
+        return ReserveNumber(*session_, settings_.series, settings_.station, *number, backwardConfirmed);
     return factory::Reserve(*session_, settings_.series, settings_.station);
 }
 
@@ -35,6 +37,15 @@ SeriesRead StationRecord::Series() {
         if (read.error) return read;
     }
     return ReadSeries(*session_, settings_.series);
+}
+
+MoveOutcome StationRecord::MoveSeries(std::int64_t number, bool backwardConfirmed) {
+    if (!session_) {
+        MoveOutcome outcome;
+        outcome.error = Open();
+        if (outcome.error) return outcome;
+    }
+    return factory::MoveSeries(*session_, settings_.series, number, backwardConfirmed);
 }
 
 StationRecord::Recorded StationRecord::RecordProgrammed(const std::string& serial,

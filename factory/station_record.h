@@ -13,7 +13,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "factory/record_spool.h"
@@ -38,10 +40,14 @@ public:
     // that a person must look at, and stays as it is).
     DbError Open();
 
-    // Reserve(session, series, station) on the open connection.
-    ReserveOutcome Reserve();
+    // Reserve(session, series, station) on the open connection; with
+    // `number`, ReserveNumber.
+    ReserveOutcome Reserve(std::optional<std::int64_t> number = std::nullopt, bool backwardConfirmed = false);
     // The series' prefix and next number.
     SeriesRead Series();
+    // MoveSeries(session, series, number, backwardConfirmed) on the open
+    // connection.
+    MoveOutcome MoveSeries(std::int64_t number, bool backwardConfirmed);
 
     // Where a record went.
     struct Recorded {

@@ -44,6 +44,32 @@ Entry EntryOf(Notice notice) {
             return {"E_SETTINGS_LOST", kExitSetup};
         case Notice::DatabaseNotUsed:
             return {"E_DATABASE_NOT_USED", kExitSetup};
+        case Notice::DatabaseSettingsRefused:
+            return {"E_DATABASE_SETTINGS", kExitSetup};
+        case Notice::DatabaseUnreachable:
+            return {"E_DATABASE_UNREACHABLE", kExitDatabase};
+        case Notice::DatabaseSchema:
+            return {"E_DATABASE_SCHEMA", kExitSchema};
+        case Notice::DatabaseRejected:
+            return {"E_DATABASE_REJECTED", kExitRefused};
+        case Notice::SeriesPrefixDiffers:
+            return {"E_SERIES_PREFIX", kExitSchema};
+        case Notice::SpoolStuck:
+            return {"E_SPOOL_STUCK", kExitUnrecorded};
+        case Notice::SerialUsed:
+            return {"E_SERIAL_USED", kExitRefused};
+        case Notice::SeriesBack:
+            return {"E_SERIES_BACK", kExitRefused};
+        case Notice::SeriesNoNumber:
+            return {"E_SERIES_NO_NUMBER", kExitRefused};
+        case Notice::RecordPending:
+            return {"E_RECORD_PENDING", kExitUnrecorded};
+        case Notice::RecordSpooled:
+            return {"E_RECORD_SPOOLED", kExitUnrecorded};
+        case Notice::SpoolWriteFailed:
+            return {"E_SPOOL_WRITE", kExitUnrecorded};
+        case Notice::RecordLostAtClose:
+            return {"E_RECORD_LOST", kExitUnrecorded};
         case Notice::SettingsBusy:
             return {"E_SETTINGS_LOCKED", kExitBusy};
         case Notice::SettingsLockFailed:

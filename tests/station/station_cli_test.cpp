@@ -235,10 +235,19 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
     }
 }
 
-// Until the fronts take their counter from the factory database, a line
-// set up for it programs nothing from the file's own counter.
-TEST_F(StationTest, DatabaseSectionIsRefusedBeforeAnythingIsWritten) {
-    WriteSettings(std::string(kSettings) + "[Database]\r\nConnection=service=kalvane\r\n");
+// A line set up for the factory database never programs from the file's
+// own counter: where the build has no database (Windows) the section is
+// refused; where the database cannot be reached, so is the click. Either
+// way nothing is written.
+TEST_F(StationTest, DatabaseSectionWithoutADatabaseWritesNothing) {
+#ifdef KALVANE_WITH_DATABASE
+    const char* code = "E_DATABASE_UNREACHABLE";
+    const int exitCode = 9;
+#else
+    const char* code = "E_DATABASE_NOT_USED";
+    const int exitCode = 2;
+#endif
+    WriteSettings(std::string(kSettings) + "[Database]\r\nConnection=host=/nonexistent-kalvane dbname=k\r\n");
     Attach();
     const std::string before = DeviceSerial();
     // The settings are read under their lock, whose empty file the reading
@@ -247,8 +256,8 @@ TEST_F(StationTest, DatabaseSectionIsRefusedBeforeAnythingIsWritten) {
     const std::map<std::string, std::string> files = Snapshot();
     for (const char* command : {"program -I kalvane.ini", "read -I kalvane.ini"}) {
         const StationRun run = RunStation(command);
-        EXPECT_EQ(run.exitCode, 2) << command << "\n" << run.out << run.err;
-        EXPECT_NE(run.err.find("E_DATABASE_NOT_USED"), std::string::npos) << run.err;
+        EXPECT_EQ(run.exitCode, exitCode) << command << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find(code), std::string::npos) << run.err;
         EXPECT_EQ(Snapshot(), files) << command;
     }
     EXPECT_EQ(DeviceSerial(), before);

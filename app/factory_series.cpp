@@ -1,0 +1,153 @@
+// FactorySeries over the factory database layer (factory/station_record.h).
+#include "app/factory_series.h"
+
+#include <utility>
+
+#include "factory/record_spool.h"
+#include "factory/station_record.h"
+
+namespace kalvane {
+
+namespace {
+
+SeriesFailure FailureOf(const factory::DbError& error) {
+    using Kind = factory::DbError::Kind;
+    switch (error.kind) {
+        case Kind::Refused:
+            return {SeriesFailure::Kind::Refused, error.text};
+        case Kind::Schema:
+        case Kind::Rights:
+            return {SeriesFailure::Kind::Schema, error.text};
+        case Kind::Rejected:
+            return {SeriesFailure::Kind::Rejected, error.text};
+        case Kind::Spool:
+            return {SeriesFailure::Kind::Spool, error.text};
+        case Kind::None:
+        case Kind::Unreachable:
+            break;
+    }
+    return {SeriesFailure::Kind::Unreachable, error.text};
+}
+
+std::optional<SeriesFailure> MaybeFailure(const factory::DbError& error) {
+    if (!error) return std::nullopt;
+    return FailureOf(error);
+}
+
+// A record that neither the database nor the spool took.
+struct Pending {
+    bool programmed = true;
+    std::string serial;
+    std::chrono::system_clock::time_point when;
+    std::string chipId;
+    std::string location;
+};
+
+class DatabaseSeries final : public FactorySeries {
+public:
+    DatabaseSeries(const DatabaseSettings& settings, const std::string& settingsPath)
+        : settings_(settings), record_(settings, settingsPath) {}
+
+    const DatabaseSettings& Settings() const override { return settings_; }
+
+    Standing Open() override {
+        Standing standing;
+        if ((standing.failure = MaybeFailure(record_.Open()))) return standing;
+        const factory::SeriesRead read = record_.Series();
+        if ((standing.failure = MaybeFailure(read.error))) return standing;
+        standing.prefix = read.state->prefix;
+        standing.nextNumber = read.state->nextNumber;
+        return standing;
+    }
+
+    Moved Move(std::int64_t number, bool backwardConfirmed) override {
+        Moved moved;
+        if ((moved.failure = MaybeFailure(record_.Open()))) return moved;
+        const factory::MoveOutcome outcome = record_.MoveSeries(number, backwardConfirmed);
+        moved.failure = MaybeFailure(outcome.error);
+        moved.backward = outcome.backward;
+        return moved;
+    }
+
+    Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) override {
+        Reserved reserved;
+        const factory::ReserveOutcome outcome = record_.Reserve(number, backwardConfirmed);
+        reserved.failure = MaybeFailure(outcome.error);
+        reserved.backward = outcome.backward;
+        if (outcome.used) {
+            const factory::UsedSerial& row = *outcome.used;
+            reserved.used = UsedRow{row.serial, row.state, row.station, row.reservedAt};
+        }
+        if (outcome.reserved) reserved.serial = outcome.reserved->serial;
+        return reserved;
+    }
+
+    Recorded RecordProgrammed(const std::string& serial, std::chrono::system_clock::time_point when,
+                              const std::string& chipId, const std::string& location) override {
+        return Record(Pending{true, serial, when, chipId, location});
+    }
+
+    Recorded RecordFailed(const std::string& serial, std::chrono::system_clock::time_point when) override {
+        return Record(Pending{false, serial, when, "", ""});
+    }
+
+    std::optional<std::string> PendingSerial() const override {
+        if (!pending_) return std::nullopt;
+        return pending_->serial;
+    }
+
+    std::string PendingLine() const override {
+        if (!pending_) return std::string();
+        using Outcome = factory::PendingRecord::Outcome;
+        return factory::SpoolLine({pending_->programmed ? Outcome::Programmed : Outcome::Failed,
+                                   pending_->serial, factory::UtcTimeText(pending_->when), pending_->chipId,
+                                   pending_->location});
+    }
+
+    bool WritePending(std::string& systemText) override {
+        if (!pending_) return true;
+        const Pending again = *pending_;
+        pending_.reset();
+        const Recorded recorded = Record(again);
+        systemText = recorded.systemText;
+        return !pending_;
+    }
+
+    const std::string& SpoolFile() const override { return record_.SpoolFile(); }
+
+private:
+    Recorded Record(const Pending& record) {
+        const factory::StationRecord::Recorded outcome =
+            record.programmed
+                ? record_.RecordProgrammed(record.serial, record.when, record.chipId, record.location)
+                : record_.RecordFailed(record.serial, record.when);
+        Recorded recorded;
+        recorded.inDatabase = outcome.inDatabase;
+        recorded.spooled = outcome.spooled;
+        recorded.why = outcome.error.text;
+        recorded.systemText = outcome.spoolWrite.systemText;
+        if (!recorded.inDatabase && !recorded.spooled) pending_ = record;
+        return recorded;
+    }
+
+    DatabaseSettings settings_;
+    factory::StationRecord record_;
+    std::optional<Pending> pending_;
+};
+
+}  // namespace
+
+bool FactorySeries::Available() {
+    return true;
+}
+
+std::unique_ptr<FactorySeries> FactorySeries::Make(const DatabaseSettings& settings,
+                                                   const std::string& settingsPath) {
+    return std::make_unique<DatabaseSeries>(settings, settingsPath);
+}
+
+std::string FactorySeries::SpoolPathOf(const std::string& settingsPath) {
+    return factory::SpoolPath(settingsPath);
+}
+
+}  // namespace kalvane

@@ -1,0 +1,105 @@
+// The form's seam to a series that the factory database keeps ([Database]
+// in the settings file): reserve a serial, record its outcome. It wraps
+// factory::StationRecord in the form's own terms, so that TMainForm builds
+// where the database layer does not (the Windows programs have no libpq):
+// there Available() is false and no FactorySeries is ever made.
+//
+// Every call that may replay the spool or write a record expects the
+// settings lock of the settings file to be held by the caller, as every
+// front holds it from forming a serial to its record.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "rules/database_settings.h"
+
+namespace kalvane {
+
+// Why the database did not do what was asked.
+struct SeriesFailure {
+    enum class Kind {
+        Refused,      // the connection setting is refused (a password in it), or unreadable
+        Unreachable,  // no connection: server down, login refused, or it broke meanwhile
+        Schema,       // the schema, a right or the series is missing
+        Rejected,     // the server refused the work (a serial the series cannot form)
+        Spool,        // the spool holds a record a person must look at (torn, or contradicting)
+    };
+    Kind kind = Kind::Unreachable;
+    std::string text;  // the server's or libpq's message, code page 1250
+};
+
+class FactorySeries {
+public:
+    // False in a build without the factory database layer.
+    static bool Available();
+    // A series of `settings` for the settings file `settingsPath`; nullptr
+    // where !Available(). Nothing is connected yet.
+    static std::unique_ptr<FactorySeries> Make(const DatabaseSettings& settings,
+                                               const std::string& settingsPath);
+    // The spool that records wait in: `settingsPath` + ".spool".
+    static std::string SpoolPathOf(const std::string& settingsPath);
+
+    virtual ~FactorySeries() = default;
+    virtual const DatabaseSettings& Settings() const = 0;
+
+    struct Standing {
+        std::optional<SeriesFailure> failure;
+        std::string prefix;
+        std::int64_t nextNumber = 0;
+    };
+    // Connects when not connected, replays the spool before anything else,
+    // and reads the series' prefix and next number.
+    virtual Standing Open() = 0;
+
+    // Moves the series to `number`; a number below its next one only when
+    // `backwardConfirmed`. `backward` tells a move refused for that.
+    struct Moved {
+        std::optional<SeriesFailure> failure;
+        bool backward = false;
+    };
+    virtual Moved Move(std::int64_t number, bool backwardConfirmed) = 0;
+
+    // Reserves the series' next serial in one committed transaction, or
+    // with `number` the serial of that number (factory::ReserveNumber: one
+    // below the series' next only when `backwardConfirmed`, and the series
+    // never moves back). Gives the serial, or the row that holds it already,
+    // or `backward`, or why not; nothing changes but for a serial.
+    struct UsedRow {
+        std::string serial, state, station, reservedAt;
+    };
+    struct Reserved {
+        std::optional<SeriesFailure> failure;
+        std::optional<UsedRow> used;
+        bool backward = false;
+        std::string serial;
+    };
+    virtual Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) = 0;
+
+    // Records a programming of `serial` (programmed, or failed: its serial
+    // is used up) in the database, or in the spool when the database does
+    // not take it. A record neither takes stays pending in this object
+    // until WritePending() keeps it.
+    struct Recorded {
+        bool inDatabase = false;
+        bool spooled = false;
+        std::string why;         // spooled: why the database did not take it
+        std::string systemText;  // neither: why the spool could not be written
+    };
+    virtual Recorded RecordProgrammed(const std::string& serial, std::chrono::system_clock::time_point when,
+                                      const std::string& chipId, const std::string& location) = 0;
+    virtual Recorded RecordFailed(const std::string& serial, std::chrono::system_clock::time_point when) = 0;
+
+    // The pending record's serial and its spool line; nullopt when none waits.
+    virtual std::optional<std::string> PendingSerial() const = 0;
+    virtual std::string PendingLine() const = 0;
+    // Tries to keep the pending record again (database, else spool): true
+    // when none waits any more; otherwise `systemText` says why.
+    virtual bool WritePending(std::string& systemText) = 0;
+    virtual const std::string& SpoolFile() const = 0;
+};
+
+}  // namespace kalvane

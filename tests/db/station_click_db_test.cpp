@@ -1,0 +1,497 @@
+// "SaveInfo()" and "ReadInfo()" on a series in the factory database, as
+// kalvane-station and the form run them on the simulated bench and the
+// suite's PostgreSQL server: the reservation before programming, the row's
+// outcome after it, a used serial refused, the server stopped at each step
+// of a click, kills at each step, and stations of two PCs racing on one
+// series. Every check of a device goes by the bench's history of what was
+// programmed into each device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "sim/device_history.h"
+#include "station/station_controls.h"
+#include "tests/app/recording_boxes.h"
+#include "tests/db/test_database.h"
+#include "tests/station/station_process.h"
+#include "tests/support/bench_folder.h"
+#include "tests/support/other_process.h"
+
+namespace kalvane {
+
+namespace {
+
+using test_support::TestDatabase;
+
+// Starts the server again when a case ends, also when it failed halfway.
+struct ServerBack {
+    ~ServerBack() { test_support::StartServer(); }
+};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A line PC's settings on the test's series J2 (the file's own counter
+// stays J2000001: the series is the database's).
+std::string LineSettings(const TestDatabase& database, const std::string& station, const std::string& log) {
+    return "[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\nLogFile=" + log +
+           "\r\n[USB]\r\nDescription=W\r\n[Database]\r\nConnection=" + database.StationConnection() +
+           "\r\nStation=" + station + "\r\n";
+}
+
+class ClickDbTest : public ::testing::Test {
+protected:
+    ClickDbTest() : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(bench_.Folder());
+        test_support::WriteFile("kalvane.ini", LineSettings(database_, "line-3", "production.log"));
+    }
+    ~ClickDbTest() override { std::filesystem::current_path(previous_); }
+
+    ftdi_bench::Bench& Bench() { return bench_.Bench(); }
+
+    void Attach(DWORD location) {
+        ftdi_bench::DeviceSpec spec;
+        spec.location = location;
+        Bench().Attach(spec);
+    }
+
+    // The board in the fixture at `index` becomes a new one, which carries
+    // no serial of the series; the bench's history keeps the old one's.
+    void NewBoard(unsigned index = 0) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Bench().SetSerialNumber(Bench().DeviceAt(index), "FT" + std::to_string(++boards_));
+                return;
+            } catch (const ftdi_bench::BenchError&) {
+                if (attempt == 100) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    }
+
+    std::vector<std::string> History() {
+        std::vector<std::string> serials;
+        for (const ftdi_bench::HistoryEntry& entry : ftdi_bench::ReadHistory(Bench()))
+            serials.push_back(entry.serialNumber);
+        return serials;
+    }
+
+    // Every row as "serial state", by serial.
+    std::map<std::string, std::string> Rows() const {
+        std::map<std::string, std::string> rows;
+        const std::string all = database_.Query(
+            "SELECT coalesce(string_agg(serial || ' ' || state, ',' ORDER BY serial), '') FROM "
+            "kalvane.devices");
+        for (std::size_t start = 0; start < all.size();) {
+            const std::size_t comma = std::min(all.find(',', start), all.size());
+            const std::string row = all.substr(start, comma - start);
+            rows[row.substr(0, row.find(' '))] = row.substr(row.find(' ') + 1);
+            start = comma + 1;
+        }
+        return rows;
+    }
+
+    std::string SeriesNext() const {
+        return database_.Query("SELECT next_number FROM kalvane.series WHERE name = 'J2'");
+    }
+
+    test_support::BenchFolder bench_;
+    TestDatabase database_;
+    std::filesystem::path previous_;
+    int boards_ = 0;
+};
+
+// kalvane-station run in the background, for a click that the bench
+// stalls at one entry point.
+class StalledStation {
+public:
+    StalledStation(ftdi_bench::Bench& bench, const std::string& entryPoint)
+        : bench_(bench),
+          process_((Stall(bench, entryPoint), KALVANE_STATION_PROGRAM),
+                   {"program", "-I", "kalvane.ini", "--json"}) {}
+    // A stall that was hit and never let go (the station was killed in it)
+    // is gone, so that the next one is seen.
+    ~StalledStation() { std::filesystem::remove(bench_.Folder() + "/stalled"); }
+
+    // True once the click hangs in the stalled call.
+    bool WaitForStall() {
+        const std::string stalled = bench_.Folder() + "/stalled";
+        for (int tries = 0; tries < 1500; ++tries) {
+            if (!test_support::ReadFile(stalled).empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void Kill() { process_.Kill(); }
+    // Lets the call go on; the exit code of the click's RESULT line, -1
+    // when it ends without one.
+    int Release() {
+        std::filesystem::remove(bench_.Folder() + "/stalled");
+        for (std::string line = process_.ReadLine(); !line.empty(); line = process_.ReadLine()) {
+            output_ += line + "\n";
+            const std::size_t exit = line.find("\"exit\":");
+            if (Has(line, "\"code\":\"RESULT\"") && exit != std::string::npos)
+                return std::atoi(line.c_str() + exit + 7);
+        }
+        return -1;
+    }
+    const std::string& Output() const { return output_; }
+
+private:
+    static void Stall(ftdi_bench::Bench& bench, const std::string& entryPoint) {
+        std::filesystem::remove(bench.Folder() + "/stalled");
+        ftdi_bench::SetStall(bench, bench.DeviceAt(0), entryPoint);
+    }
+
+    ftdi_bench::Bench& bench_;
+    test_support::OtherProcess process_;
+    std::string output_;
+};
+
+TEST_F(ClickDbTest, ProgramsTheSeriesNextSerialAndRefusesAUsedOne) {
+    Attach(0x21);
+    const StationRun first = RunStation("program -I kalvane.ini");
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_TRUE(Has(first.out, "serial=J2000041")) << first.out;
+    EXPECT_EQ(database_.Query("SELECT state || ' ' || station || ' ' || location || ' ' || "
+                              "(programmed_at IS NOT NULL) FROM kalvane.devices WHERE serial = 'J2000041'"),
+              "programmed line-3 0x21 true");
+    // The log still gets its line; the settings file's counter is not the
+    // series' and stays as it was.
+    EXPECT_TRUE(Has(test_support::ReadFile("production.log"), "J2000041\t"));
+    EXPECT_TRUE(Has(test_support::ReadFile("kalvane.ini"), "SN=J2000001\r\n"));
+    NewBoard();
+    EXPECT_EQ(RunStation("program -I kalvane.ini").exitCode, 0);
+    EXPECT_EQ(SeriesNext(), "43");
+
+    // The series moved back onto used serials (by hand, or a restored
+    // backup): refused before the board is touched, naming the row.
+    database_.Query("UPDATE kalvane.series SET next_number = 41");
+    NewBoard();
+    const StationRun used = RunStation("program -I kalvane.ini");
+    EXPECT_EQ(used.exitCode, 4) << used.out << used.err;
+    EXPECT_TRUE(Has(used.err, "E_SERIAL_USED")) << used.err;
+    EXPECT_TRUE(Has(used.err, "J2000041 už je v databázi (programmed, stanice line-3, 20")) << used.err;
+    EXPECT_EQ(History(), (std::vector<std::string>{"J2000041", "J2000042"}));
+    EXPECT_EQ(SeriesNext(), "41");
+
+    // A board below the series, read back: a station never moves a shared
+    // series back.
+    database_.Query("UPDATE kalvane.series SET next_number = 43");
+    Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000041");
+    const StationRun read = RunStation("read -I kalvane.ini --take-counter");
+    EXPECT_EQ(read.exitCode, 4) << read.out << read.err;
+    EXPECT_TRUE(Has(read.err, "E_SERIES_BACK")) << read.err;
+    EXPECT_EQ(SeriesNext(), "43");
+    // A board ahead of the series moves it forward; the file's counter stays.
+    Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000060");
+    const StationRun ahead = RunStation("read -I kalvane.ini --take-counter");
+    EXPECT_EQ(ahead.exitCode, 0) << ahead.out << ahead.err;
+    EXPECT_EQ(SeriesNext(), "60");
+    EXPECT_TRUE(Has(test_support::ReadFile("kalvane.ini"), "SN=J2000001\r\n"));
+}
+
+// The window's form: a typed counter and one taken by "ReadInfo()".
+TEST_F(ClickDbTest, FormRefusesATypedOrReadUsedSerialBeforeProgramming) {
+    Attach(0x21);
+    StationControls controls;
+    RecordingBoxes boxes;
+    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    ASSERT_EQ(boxes.Notices(), std::vector<Notice>{});
+    EXPECT_EQ(controls.CounterText(), "000041");  // the series' next, at start
+    form.Button2Clicked();
+    ASSERT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(controls.CounterText(), "000042");  // and after the click
+
+    struct Case {
+        const char* what;
+        bool readInfo;  // the counter from the board; else typed
+        bool answer;    // to the question whether the series goes back
+        std::vector<Notice> notices;
+    };
+    const Case cases[] = {
+        {"typed, not confirmed", false, false, {Notice::SeriesBack}},
+        {"typed, confirmed", false, true, {Notice::SeriesBack, Notice::SerialUsed}},
+        {"read, not confirmed", true, false, {Notice::SeriesBack, Notice::BoardInSeries}},
+        {"read, confirmed", true, true, {Notice::SeriesBack, Notice::SerialUsed}},
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        boxes.answer = c.answer;
+        if (c.readInfo) {
+            // The board itself carries the used serial (a rework).
+            Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000041");
+            form.Button1Clicked();
+        } else {
+            NewBoard();
+            controls.SetCounterText("000041");
+        }
+        // Unconfirmed, "ReadInfo()" leaves the series' number in the box,
+        // and the board is refused as one of the series.
+        if (c.readInfo && !c.answer) EXPECT_EQ(controls.CounterText(), "000042") << c.what;
+        form.Button2Clicked();
+        EXPECT_EQ(boxes.Notices(), c.notices) << c.what;
+        if (c.notices.back() == Notice::SerialUsed)
+            EXPECT_TRUE(Has(boxes.boxes.back().text, "stanice line-3")) << boxes.boxes.back().text;
+        EXPECT_EQ(History(), std::vector<std::string>{"J2000041"}) << c.what;
+        EXPECT_EQ(SeriesNext(), "42") << c.what;
+    }
+
+    // A counter typed ahead moves the series forward, without a question.
+    boxes.Clear();
+    NewBoard();
+    controls.SetCounterText("000050");
+    form.Button2Clicked();
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(History().back(), "J2000050");
+    EXPECT_EQ(SeriesNext(), "51");
+    EXPECT_EQ(controls.CounterText(), "000051");
+}
+
+// The server stopped (as a crash or a pulled cable leaves it) at each step
+// of a click. Runs in the ctest entry that may stop the server.
+TEST_F(ClickDbTest, ServerStoppedAtEachStepOfAClick) {
+    Attach(0x21);
+    const std::string spool = "kalvane.ini.spool";
+    {
+        // Before the reservation: refused, nothing written anywhere.
+        ServerBack back;
+        ASSERT_TRUE(test_support::StopServer());
+        const StationRun refused = RunStation("program -I kalvane.ini");
+        EXPECT_EQ(refused.exitCode, 9) << refused.out << refused.err;
+        EXPECT_TRUE(Has(refused.err, "E_DATABASE_UNREACHABLE")) << refused.err;
+    }
+    EXPECT_EQ(History(), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(spool));
+    EXPECT_EQ(test_support::ReadFile("production.log"), "");
+    EXPECT_EQ(Rows(), (std::map<std::string, std::string>{}));
+
+    {
+        // Between the reservation and FT_EE_Program, the station killed:
+        // the row stays reserved, a gap that is never handed out again.
+        ServerBack back;
+        StalledStation station(Bench(), "FT_EE_Program");
+        ASSERT_TRUE(station.WaitForStall());
+        ASSERT_TRUE(test_support::StopServer());
+        station.Kill();
+    }
+    EXPECT_EQ(History(), std::vector<std::string>{});
+    EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"J2000041", "reserved"}}));
+
+    // Between the reservation and FT_EE_Program, and between programming
+    // and the record, the station goes on: the device is programmed, its
+    // record waits in the spool, the station exits 6.
+    for (const char* step : {"FT_EE_Program", ftdi_bench::kProgramWrittenStall}) {
+        ServerBack back;
+        NewBoard();
+        StalledStation station(Bench(), step);
+        ASSERT_TRUE(station.WaitForStall()) << step;
+        ASSERT_TRUE(test_support::StopServer());
+        EXPECT_EQ(station.Release(), 6) << step << "\n" << station.Output();
+        EXPECT_TRUE(Has(station.Output(), "E_RECORD_SPOOLED")) << station.Output();
+    }
+    EXPECT_EQ(History(), (std::vector<std::string>{"J2000042", "J2000043"}));
+    EXPECT_EQ(test_support::ReadFile(spool).rfind("programmed\tJ2000043\t", 0), 0u)
+        << test_support::ReadFile(spool);
+    // The second station replayed the first one's spool at its start; its
+    // own record waits in the spool, the row reserved until the replay.
+    EXPECT_EQ(Rows(), (std::map<std::string, std::string>{
+                          {"J2000041", "reserved"}, {"J2000042", "programmed"}, {"J2000043", "reserved"}}));
+
+    {
+        // A spool that cannot be written either: the station's error line
+        // carries the record, as a log line that cannot be written. (It
+        // replayed J2000043 at its start.)
+        ServerBack back;
+        NewBoard();
+        StalledStation station(Bench(), ftdi_bench::kProgramWrittenStall);
+        ASSERT_TRUE(station.WaitForStall());
+        ASSERT_TRUE(test_support::StopServer());
+        test_support::WriteFile(spool, "");
+        std::filesystem::permissions(spool, std::filesystem::perms::owner_read);
+        EXPECT_EQ(station.Release(), 6) << station.Output();
+        EXPECT_TRUE(Has(station.Output(), "\"code\":\"E_SPOOL_WRITE\"")) << station.Output();
+        EXPECT_TRUE(Has(station.Output(), "J2000044")) << station.Output();
+        EXPECT_EQ(test_support::ReadFile(spool), "");
+        std::filesystem::remove(spool);
+    }
+
+    // Server back: the next click replays the spool before anything else.
+    NewBoard();
+    const StationRun next = RunStation("program -I kalvane.ini");
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    EXPECT_FALSE(std::filesystem::exists(spool));
+    EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"J2000041", "reserved"},
+                                                          {"J2000042", "programmed"},
+                                                          {"J2000043", "programmed"},
+                                                          {"J2000044", "reserved"},
+                                                          {"J2000045", "programmed"}}));
+    EXPECT_EQ(History(), (std::vector<std::string>{"J2000042", "J2000043", "J2000044", "J2000045"}));
+    const std::string log = test_support::ReadFile("production.log");
+    for (const char* serial : {"J2000042\t", "J2000043\t", "J2000044\t", "J2000045\t"})
+        EXPECT_TRUE(Has(log, serial)) << log;
+}
+
+// The window's form after programming, with the server gone and the spool
+// unwritable: the record waits in the form, every click is refused until it
+// is kept, and closing shows its line.
+TEST_F(ClickDbTest, ServerStoppedAndSpoolUnwritableTheFormKeepsTheRecord) {
+    Attach(0x21);
+    const std::string spool = "kalvane.ini.spool";
+    StationControls controls;
+    RecordingBoxes boxes;
+    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    ASSERT_EQ(controls.CounterText(), "000041");
+    {
+        ServerBack back;
+        std::filesystem::remove(Bench().Folder() + "/stalled");
+        ftdi_bench::SetStall(Bench(), Bench().DeviceAt(0), ftdi_bench::kProgramWrittenStall);
+        std::thread click([&form] { form.Button2Clicked(); });
+        bool stalled = false;
+        for (int tries = 0; tries < 1500 && !stalled; ++tries) {
+            stalled = !test_support::ReadFile(Bench().Folder() + "/stalled").empty();
+            if (!stalled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const bool stopped = stalled && test_support::StopServer();
+        // A folder where the spool should be: it can be neither written
+        // nor read (nor removed as replayed).
+        std::filesystem::create_directory(spool);
+        test_support::WriteFile(spool + "/keep", "");
+        std::filesystem::remove(Bench().Folder() + "/stalled");
+        click.join();
+        ASSERT_TRUE(stopped);
+        const std::vector<Notice> notices = boxes.Notices();
+        ASSERT_FALSE(notices.empty());
+        // Then the series cannot be read for the box, as the spool cannot
+        // be replayed: said once, the box left empty.
+        EXPECT_EQ(notices, (std::vector<Notice>{Notice::SpoolWriteFailed, Notice::SpoolStuck}));
+        EXPECT_EQ(controls.CounterText(), "");
+
+        // The next click is refused before anything, and so is every one
+        // until the record is kept; closing shows its line.
+        boxes.Clear();
+        NewBoard();
+        form.Button2Clicked();
+        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::RecordPending});
+        boxes.Clear();
+        form.CloseQuery();
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes.front().notice, Notice::RecordLostAtClose);
+        EXPECT_TRUE(Has(boxes.boxes.front().text, "programmed\tJ2000041\t")) << boxes.boxes.front().text;
+        EXPECT_EQ(History(), std::vector<std::string>{"J2000041"});
+        std::filesystem::remove_all(spool);
+    }
+    // Server back: the record goes in first, then the click programs.
+    boxes.Clear();
+    form.Button2Clicked();
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(Rows(),
+              (std::map<std::string, std::string>{{"J2000041", "programmed"}, {"J2000042", "programmed"}}));
+    EXPECT_FALSE(std::filesystem::exists(spool));
+}
+
+// The kill matrix with the database: the station killed at each step of a
+// click, started again on the next board. No serial on two devices, every
+// programmed device has its row, and a row is programmed only for a device
+// that was.
+TEST_F(ClickDbTest, KilledAtEachStepTheRecordMatchesTheDevices) {
+    Attach(0x21);
+    std::set<std::string> unrecordedOk;  // killed between its write and the record
+    for (const char* step :
+         {"FT_Open", "FT_EE_Program", ftdi_bench::kProgramWrittenStall, "FT_EE_UASize", "FT_Close"}) {
+        NewBoard();
+        ASSERT_EQ(RunStation("program -I kalvane.ini").exitCode, 0) << step;
+        NewBoard();
+        StalledStation station(Bench(), step);
+        ASSERT_TRUE(station.WaitForStall()) << step;
+        station.Kill();
+        if (std::string(step) == ftdi_bench::kProgramWrittenStall) unrecordedOk.insert(History().back());
+        NewBoard();
+        const StationRun after = RunStation("program -I kalvane.ini");
+        EXPECT_EQ(after.exitCode, 0) << step << "\n" << after.out << after.err;
+    }
+    const std::vector<std::string> history = History();
+    EXPECT_EQ(std::set<std::string>(history.begin(), history.end()).size(), history.size())
+        << "a serial on two devices";
+    const std::map<std::string, std::string> rows = Rows();
+    for (const std::string& serial : history) {
+        const auto row = rows.find(serial);
+        ASSERT_NE(row, rows.end()) << serial << " programmed without a row";
+        EXPECT_EQ(row->second, unrecordedOk.count(serial) ? "reserved" : "programmed") << serial;
+    }
+    for (const auto& [serial, state] : rows) {
+        if (state == "programmed")
+            EXPECT_NE(std::find(history.begin(), history.end(), serial), history.end()) << serial;
+    }
+    // The two kills after the record (FT_EE_UASize, FT_Close) and the one
+    // before the device was opened leave no gap; FT_EE_Program leaves one.
+    EXPECT_EQ(rows.size(), history.size() + 1);
+}
+
+// Four stations on two PCs (two settings files, each with its own log and
+// spool) program one series at once.
+TEST_F(ClickDbTest, FourStationsOnTwoPcsNeverShareASerial) {
+    const char* runsText = std::getenv("KALVANE_DB_RACE_RUNS");
+    const int runs = runsText != nullptr ? std::atoi(runsText) : 200;
+    for (const char* pc : {"pc-1", "pc-2"}) {
+        std::filesystem::create_directory(pc);
+        test_support::WriteFile(std::string(pc) + "/kalvane.ini",
+                                LineSettings(database_, pc, bench_.Folder() + "/" + pc + "/production.log"));
+    }
+    const DWORD locations[] = {0x21, 0x22, 0x23, 0x24};
+    for (const DWORD location : locations) Attach(location);
+    // A jig tries a run again that found its PC's settings held by the
+    // other station of that PC, or its board not listed for a moment.
+    constexpr int kTriesPerRun = 10;
+    std::vector<int> done(4, 0);
+    std::vector<std::vector<std::string>> failures(4);
+    const auto loop = [&](unsigned which) {
+        const std::string arguments = std::string("program -I pc-") + std::to_string(which % 2 + 1) +
+                                      "/kalvane.ini --location 0x" + std::to_string(21 + which);
+        for (int run = 0; run < runs; ++run) {
+            Bench().SetSerialNumber(Bench().DeviceAt(which), "FT" + std::to_string(which * 100000 + run));
+            for (int attempt = 1; attempt <= kTriesPerRun; ++attempt) {
+                const StationRun result = RunStation(arguments);
+                if (result.exitCode == 0) {
+                    ++done[which];
+                    break;
+                }
+                const bool again =
+                    Has(result.err, "E_SETTINGS_LOCKED") || Has(result.err, "E_NOT_ONE_DEVICE");
+                if (!again || attempt == kTriesPerRun) {
+                    failures[which].push_back(result.out + result.err);
+                    break;
+                }
+            }
+        }
+    };
+    std::vector<std::thread> stations;
+    for (unsigned which = 0; which < 4; ++which) stations.emplace_back(loop, which);
+    for (std::thread& station : stations) station.join();
+
+    for (unsigned which = 0; which < 4; ++which)
+        EXPECT_EQ(done[which], runs) << ::testing::PrintToString(failures[which]);
+    const std::vector<std::string> history = History();
+    EXPECT_EQ(history.size(), static_cast<std::size_t>(done[0] + done[1] + done[2] + done[3]));
+    const std::set<std::string> distinct(history.begin(), history.end());
+    EXPECT_EQ(distinct.size(), history.size()) << "a serial reached two programmings";
+    std::set<std::string> programmedRows;
+    for (const auto& [serial, state] : Rows()) {
+        if (state == "programmed") programmedRows.insert(serial);
+    }
+    EXPECT_EQ(programmedRows, distinct);
+}
+
+}  // namespace
+
+}  // namespace kalvane
