@@ -238,11 +238,14 @@ TEST_F(ClickDbTest, FormRefusesATypedOrReadUsedSerialBeforeProgramming) {
         }
         // Unconfirmed, "ReadInfo()" leaves the series' number in the box,
         // and the board is refused as one of the series.
-        if (c.readInfo && !c.answer) EXPECT_EQ(controls.CounterText(), "000042") << c.what;
+        if (c.readInfo && !c.answer) {
+            EXPECT_EQ(controls.CounterText(), "000042") << c.what;
+        }
         form.Button2Clicked();
         EXPECT_EQ(boxes.Notices(), c.notices) << c.what;
-        if (c.notices.back() == Notice::SerialUsed)
+        if (c.notices.back() == Notice::SerialUsed) {
             EXPECT_TRUE(Has(boxes.boxes.back().text, "stanice line-3")) << boxes.boxes.back().text;
+        }
         EXPECT_EQ(History(), std::vector<std::string>{"J2000041"}) << c.what;
         EXPECT_EQ(SeriesNext(), "42") << c.what;
     }
@@ -430,8 +433,9 @@ TEST_F(ClickDbTest, KilledAtEachStepTheRecordMatchesTheDevices) {
         EXPECT_EQ(row->second, unrecordedOk.count(serial) ? "reserved" : "programmed") << serial;
     }
     for (const auto& [serial, state] : rows) {
-        if (state == "programmed")
+        if (state == "programmed") {
             EXPECT_NE(std::find(history.begin(), history.end(), serial), history.end()) << serial;
+        }
     }
     // The two kills after the record (FT_EE_UASize, FT_Close) and the one
     // before the device was opened leave no gap; FT_EE_Program leaves one.
