@@ -57,7 +57,7 @@ FamilyImage NewChipImage(ChipType type, const std::string& serialNumber, unsigne
         const EepromImage image = FactoryImage(type, serialNumber);
         return FamilyImage(image.begin(), image.end());
     }
-    const FamilyImage blank(std::min<std::size_t>(2 * std::size_t{eepromWords}, 256), 0xFF);
+    FamilyImage blank(std::min<std::size_t>(2 * std::size_t{eepromWords}, 256), 0xFF);
     if (blank.empty()) return blank;
     EepromContents maker;
     maker.vendorId = 0x0403;

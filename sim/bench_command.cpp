@@ -89,7 +89,7 @@ int Fault(Bench& bench, const std::vector<std::string>& args) {
 
 // The device as `ftdi-bench show` prints it: the FT232R layout's images
 // with their CBUS pins, the shared layout's with the EEPROM's size in words
-// (128 bytes of a 93C56 or 93C66 are read as 128 words).
+// (a 93C66 shows 128: FTDI's chips use no more of it).
 int Show(Bench& bench, const Device& device, std::ostream& out) {
     const eeprom::ChipFamily& family = eeprom::Family(device.type);
     out << "Type: " << eeprom::ChipTypeName(device.type) << "\n";

@@ -18,6 +18,16 @@
 // - FT_EE_Program with a null or empty serial number programs a serial
 //   made up from the manufacturer ID and the time (GeneratedSerialNumber).
 //
+// Families: every chip type is a row of the family table, read, programmed
+// and refused through eeprom/chip_image.h with the statuses the
+// libftdi1-based library gives: an external EEPROM of a later family that is
+// blank or holds no valid image FT_EEPROM_NOT_PROGRAMMED, none fitted
+// FT_EEPROM_NOT_PRESENT, texts over the record's limits FT_INVALID_PARAMETER,
+// texts over the string area FT_OTHER_ERROR, each with the image untouched;
+// FT_EE_UASize FT_NOT_SUPPORTED where no public source gives FTDI's figure.
+// A multi-port chip is listed once per channel, and every channel reaches
+// its one EEPROM.
+//
 // Rules common to all calls:
 // - A null, closed or unknown handle gives FT_INVALID_HANDLE; a handle of a
 //   device detached since gives FT_IO_ERROR (FT_Close still closes it).

@@ -107,17 +107,22 @@ inline const FamilyCase kFamilyCases[] = {
     {"FT4232H93C66", FT_DEVICE_4232H, 256, FT_OK, kAn121 + 128},
 };
 
-// The bytes programming owns in an image of `bytes`: the shared fields, the
-// strings written and the checksum.
+// The bytes programming owns in an image of `bytes` whose three strings
+// have `characters` in all: the shared fields' bytes, the strings written
+// and the checksum.
 inline std::set<std::size_t> OwnedBytes(const eeprom::ChipFamily& family, std::size_t bytes,
-                                        const Record& r) {
+                                        std::size_t characters) {
     std::set<std::size_t> owned = {0x02, 0x03, 0x04, 0x05, 0x08, 0x09,      0x0A,     0x0E,
                                    0x0F, 0x10, 0x11, 0x12, 0x13, bytes - 2, bytes - 1};
     const std::size_t first = family.firstStringPointer & (bytes - 1);
-    const std::size_t strings =
-        6 + 2 * (r.manufacturer.size() + r.description.size() + r.serialNumber.size());
-    for (std::size_t i = first; i < first + strings; ++i) owned.insert(i);
+    for (std::size_t i = first; i < first + 6 + 2 * characters; ++i) owned.insert(i);
     return owned;
+}
+
+// The same for the Record's texts.
+inline std::set<std::size_t> OwnedBytes(const eeprom::ChipFamily& family, std::size_t bytes,
+                                        const Record& r) {
+    return OwnedBytes(family, bytes, r.manufacturer.size() + r.description.size() + r.serialNumber.size());
 }
 
 struct RefusalCase {

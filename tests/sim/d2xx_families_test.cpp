@@ -31,8 +31,8 @@ protected:
         spec.type = static_cast<eeprom::ChipType>(type);
         spec.eepromWords = eepromWords;
         bench->Attach(spec);
-        const FamilyImage image(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(
-                                                                     family_cases::ImageBytes(eepromWords)));
+        FamilyImage image(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(
+                                                               family_cases::ImageBytes(eepromWords)));
         bench->WriteImageBytes(bench->DeviceAt(0), image);
         return image;
     }
