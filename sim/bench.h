@@ -51,7 +51,7 @@ struct DeviceSpec {
     std::optional<DWORD> chipId;  // FT232R only
     // Words of the external EEPROM beside an FT232H, FT2232H or FT4232H: 0
     // (none fitted), 64, 128 or 256, as far as the family's strings fit.
-    std::optional<unsigned> eepromWords;
+    std::optional<unsigned> eepromWords = std::nullopt;
 };
 
 class Bench {
