@@ -31,6 +31,16 @@ enum class WriteRule {
     Pairs,
 };
 
+// Which codec lays out a family's image.
+enum class ImageLayout {
+    // The FT232R's 128-byte image (eeprom_image.h), every configuration byte
+    // from the record; the bench's FT232B and FT2232C models use it too.
+    Ft232r,
+    // The fields every family shares (family_image.h); the family's own bytes
+    // are kept as read.
+    Shared,
+};
+
 // How FTDI's FT_EE_UASize counts the user area of a family.
 enum class UserAreaRule {
     // AN_121: 2 x (48 - (Manufacturer + ManufacturerId + Description +
@@ -57,6 +67,7 @@ struct ChipFamily {
     std::uint16_t productId;  // FTDI's own product ID for the family
     unsigned channels;        // 1, 2 or 4: the ports FTDI's library lists
     Storage storage;
+    ImageLayout layout;
     // Words of the configuration image the codec reads and writes: the whole
     // user EEPROM of an internal or MTP memory, 64 (93C46) for an external
     // EEPROM, whose real size is found on the chip.

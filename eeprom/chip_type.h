@@ -8,6 +8,7 @@
 
 #include "chip_family.h"
 #include "eeprom_image.h"
+#include "family_image.h"
 #include "ftdi/d2xx.h"
 
 namespace eeprom {
@@ -29,7 +30,9 @@ const ChipFamily& Family(ChipType type);
 // The family table's name of the type: "FT232R", "FT232B", "FT-X", ...
 const char* ChipTypeName(ChipType type);
 
-// The type of a name that ChipTypeName gives; nullopt for any other text.
+// The type of a name that ChipTypeName gives, or of a chip of the FT-X
+// series by its own name ("FT230X", "FT231X", "FT234XD", ...); nullopt for
+// any other text.
 std::optional<ChipType> ParseChipType(const std::string& name);
 
 // The device release (bcdDevice) of the chip: 0x0600, 0x0400 or 0x0500.
@@ -44,5 +47,14 @@ DWORD UnprogrammedUsbId(ChipType type);
 // number, 90 mA bus-powered with remote wake-up, CBUS0-4 = TXLED, RXLED,
 // TXDEN, PWREN, SLEEP); the chips with an external EEPROM come blank.
 EepromImage FactoryImage(ChipType type, const std::string& serialNumber);
+
+// The image of a new chip of any type whose EEPROM has `eepromWords` words
+// (the family's own memory for an internal or MTP one; for an external one
+// 0 when none is fitted, else 64, 128 or 256, read as 128 words at most):
+// FactoryImage for the types of the FT232R layout; otherwise the chip as its
+// maker might have programmed it over a blank memory (0403 with the family's
+// product ID, "FTDI", the family's name, the given serial number, enabled,
+// 90 mA bus-powered), its own bytes and the user area left 0xFF.
+FamilyImage NewChipImage(ChipType type, const std::string& serialNumber, unsigned eepromWords);
 
 }  // namespace eeprom

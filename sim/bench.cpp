@@ -6,6 +6,7 @@
 #include <set>
 
 #include "bench_files.h"
+#include "eeprom/chip_image.h"
 #include "entry_points.h"
 
 namespace ftdi_bench {
@@ -35,6 +36,25 @@ long HandleEntryPid(const std::string& name) {
     if (dot == std::string::npos || !allDigits(name.substr(0, dot)) || !allDigits(name.substr(dot + 1)))
         return 0;
     return std::stol(name.substr(0, dot));
+}
+
+// The bytes of an image of an EEPROM of `words` words: the codec reads no
+// more than 128 words (FTDI's chips use no more of a 93C66).
+std::size_t ImageBytesOf(unsigned words) {
+    return std::min<std::size_t>(2 * std::size_t{words}, 256);
+}
+
+// True when a device of `family` may have an image of `bytes`: the row's
+// own size, or for an external EEPROM of the shared layout none fitted (0)
+// or a 93C56 or 93C66 (256).
+bool FamilyHoldsImageOf(const eeprom::ChipFamily& family, std::size_t bytes) {
+    if (bytes == ImageBytesOf(family.words)) return true;
+    return family.storage == eeprom::Storage::External && family.layout == eeprom::ImageLayout::Shared &&
+           (bytes == 0 || bytes == 256);
+}
+
+std::size_t CharactersOf(const eeprom::EepromContents& c) {
+    return c.manufacturer.size() + c.description.size() + c.serialNumber.size();
 }
 
 }  // namespace
@@ -95,7 +115,7 @@ std::vector<Device> Bench::Devices() const {
     const std::optional<Manifest> manifest = ReadManifest();
     if (!manifest) return {};
     ReadFaults();  // a malformed fault file makes the bench malformed
-    for (const Device& device : manifest->devices) ReadImage(device);
+    for (const Device& device : manifest->devices) ReadImageBytes(device);
     return manifest->devices;
 }
 
@@ -116,6 +136,13 @@ unsigned Bench::Attach(const DeviceSpec& spec) {
     if (!FolderExists(folder_)) throw BenchError("no bench folder " + folder_);
     if (spec.chipId && spec.type != eeprom::ChipType::FT232R)
         throw BenchError("only an FT232R has a chip ID");
+    const eeprom::ChipFamily& family = eeprom::Family(spec.type);
+    const unsigned eepromWords = spec.eepromWords.value_or(family.words);
+    if ((eepromWords != 0 && eepromWords != 64 && eepromWords != 128 && eepromWords != 256) ||
+        !FamilyHoldsImageOf(family, ImageBytesOf(eepromWords))) {
+        throw BenchError(std::string("an ") + family.name + " cannot have an EEPROM of " +
+                         std::to_string(eepromWords) + " words");
+    }
     FileLock lock(PathOf("lock"));
     Manifest manifest = ReadManifest().value_or(Manifest{});
     std::set<DWORD> locations;
@@ -134,7 +161,8 @@ unsigned Bench::Attach(const DeviceSpec& spec) {
     if (spec.type == eeprom::ChipType::FT232R)
         device.chipId = spec.chipId.value_or(kFirstDefaultChipId + device.id);
 
-    const eeprom::EepromImage image = eeprom::FactoryImage(device.type, FactorySerialNumber(device.id));
+    const eeprom::FamilyImage image =
+        eeprom::NewChipImage(device.type, FactorySerialNumber(device.id), eepromWords);
     WriteFileAtomically(ImagePath(device), std::string(image.begin(), image.end()));
     manifest.devices.push_back(device);
     manifest.nextId = device.id + 1;
@@ -226,9 +254,26 @@ std::optional<FT_STATUS> Bench::TakeBenchFault(const std::string& entryPoint) {
     return TakeFault(std::nullopt, entryPoint);
 }
 
-eeprom::EepromImage Bench::ReadImage(const Device& device) const {
+eeprom::FamilyImage Bench::ReadImageBytes(const Device& device) const {
     std::string bytes;
     if (!ReadWholeFile(ImagePath(device), bytes)) throw BenchError("cannot read " + ImagePath(device));
+    if (!FamilyHoldsImageOf(eeprom::Family(device.type), bytes.size())) {
+        throw BenchError(ImagePath(device) + " has " + std::to_string(bytes.size()) + " bytes, not an " +
+                         ChipTypeName(device.type) + "'s image");
+    }
+    return eeprom::FamilyImage(bytes.begin(), bytes.end());
+}
+
+void Bench::WriteImageBytes(const Device& device, const eeprom::FamilyImage& image) {
+    if (!FamilyHoldsImageOf(eeprom::Family(device.type), image.size())) {
+        throw BenchError("an " + std::string(ChipTypeName(device.type)) + " holds no image of " +
+                         std::to_string(image.size()) + " bytes");
+    }
+    WriteFileAtomically(ImagePath(device), std::string(image.begin(), image.end()));
+}
+
+eeprom::EepromImage Bench::ReadImage(const Device& device) const {
+    const eeprom::FamilyImage bytes = ReadImageBytes(device);
     if (bytes.size() != eeprom::kImageSize) throw BenchError(ImagePath(device) + " is not 128 bytes");
     eeprom::EepromImage image;
     std::copy(bytes.begin(), bytes.end(), image.begin());
@@ -236,11 +281,12 @@ eeprom::EepromImage Bench::ReadImage(const Device& device) const {
 }
 
 void Bench::WriteImage(const Device& device, const eeprom::EepromImage& image) {
-    WriteFileAtomically(ImagePath(device), std::string(image.begin(), image.end()));
+    WriteImageBytes(device, eeprom::FamilyImage(image.begin(), image.end()));
 }
 
 eeprom::EepromContents Bench::ReadContents(const Device& device) const {
-    const eeprom::DecodedImage decoded = eeprom::DecodeImage(ReadImage(device));
+    const eeprom::DecodedImage decoded =
+        eeprom::DecodeChipImage(eeprom::Family(device.type), ReadImageBytes(device));
     if (decoded.state != eeprom::ImageState::Programmed) {
         throw BenchError(ImagePath(device) +
                          (decoded.state == eeprom::ImageState::Blank ? " is blank" : " is unreadable"));
@@ -249,8 +295,12 @@ eeprom::EepromContents Bench::ReadContents(const Device& device) const {
 }
 
 void Bench::WriteContents(const Device& device, const eeprom::EepromContents& contents) {
-    if (!eeprom::StringsFit(contents, 0)) throw BenchError("the strings do not fit the EEPROM");
-    WriteImage(device, eeprom::EncodeImage(contents, ReadImage(device)));
+    const eeprom::ChipFamily& family = eeprom::Family(device.type);
+    const eeprom::FamilyImage current = ReadImageBytes(device);
+    if (current.empty()) throw BenchError(ImagePath(device) + ": no EEPROM is fitted");
+    if (CharactersOf(contents) > eeprom::StringCapacity(family, current.size()))
+        throw BenchError("the strings do not fit the EEPROM");
+    WriteImageBytes(device, eeprom::ProgramChipImage(family, current, contents));
 }
 
 void Bench::SetSerialNumber(const Device& device, const std::string& serialNumber) {

@@ -7,7 +7,11 @@
 // Files of the folder:
 //   devices                the device list (bench_manifest.h); none: no device
 //   faults                 injected faults (bench_manifest.h); none: no fault
-//   device-<id>.eeprom     the device's 128-byte EEPROM image (eeprom_image.h)
+//   device-<id>.eeprom     the device's EEPROM image in its family's layout
+//                          (eeprom/chip_image.h): 128 bytes for the FT232R
+//                          layout, 256 for the FT-X, 128 (93C46) or 256
+//                          (93C56, 93C66) for an external EEPROM of a later
+//                          family, or empty when none is fitted
 //   device-<id>.record     the last programming record it received
 //   handles/<pid>.<token>  one per open handle, holding the device id
 //   lock                   serialises changes between processes
@@ -23,6 +27,7 @@
 #include "bench_manifest.h"
 #include "eeprom/chip_type.h"
 #include "eeprom/eeprom_image.h"
+#include "eeprom/family_image.h"
 #include "ftdi/d2xx.h"
 #include "program_record.h"
 
@@ -34,14 +39,19 @@ using eeprom::ChipType;
 using eeprom::ChipTypeName;
 using eeprom::EepromContents;
 using eeprom::EepromImage;
+using eeprom::FamilyImage;
 
 // What a new device is like; unset values get defaults: the location
-// 0x1000 + the device's id (or the next free one), and for an FT232R the
-// chip ID 0xC0DE0000 + id.
+// 0x1000 + the device's id (or the next free one), for an FT232R the chip
+// ID 0xC0DE0000 + id, and the family's own EEPROM size (a 93C46 for the
+// FT2232H and FT4232H, a 93C56 for the FT232H).
 struct DeviceSpec {
     eeprom::ChipType type = eeprom::ChipType::FT232R;
     std::optional<DWORD> location;
     std::optional<DWORD> chipId;  // FT232R only
+    // Words of the external EEPROM beside an FT232H, FT2232H or FT4232H: 0
+    // (none fitted), 64, 128 or 256, as far as the family's strings fit.
+    std::optional<unsigned> eepromWords = std::nullopt;
 };
 
 class Bench {
@@ -62,7 +72,7 @@ public:
     // The attached devices in index order. A missing folder or device list
     // means no device. Throws BenchError when the bench is malformed: a
     // device list or fault file that does not parse, or a device whose
-    // image file is missing or not 128 bytes.
+    // image file is missing or of a size its family does not hold.
     std::vector<Device> Devices() const;
 
     // The device at `index`; throws BenchError when there is none.
@@ -71,10 +81,11 @@ public:
     // The device with this id, or nullopt when it has been detached.
     std::optional<Device> FindDevice(unsigned id) const;
 
-    // Attaches a new device with its factory image (chip_type.h) at the end
-    // of the list and returns its index. Throws BenchError when the folder
-    // does not exist, the location is taken, or a chip ID is given for a
-    // chip other than the FT232R.
+    // Attaches a new device with its new chip's image (eeprom::NewChipImage)
+    // at the end of the list and returns its index. Throws BenchError when
+    // the folder does not exist, the location is taken, a chip ID is given
+    // for a chip other than the FT232R, or an EEPROM size the family cannot
+    // have.
     unsigned Attach(const DeviceSpec& spec);
 
     // Detaches the device at `index`: its image, record and faults go.
@@ -101,17 +112,26 @@ public:
     std::optional<FT_STATUS> TakeDeviceFault(const Device& device, const std::string& entryPoint);
     std::optional<FT_STATUS> TakeBenchFault(const std::string& entryPoint);
 
-    // The device's image as stored. Throws BenchError when it cannot be
-    // read or is not 128 bytes.
+    // The device's image as stored, of any size its family holds. Throws
+    // BenchError when it cannot be read or has another size. WriteImageBytes
+    // replaces it (a set-up: a blank memory, a user area's pattern, another
+    // EEPROM size) and throws BenchError for a size the family cannot hold.
+    eeprom::FamilyImage ReadImageBytes(const Device& device) const;
+    void WriteImageBytes(const Device& device, const eeprom::FamilyImage& image);
+
+    // The same for a 128-byte image (the FT232R layout, a 93C46); ReadImage
+    // throws BenchError for an image of another size.
     eeprom::EepromImage ReadImage(const Device& device) const;
     void WriteImage(const Device& device, const eeprom::EepromImage& image);
 
-    // The device's image decoded. Throws BenchError when it is blank or
-    // unreadable.
+    // The device's image decoded in its family's layout. Throws BenchError
+    // when it is blank or unreadable.
     eeprom::EepromContents ReadContents(const Device& device) const;
 
-    // Programs the image with `contents` directly, as a set-up for read
-    // tests. Throws BenchError when the strings do not fit.
+    // Programs the image with `contents` directly in its family's layout, as
+    // a set-up for read tests; the bytes the layout does not own keep their
+    // values. Throws BenchError when the strings do not fit or no EEPROM is
+    // fitted.
     void WriteContents(const Device& device, const eeprom::EepromContents& contents);
 
     // Changes only the serial number in the device's programmed image.

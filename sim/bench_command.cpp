@@ -5,6 +5,7 @@
 
 #include "bench.h"
 #include "device_history.h"
+#include "eeprom/chip_image.h"
 #include "entry_points.h"
 #include "text_format.h"
 
@@ -39,7 +40,7 @@ void ExpectArguments(const std::vector<std::string>& args, std::size_t count) {
 }
 
 int Attach(Bench& bench, const std::vector<std::string>& args, std::ostream& out) {
-    const auto options = Options(args, 2, {"--type", "--location", "--chip-id"});
+    const auto options = Options(args, 2, {"--type", "--location", "--chip-id", "--eeprom-words"});
     DeviceSpec spec;
     if (options.count("--type") != 0) {
         const std::optional<eeprom::ChipType> type = eeprom::ParseChipType(options.at("--type"));
@@ -48,6 +49,7 @@ int Attach(Bench& bench, const std::vector<std::string>& args, std::ostream& out
     }
     if (options.count("--location") != 0) spec.location = NumberArgument(options.at("--location"));
     if (options.count("--chip-id") != 0) spec.chipId = NumberArgument(options.at("--chip-id"));
+    if (options.count("--eeprom-words") != 0) spec.eepromWords = NumberArgument(options.at("--eeprom-words"));
     out << bench.Attach(spec) << "\n";
     return 0;
 }
@@ -85,13 +87,20 @@ int Fault(Bench& bench, const std::vector<std::string>& args) {
     return 0;
 }
 
+// The device as `ftdi-bench show` prints it: the FT232R layout's images
+// with their CBUS pins, the shared layout's with the EEPROM's size in words
+// (a 93C66 shows 128: FTDI's chips use no more of it).
 int Show(Bench& bench, const Device& device, std::ostream& out) {
+    const eeprom::ChipFamily& family = eeprom::Family(device.type);
     out << "Type: " << eeprom::ChipTypeName(device.type) << "\n";
     out << "Location: " << HexText(device.location, 8) << "\n";
     if (device.type == eeprom::ChipType::FT232R) out << "ChipId: " << HexText(device.chipId, 8) << "\n";
-    const eeprom::DecodedImage decoded = eeprom::DecodeImage(bench.ReadImage(device));
+    const eeprom::FamilyImage image = bench.ReadImageBytes(device);
+    const bool sharedLayout = family.layout == eeprom::ImageLayout::Shared;
+    if (sharedLayout) out << "EepromWords: " << image.size() / 2 << "\n";
+    const eeprom::DecodedImage decoded = eeprom::DecodeChipImage(family, image);
     if (decoded.state == eeprom::ImageState::Blank) {
-        out << "Image: blank\n";
+        out << (image.empty() ? "Image: none fitted\n" : "Image: blank\n");
         return 0;
     }
     if (decoded.state == eeprom::ImageState::Unreadable) {
@@ -109,10 +118,18 @@ int Show(Bench& bench, const Device& device, std::ostream& out) {
         << "RemoteWakeup: " << c.remoteWakeup << "\n"
         << "PullDownEnable: " << c.pullDownsInSuspend << "\n"
         << "SerNumEnable: " << c.serialNumberEnabled << "\n";
-    for (std::size_t pin = 0; pin < c.cbus.size(); ++pin)
-        out << "Cbus" << pin << ": " << int{c.cbus[pin]} << "\n";
-    out << "UserAreaSize: " << eeprom::UserAreaSize(c, eeprom::kUsualManufacturerIdLength) << "\n"
-        << "Checksum: " << (decoded.checksumOk ? "ok" : "bad") << "\n";
+    if (!sharedLayout) {
+        for (std::size_t pin = 0; pin < c.cbus.size(); ++pin)
+            out << "Cbus" << pin << ": " << int{c.cbus[pin]} << "\n";
+    }
+    DWORD userArea = 0;
+    if (eeprom::FamilyUserAreaSize(family, image.size(), c, eeprom::kUsualManufacturerIdLength, userArea) ==
+        FT_OK) {
+        out << "UserAreaSize: " << userArea << "\n";
+    } else {
+        out << "UserAreaSize: not published\n";
+    }
+    out << "Checksum: " << (decoded.checksumOk ? "ok" : "bad") << "\n";
     return 0;
 }
 

@@ -18,6 +18,16 @@
 // - FT_EE_Program with a null or empty serial number programs a serial
 //   made up from the manufacturer ID and the time (GeneratedSerialNumber).
 //
+// Families: every chip type is a row of the family table, read, programmed
+// and refused through eeprom/chip_image.h with the statuses the
+// libftdi1-based library gives: an external EEPROM of a later family that is
+// blank or holds no valid image FT_EEPROM_NOT_PROGRAMMED, none fitted
+// FT_EEPROM_NOT_PRESENT, texts over the record's limits FT_INVALID_PARAMETER,
+// texts over the string area FT_OTHER_ERROR, each with the image untouched;
+// FT_EE_UASize FT_NOT_SUPPORTED where no public source gives FTDI's figure.
+// A multi-port chip is listed once per channel, and every channel reaches
+// its one EEPROM.
+//
 // Rules common to all calls:
 // - A null, closed or unknown handle gives FT_INVALID_HANDLE; a handle of a
 //   device detached since gives FT_IO_ERROR (FT_Close still closes it).
@@ -47,6 +57,7 @@
 
 #include "bench.h"
 #include "device_history.h"
+#include "eeprom/chip_image.h"
 #include "eeprom/family_image.h"
 #include "eeprom/program_data.h"
 #include "ftdi/d2xx.h"
@@ -89,6 +100,35 @@ void CopyText(const std::string& text, char* buffer, std::size_t size) {
     buffer[length] = '\0';
 }
 
+// Why an image cannot be read as the device's configuration, as the
+// libraries over libftdi1 answer: FT_EEPROM_NOT_PROGRAMMED for a blank
+// memory (none fitted included) and, in the shared layout, for one whose
+// checksum does not match (such a chip runs on its defaults);
+// FT_EEPROM_READ_FAILED for strings that cannot be read; FT_OK otherwise.
+// The bench's images of the FT232R layout are read whatever their checksum,
+// as they always were.
+FT_STATUS ReadStatus(const eeprom::ChipFamily& family, const eeprom::DecodedImage& decoded) {
+    if (decoded.state == eeprom::ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
+    if (decoded.state == eeprom::ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
+    if (family.layout == eeprom::ImageLayout::Shared && !decoded.checksumOk) return FT_EEPROM_NOT_PROGRAMMED;
+    return FT_OK;
+}
+
+// The device's image as read, and its meaning in the family's layout.
+struct DeviceImage {
+    eeprom::FamilyImage image;
+    eeprom::DecodedImage decoded;
+    FT_STATUS status;  // ReadStatus
+};
+
+DeviceImage ReadDeviceImage(const Bench& bench, const Device& device) {
+    const eeprom::ChipFamily& family = eeprom::Family(device.type);
+    DeviceImage read{bench.ReadImageBytes(device), {}, FT_OK};
+    read.decoded = eeprom::DecodeChipImage(family, read.image);
+    read.status = ReadStatus(family, read.decoded);
+    return read;
+}
+
 // What a device tells about itself over USB: its IDs and texts from a
 // programmed image, the chip's own IDs and no texts from any other.
 struct UsbIdentity {
@@ -98,10 +138,9 @@ struct UsbIdentity {
 };
 
 UsbIdentity IdentityOf(const Bench& bench, const Device& device) {
-    const eeprom::DecodedImage decoded = eeprom::DecodeImage(bench.ReadImage(device));
-    if (decoded.state != eeprom::ImageState::Programmed)
-        return {eeprom::UnprogrammedUsbId(device.type), "", ""};
-    const eeprom::EepromContents& c = decoded.contents;
+    const DeviceImage read = ReadDeviceImage(bench, device);
+    if (read.status != FT_OK) return {eeprom::UnprogrammedUsbId(device.type), "", ""};
+    const eeprom::EepromContents& c = read.decoded.contents;
     return {static_cast<DWORD>(c.vendorId) << 16 | c.productId, c.serialNumber, c.description};
 }
 
@@ -374,14 +413,17 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM
     return OnDevice(handle, "FT_EE_Program", [&](Bench& bench, const Device& device) -> FT_STATUS {
         if (data == nullptr) return FT_INVALID_PARAMETER;
         bench.StoreRecord(device, CaptureRecord(*data));
+        const eeprom::ChipFamily& family = eeprom::Family(device.type);
         const eeprom::EepromContents contents =
             eeprom::ContentsToProgram(device.type, *data, std::time(nullptr));
-        if (const FT_STATUS refusal = eeprom::TextRefusal(eeprom::Family(device.type), eeprom::kImageSize,
-                                                          contents, eeprom::ManufacturerIdLength(*data));
+        const eeprom::FamilyImage current = bench.ReadImageBytes(device);
+        if (current.empty()) return FT_EEPROM_NOT_PRESENT;
+        if (const FT_STATUS refusal =
+                eeprom::ChipRefusal(family, current, contents, eeprom::ManufacturerIdLength(*data));
             refusal != FT_OK) {
             return refusal;
         }
-        bench.WriteImage(device, eeprom::EncodeImage(contents, bench.ReadImage(device)));
+        bench.WriteImageBytes(device, eeprom::ProgramChipImage(family, current, contents));
         AppendHistory(bench, device, contents.serialNumber);
         StallIfAsked(bench, device, kProgramWrittenStall);
         return FT_OK;
@@ -394,10 +436,9 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DA
             data->Description == nullptr || data->SerialNumber == nullptr) {
             return FT_INVALID_PARAMETER;
         }
-        const eeprom::DecodedImage decoded = eeprom::DecodeImage(bench.ReadImage(device));
-        if (decoded.state == eeprom::ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
-        if (decoded.state == eeprom::ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
-        eeprom::FillProgramData(device.type, decoded.contents, *data);
+        const DeviceImage read = ReadDeviceImage(bench, device);
+        if (read.status != FT_OK) return read.status;
+        eeprom::FillProgramData(device.type, read.decoded.contents, *data);
         return FT_OK;
     });
 }
@@ -405,11 +446,11 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DA
 KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_UASize(FT_HANDLE handle, DWORD* size) {
     return OnDevice(handle, "FT_EE_UASize", [&](Bench& bench, const Device& device) -> FT_STATUS {
         if (size == nullptr) return FT_INVALID_PARAMETER;
-        const eeprom::DecodedImage decoded = eeprom::DecodeImage(bench.ReadImage(device));
-        if (decoded.state == eeprom::ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
-        if (decoded.state == eeprom::ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
-        *size = eeprom::UserAreaSize(decoded.contents, ProgrammedManufacturerIdLength(bench, device));
-        return FT_OK;
+        const DeviceImage read = ReadDeviceImage(bench, device);
+        if (read.status != FT_OK) return read.status;
+        return eeprom::FamilyUserAreaSize(eeprom::Family(device.type), read.image.size(),
+                                          read.decoded.contents,
+                                          ProgrammedManufacturerIdLength(bench, device), *size);
     });
 }
 

@@ -16,7 +16,7 @@
 // Statuses: an unknown or closed handle FT_INVALID_HANDLE; a null result
 // pointer FT_INVALID_PARAMETER; a failed USB transfer (the device gone
 // included) FT_IO_ERROR; a record refused before anything is written, with
-// the chip untouched (eeprom::FamilyRefusal: an external EEPROM without a
+// the chip untouched (eeprom::ChipRefusal: an external EEPROM without a
 // valid image FT_EEPROM_NOT_PROGRAMMED, texts over the record's limits
 // FT_INVALID_PARAMETER, texts that do not fit FT_OTHER_ERROR); a word read
 // back that differs from the word written FT_EEPROM_WRITE_FAILED; a blank
@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "eeprom/chip_family.h"
+#include "eeprom/chip_image.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/family_image.h"
 #include "eeprom/program_data.h"
@@ -59,7 +60,6 @@ namespace {
 using eeprom::ChipFamily;
 using eeprom::ChipType;
 using eeprom::DecodedImage;
-using eeprom::EepromImage;
 using eeprom::FamilyImage;
 using eeprom::ImageState;
 
@@ -131,31 +131,6 @@ FT_STATUS CurrentImage(OpenDevice& device, const ChipFamily& family, FamilyImage
     return FT_OK;
 }
 
-// The FT232R's image carries the FT232R block of the record besides the
-// fields every family shares; the other families' images are read and
-// programmed in the shared fields alone.
-bool HasFt232rBlock(const ChipFamily& family) {
-    return family.type == FT_DEVICE_232R;
-}
-
-EepromImage AsFt232rImage(const FamilyImage& image) {
-    EepromImage ft232r{};
-    std::copy_n(image.begin(), std::min(image.size(), ft232r.size()), ft232r.begin());
-    return ft232r;
-}
-
-DecodedImage Decode(const ChipFamily& family, const FamilyImage& image) {
-    return HasFt232rBlock(family) ? eeprom::DecodeImage(AsFt232rImage(image))
-                                  : eeprom::DecodeFamilyImage(family, image);
-}
-
-FamilyImage Encode(const ChipFamily& family, const eeprom::EepromContents& contents,
-                   const FamilyImage& current) {
-    if (!HasFt232rBlock(family)) return eeprom::ProgramFamilyImage(family, current, contents);
-    const EepromImage image = eeprom::EncodeImage(contents, AsFt232rImage(current));
-    return FamilyImage(image.begin(), image.end());
-}
-
 bool IsBlank(const FamilyImage& image) {
     return std::all_of(image.begin(), image.end(), [](std::uint8_t byte) { return byte == 0xFF; });
 }
@@ -193,7 +168,7 @@ FT_STATUS OnDecodedImage(FT_HANDLE handle, const void* result, Body body) {
     return OnOpenChip(handle, result, [&body](OpenDevice& device, const ChipFamily& family) -> FT_STATUS {
         FamilyImage image;
         if (const FT_STATUS status = CurrentImage(device, family, image); status != FT_OK) return status;
-        const DecodedImage decoded = Decode(family, image);
+        const DecodedImage decoded = eeprom::DecodeChipImage(family, image);
         if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
         if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
         if (!decoded.checksumOk) return FT_EEPROM_NOT_PROGRAMMED;
@@ -325,14 +300,14 @@ KALVANE_USB_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_D
         const std::size_t manufacturerIdLength = eeprom::ManufacturerIdLength(*data);
         FamilyImage current;
         if (const FT_STATUS status = CurrentImage(device, family, current); status != FT_OK) return status;
-        if (const FT_STATUS refusal = eeprom::FamilyRefusal(family, current, contents, manufacturerIdLength);
+        if (const FT_STATUS refusal = eeprom::ChipRefusal(family, current, contents, manufacturerIdLength);
             refusal != FT_OK) {
             return refusal == FT_EEPROM_NOT_PROGRAMMED && IsBlank(current) ? BlankOrMissing(device, current)
                                                                            : refusal;
         }
         // The bytes the record does not name, the user area among them, stay
         // as the chip holds them.
-        const FamilyImage wanted = Encode(family, contents, current);
+        const FamilyImage wanted = eeprom::ProgramChipImage(family, current, contents);
         // After a failure the chip holds something between the two images.
         device.image.reset();
         if (const FT_STATUS status = WriteAndVerify(*device.chip, family, current, wanted); status != FT_OK)

@@ -156,16 +156,36 @@ TEST_F(DeviceOperationsTest, SaveInfoProgramsLogsAndAdvancesTheCounter) {
     EXPECT_EQ(OpenHandles(), 0u);
 }
 
-// FTDI's library lists a dual-port chip once per channel: the window counts
-// it as the one device it is and programs it through its first channel.
-TEST_F(DeviceOperationsTest, ADualPortChipIsOneDevice) {
-    Attach(ftdi_bench::ChipType::FT2232C);
+class MultiPortChipTest : public DeviceOperationsTest,
+                          public ::testing::WithParamInterface<ftdi_bench::ChipType> {};
+
+// FTDI's library lists a dual or quad chip once per channel: the window
+// counts it as the one device it is, programs it through its first channel,
+// logs it and shows AN_121's free user area (a 93C46 beside the FT2232H and
+// FT4232H: no extra block).
+TEST_P(MultiPortChipTest, IsOneDevice) {
+    Attach(GetParam());
     StartWith("J2000042");
     SaveInfo();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
     EXPECT_EQ(bench->ReadContents(Device()).serialNumber, "J2000042");
+    EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\r\n");
     EXPECT_EQ(StoredSerial(), "J2000043");
+    EXPECT_EQ(form->Label4->text().toStdString(),
+              "Volné místo: " + std::to_string(FreeUserArea("Widget", "J2000042")) + " bytů.");
+    EXPECT_EQ(OpenHandles(), 0u);
+    boxes.Clear();
+    bench->SetSerialNumber(Device(), "J2000777");
+    ReadInfo();
+    EXPECT_EQ(SerNumText(), "000777") << "read through the first channel, without its letter";
 }
+
+INSTANTIATE_TEST_SUITE_P(Chips, MultiPortChipTest,
+                         ::testing::Values(ftdi_bench::ChipType::FT2232C, ftdi_bench::ChipType::FT2232H,
+                                           ftdi_bench::ChipType::FT4232H),
+                         [](const ::testing::TestParamInfo<ftdi_bench::ChipType>& info) {
+                             return std::string(ftdi_bench::ChipTypeName(info.param));
+                         });
 
 TEST_F(DeviceOperationsTest, OptionsSetTheRecordFlags) {
     struct Case {

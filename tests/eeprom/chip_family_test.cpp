@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include "eeprom/eeprom_image.h"
+
 namespace {
 
 using eeprom::ChipFamilies;
@@ -30,6 +32,10 @@ TEST(ChipFamilyTest, EveryRowFitsItsOwnImage) {
             EXPECT_LT(family.eepromTypeByte, firstString) << "the type byte lies before the strings";
         }
         EXPECT_GE(family.maxSerialNumber + (family.channels > 1 ? 1 : 0), 15u);
+        if (family.layout == eeprom::ImageLayout::Ft232r) {
+            EXPECT_EQ(imageBytes, eeprom::kImageSize) << "the FT232R layout's codec reads 128 bytes";
+            EXPECT_EQ(firstString, 0x18u);
+        }
     }
 }
 

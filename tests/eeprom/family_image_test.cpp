@@ -9,6 +9,7 @@
 #include <string>
 
 #include "eeprom/chip_family.h"
+#include "tests/eeprom/family_cases.h"
 
 namespace {
 
@@ -66,17 +67,11 @@ protected:
     }
 };
 
-// The bytes programming owns: the shared fields' bytes, the strings it
-// writes and the checksum; the pull-down, serial and power bits are checked
-// through the decoded contents.
+// The bytes programming owns (the pull-down, serial and power bits are
+// checked through the decoded contents).
 std::set<std::size_t> OwnedBytes(const ChipFamily& family, std::size_t imageBytes, const EepromContents& c) {
-    std::set<std::size_t> owned = {0x02, 0x03, 0x04, 0x05, 0x08, 0x09,           0x0A,          0x0E,
-                                   0x0F, 0x10, 0x11, 0x12, 0x13, imageBytes - 2, imageBytes - 1};
-    const std::size_t first = family.firstStringPointer & (imageBytes - 1);
-    const std::size_t strings =
-        6 + 2 * (c.manufacturer.size() + c.description.size() + c.serialNumber.size());
-    for (std::size_t i = first; i < first + strings; ++i) owned.insert(i);
-    return owned;
+    return family_cases::OwnedBytes(family, imageBytes,
+                                    c.manufacturer.size() + c.description.size() + c.serialNumber.size());
 }
 
 TEST_P(FamilyImageTest, ProgramsTheSharedFieldsAndKeepsEveryOtherByte) {

@@ -49,6 +49,30 @@ TEST_F(BenchCommandTest, InitAttachShowDetach) {
     EXPECT_NE(RunCommand({"show", dir, "0"}).out.find("Type: FT232B"), std::string::npos);
 }
 
+// The later families attach by their names (an FT-X chip by its own) and
+// show their EEPROM's size; a chip whose maker fitted none shows so.
+TEST_F(BenchCommandTest, AttachesAndShowsTheLaterFamilies) {
+    EXPECT_EQ(RunCommand({"attach", Dir(), "--type", "FT231X"}).out, "0\n");
+    EXPECT_EQ(RunCommand({"attach", Dir(), "--type", "FT2232H", "--eeprom-words", "256"}).out, "1\n");
+    EXPECT_EQ(RunCommand({"attach", Dir(), "--type", "FT232H", "--eeprom-words", "0"}).out, "2\n");
+    const std::string ftx = RunCommand({"show", Dir(), "0"}).out;
+    EXPECT_EQ(
+        ftx.rfind("Type: FT-X\nLocation: 0x00001001\nEepromWords: 128\nVendorId: 0x0403\nProductId: 0x6015\n",
+                  0),
+        0u)
+        << ftx;
+    EXPECT_NE(ftx.find("\nSerNumEnable: 1\nUserAreaSize: not published\nChecksum: ok\n"), std::string::npos)
+        << ftx;
+    EXPECT_EQ(ftx.find("Cbus"), std::string::npos) << "the FT232R's CBUS codes mean nothing on an FT-X";
+    const std::string dual = RunCommand({"show", Dir(), "1"}).out;
+    EXPECT_NE(dual.find("EepromWords: 128\n"), std::string::npos) << dual;
+    EXPECT_NE(dual.find("UserAreaSize: " + std::to_string(2 * (48 - (4 + 2 + 7 + 8)) + 128) + "\n"),
+              std::string::npos)
+        << dual;
+    EXPECT_EQ(RunCommand({"show", Dir(), "2"}).out,
+              "Type: FT232H\nLocation: 0x00001003\nEepromWords: 0\nImage: none fitted\n");
+}
+
 TEST_F(BenchCommandTest, SetSerialChangesTheImage) {
     Attach();
     EXPECT_EQ(RunCommand({"set-serial", Dir(), "0", "KV123456"}).status, 0);
@@ -111,21 +135,24 @@ TEST_P(BadUseTest, ExitsWith2AndOneLine) {
     EXPECT_EQ(result.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Uses, BadUseTest,
-                         ::testing::Values(BadUse{{}}, BadUse{{"frobnicate", "DIR"}}, BadUse{{"init", "DIR"}},
-                                           BadUse{{"attach", "DIR", "--type", "FT4232H"}},
-                                           BadUse{{"attach", "DIR", "--location"}},
-                                           BadUse{{"attach", "DIR", "--location", "0x1001"}},
-                                           BadUse{{"attach", "DIR", "--type", "FT232B", "--chip-id", "5"}},
-                                           BadUse{{"detach", "DIR", "1"}}, BadUse{{"detach", "DIR", "-1"}},
-                                           BadUse{{"show", "DIR", "x"}}, BadUse{{"record", "DIR", "0"}},
-                                           BadUse{{"fault", "DIR", "0", "FT_Nothing", "4"}},
-                                           BadUse{{"fault", "DIR", "0", "FT_ListDevices", "4"}},
-                                           BadUse{{"fault", "DIR", "bench", "FT_EE_Read", "4"}},
-                                           BadUse{{"fault", "DIR", "0", "FT_Open", "4", "--twice"}},
-                                           BadUse{{"fault", "DIR", "list", "clear", "--once"}},
-                                           BadUse{{"set-serial", "DIR", "0", std::string(47, 'x')}},
-                                           BadUse{{"show", "DIR/../no-such-bench", "0"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Uses, BadUseTest,
+    ::testing::Values(BadUse{{}}, BadUse{{"frobnicate", "DIR"}}, BadUse{{"init", "DIR"}},
+                      BadUse{{"attach", "DIR", "--type", "FT4232X"}},
+                      BadUse{{"attach", "DIR", "--type", "FT232H", "--eeprom-words", "64"}},
+                      BadUse{{"attach", "DIR", "--type", "FT232R", "--eeprom-words", "128"}},
+                      BadUse{{"attach", "DIR", "--location"}},
+                      BadUse{{"attach", "DIR", "--location", "0x1001"}},
+                      BadUse{{"attach", "DIR", "--type", "FT232B", "--chip-id", "5"}},
+                      BadUse{{"detach", "DIR", "1"}}, BadUse{{"detach", "DIR", "-1"}},
+                      BadUse{{"show", "DIR", "x"}}, BadUse{{"record", "DIR", "0"}},
+                      BadUse{{"fault", "DIR", "0", "FT_Nothing", "4"}},
+                      BadUse{{"fault", "DIR", "0", "FT_ListDevices", "4"}},
+                      BadUse{{"fault", "DIR", "bench", "FT_EE_Read", "4"}},
+                      BadUse{{"fault", "DIR", "0", "FT_Open", "4", "--twice"}},
+                      BadUse{{"fault", "DIR", "list", "clear", "--once"}},
+                      BadUse{{"set-serial", "DIR", "0", std::string(47, 'x')}},
+                      BadUse{{"show", "DIR/../no-such-bench", "0"}}));
 
 TEST_F(BenchCommandTest, AMalformedBenchIsBadForEveryCommand) {
     Attach();

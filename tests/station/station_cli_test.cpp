@@ -430,21 +430,39 @@ TEST_F(StationTest, ListShowsEveryAttachedDevice) {
     }
 }
 
-// A dual-port chip is listed by FTDI's library once per channel: the
+class StationMultiPortTest : public StationTest,
+                             public ::testing::WithParamInterface<ftdi_bench::ChipType> {};
+
+// A dual or quad chip is listed by FTDI's library once per channel: the
 // station lists it as one device and programs it through its first channel.
-TEST_F(StationTest, ADualPortChipIsOneDeviceProgrammedThroughItsFirstChannel) {
-    Attach(0x21, ftdi_bench::ChipType::FT2232C);
+TEST_P(StationMultiPortTest, IsOneDeviceProgrammedThroughItsFirstChannel) {
+    const ftdi_bench::ChipType type = GetParam();
+    Attach(0x21, type);
     const StationRun list = RunStation("list");
     EXPECT_EQ(list.exitCode, 0);
     const std::vector<std::string> lines = list.OutLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind("I_DEVICE index=0 type=FT2232C location=0x211 ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("channels=2"), std::string::npos) << lines[0];
+    const std::string device =
+        std::string("I_DEVICE index=0 type=") + ftdi_bench::ChipTypeName(type) + " location=0x211 ";
+    EXPECT_EQ(lines[0].rfind(device, 0), 0u) << lines[0];
+    const unsigned channels = eeprom::Family(type).channels;
+    EXPECT_NE(lines[0].find("channels=" + std::to_string(channels)), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "RESULT command=list devices=1");
     const StationRun program = RunStation("program -I kalvane.ini");
     EXPECT_EQ(program.exitCode, 0) << program.err;
     EXPECT_EQ(DeviceSerial(), "J2000001");
+    EXPECT_EQ(LogSerials(), std::vector<std::string>{"J2000001"});
+    EXPECT_EQ(StoredSerial(), "J2000002");
+    const StationRun verify = RunStation("verify -I kalvane.ini");
+    EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Chips, StationMultiPortTest,
+                         ::testing::Values(ftdi_bench::ChipType::FT2232C, ftdi_bench::ChipType::FT2232H,
+                                           ftdi_bench::ChipType::FT4232H),
+                         [](const ::testing::TestParamInfo<ftdi_bench::ChipType>& info) {
+                             return std::string(ftdi_bench::ChipTypeName(info.param));
+                         });
 
 TEST_F(StationTest, LocationPicksOneOfSeveralDevices) {
     Attach(0x21);

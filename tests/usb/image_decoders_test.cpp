@@ -1,7 +1,8 @@
 // The image FT_EE_Program leaves on the emulated chip, decoded by the
 // bench's decoder and by libftdi1's own, against the settings written; on
 // the genuine chip's model, also after each serial change a line makes and
-// for a description of every length the strings leave room for.
+// for a description of every length the strings leave room for; and the
+// images of the later families, each from its board maker's memory.
 #include <ftdi.h>
 #include <gtest/gtest.h>
 #include <umockdev.h>
@@ -11,6 +12,7 @@
 
 #include "emulated_chip.h"
 #include "ftdi/d2xx.h"
+#include "tests/eeprom/family_cases.h"
 #include "usb/linked_exports.h"
 
 namespace {
@@ -74,8 +76,9 @@ void Program(const Settings& s) {
     data.MaxPower = s.maxPower;
     data.SelfPowered = s.selfPowered;
     data.RemoteWakeup = s.remoteWakeup;
-    data.PullDownEnableR = s.pullDowns;
-    data.SerNumEnableR = s.serialNumberEnabled;
+    // As the tool fills the record: each family takes its own block's flags.
+    data.PullDownEnable = data.PullDownEnableR = s.pullDowns ? 0xFF : 0;
+    data.SerNumEnable = data.SerNumEnableR = s.serialNumberEnabled ? 0xFF : 0;
     FT_HANDLE handle = nullptr;
     ASSERT_EQ(FT_Open(0, &handle), FT_OK);
     ASSERT_EQ(FT_EE_Program(handle, &data), FT_OK);
@@ -190,5 +193,42 @@ TEST(DescriptionLengths, EachLeavesTheImageLibftdi1Decodes) {
         ExpectLibftdiSees(emulator, s);
     }
 }
+
+struct OracleFamily {
+    const char* name;
+    FT_DEVICE type;
+    unsigned eepromWords;
+};
+
+void PrintTo(const OracleFamily& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LaterFamilies : public ::testing::TestWithParam<OracleFamily> {};
+
+// libftdi1 1.5's decoder reads the later families' images too: the IDs,
+// power, flags and strings the record names, and the checksum, which it
+// checks (decoding fails on a mismatch). Its builder is no oracle (an FT-X
+// checksum of its own, an FT4232H trailer), and neither decoder here looks
+// at the family's own bytes: chip_families_test.cpp checks those.
+TEST_P(LaterFamilies, LeaveAnImageLibftdi1Decodes) {
+    const OracleFamily& c = GetParam();
+    Ft232rEmulator& emulator = test_support::FreshEmulatedFamilyChip(
+        {c.type, c.eepromWords}, family_cases::InitialMemory(c.type, c.eepromWords));
+    const WORD productId = family_cases::FamilyOf(c.type).productId;
+    const Settings s{"", 0x0403, productId, "VORT", "Line product", "J2000042", 300, true, false, true, true};
+    ASSERT_NO_FATAL_FAILURE(Program(s));
+    ExpectLibftdiSees(emulator, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LaterFamilies,
+                         ::testing::Values(OracleFamily{"FTX", FT_DEVICE_X_SERIES, 128},
+                                           OracleFamily{"FT232H93C56", FT_DEVICE_232H, 128},
+                                           OracleFamily{"FT2232H93C46", FT_DEVICE_2232H, 64},
+                                           OracleFamily{"FT2232H93C56", FT_DEVICE_2232H, 128},
+                                           OracleFamily{"FT4232H93C56", FT_DEVICE_4232H, 128}),
+                         [](const ::testing::TestParamInfo<OracleFamily>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

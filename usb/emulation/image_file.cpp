@@ -40,21 +40,8 @@ void WriteFactoryImageFile(const std::string& file) {
 void WriteBoardMakerImageFile(const std::string& file, const eeprom::ChipFamily& family,
                               unsigned eepromWords) {
     eeprom::FamilyImage memory(2 * std::size_t{eepromWords}, 0xFF);
-    const std::size_t imageBytes = std::min<std::size_t>(memory.size(), 256);
-    if (imageBytes > 0) {
-        eeprom::EepromContents maker;
-        maker.vendorId = 0x0403;
-        maker.productId = family.productId;
-        maker.manufacturer = "FTDI";
-        maker.description = family.name;
-        maker.serialNumber = "FT000001";
-        maker.serialNumberEnabled = true;
-        maker.maxPowerMilliamps = 90;
-        const eeprom::FamilyImage image = eeprom::ProgramFamilyImage(
-            family,
-            eeprom::FamilyImage(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(imageBytes)),
-            maker);
-        std::copy(image.begin(), image.end(), memory.begin());
-    }
+    const eeprom::FamilyImage image =
+        eeprom::NewChipImage(static_cast<eeprom::ChipType>(family.type), "FT000001", eepromWords);
+    std::copy_n(image.begin(), std::min(image.size(), memory.size()), memory.begin());
     WriteImageBytes(file, memory);
 }
