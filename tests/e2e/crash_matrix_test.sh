@@ -160,6 +160,13 @@ click_save_info_stalled_at() {
 
 # ---- The checks after each row --------------------------------------------------------
 
+# The bench's history, "DEVICE SERIAL " per programming on one line, is $1.
+history_is() {
+  local history
+  history=$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')
+  [ "$history" = "$1" ] || fail "history: $history, not $1"
+}
+
 # The settings file holds SN once and every other line as the row began.
 check_settings_beyond_serial() {
   [ "$(grep -c '^SN=' "$settings")" -eq 1 ] || fail "the settings file holds SN $(grep -c '^SN=' "$settings") times"
@@ -647,8 +654,7 @@ row_board_clicked_again() {
   detach_device
   program_next_device
   close_program
-  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "1 J2000001 1 J2000001 2 J2000002 " ] ||
-    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  history_is "1 J2000001 1 J2000001 2 J2000002 "
   settings_serial_is J2000003 || fail "SN=$(settings_serial)"
 }
 
@@ -750,8 +756,7 @@ row_station_board_back() {
   [ "$status" -eq 4 ] || fail "read --take-counter of board B: exit $status, not 4"
   bench attach "$FTDI_BENCH" --location 0x23 >/dev/null || fail "ftdi-bench attach failed"
   run_station program --location 0x23 || fail "board C: exit $?"
-  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "1 J2000001 2 J2000002 1 J2000001 3 J2000003 " ] ||
-    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  history_is "1 J2000001 2 J2000002 1 J2000001 3 J2000003 "
   settings_serial_is J2000004 || fail "SN=$(settings_serial)"
 }
 
@@ -839,8 +844,7 @@ row_lock_file_deleted() {
   local status=0
   release_stall_and_wait || status=$?
   [ "$status" -eq 8 ] || fail "station A: exit $status, not 8 (its lock was lost)"
-  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "2 J2000010 " ] ||
-    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  history_is "2 J2000010 "
   settings_serial_is J2000011 || fail "SN=$(settings_serial)"
 }
 
@@ -863,8 +867,7 @@ row_chip_id_board_moved() {
   local status=0
   release_stall_and_wait || status=$?
   [ "$status" -eq 0 ] || fail "the board at 0x22: exit $status, not 0"
-  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "2 J2000001 " ] ||
-    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  history_is "2 J2000001 "
   grep -q $'^J2000001\t.*11111122' "$log" || fail "the line does not carry the chip ID of the board at 0x22: $(cat "$log")"
 
   bench stall "$FTDI_BENCH" 0 FT_GetDeviceInfo || fail "ftdi-bench stall failed"
@@ -874,8 +877,7 @@ row_chip_id_board_moved() {
   status=0
   release_stall_and_wait || status=$?
   [ "$status" -eq 3 ] || fail "a board replaced during the chip-ID step: exit $status, not 3"
-  [ "$("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')" = "2 J2000001 " ] ||
-    fail "history: $("$bench_tool" history "$FTDI_BENCH" | tr '\n' ' ')"
+  history_is "2 J2000001 "
   settings_serial_is J2000002 || fail "SN=$(settings_serial)"
 }
 
