@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ public:
         if (pid_ == 0) {
             close(ready[0]);
             close(go[1]);
+            // The signals' default actions, whatever the test inherited (a
+            // run under nohup ignores HUP); setUp may change them.
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
             setUp();
             std::thread([] { pause(); }).detach();  // the thread that the signals land on
             sigset_t held;
@@ -108,7 +112,8 @@ TEST(SignalHold, TheRecordIsWrittenBeforeTheSignalEndsTheProcess) {
         HoldingChild child(dir.File("record"), dir.File("after"), true, NothingToSetUp);
         ASSERT_TRUE(child.Ready());
         child.Signal(signal);
-        // Time for the signal to land (valgrind delivers it on its own schedule).
+        // Time for the signal to land before the child goes on (valgrind
+        // delivers it on its own schedule).
         EXPECT_TRUE(child.Runs(std::chrono::milliseconds(1000))) << "the signal was not held";
 
         const int status = child.GoOnAndWait();
