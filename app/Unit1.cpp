@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "app/message_boxes.h"
-#include "app/opened_device.h"
 #include "ftdi/chip_id.h"
+#include "ftdi/eeprom_reading.h"
 #include "ftdi/ftd2xxEx.h"
+#include "ftdi/opened_device.h"
 #include "platform/code_page.h"
 #include "platform/host_name.h"
 #include "platform/paths.h"
@@ -517,7 +518,7 @@ void TMainForm::Button1Click() {
     }
     OpenedDevice device;
     // A failed open or read gives the empty serial text.
-    const std::string serial = DeviceSerial(device);
+    const std::string serial = EepromReading(device.Handle(), 0).SerialNumber();
     device.Close();
     // Taking an older board's serial back is a rework of that board: its own
     // serial may go onto it again, and the stored counter stays.
@@ -564,14 +565,6 @@ std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::stri
     return ChipIdText(reading.outcome == ChipIdReading::Outcome::Read ? reading.chipId : 0);
 }
 
-std::string TMainForm::DeviceSerial(OpenedDevice& device) {
-    ReadBuffers buffers;
-    FT_PROGRAM_DATA data = MakeReadRecord(buffers);
-    if (FT_EE_Read(device.Handle(), &data) != FT_OK) return std::string();
-    return std::string(buffers.serialNumber.data(),
-                       strnlen(buffers.serialNumber.data(), buffers.serialNumber.size()));
-}
-
 std::optional<std::string> TMainForm::SerialToProgram() {
     // The serial is formed once for this device; a serial that had to be
     // cut, holds a control character or cannot be advanced is refused before
@@ -596,7 +589,7 @@ std::optional<std::string> TMainForm::SerialToProgram() {
 
 bool TMainForm::BoardMayTake(OpenedDevice& device, const std::string& serial) {
     if (FNoSerialNumber || !FStoredSerial) return true;
-    const std::string onBoard = DeviceSerial(device);
+    const std::string onBoard = EepromReading(device.Handle(), 0).SerialNumber();
     const bool carriesIt = !serial.empty() && onBoard == serial;
     // One board, one serial: a board that already carries a serial of this
     // series goes through again only as a rework of its own serial.

@@ -223,9 +223,6 @@ private:
     // file holds. The empty text, storing nothing, without serial numbers.
     // Nullopt when the counter cannot be advanced.
     std::optional<std::string> ReserveNextSerial(const std::string& serial);
-    // The serial number the attached device carries now; empty when it
-    // cannot be read.
-    std::string DeviceSerial(OpenedDevice& device);
     // Puts the counter of `fullSerial` into the box; the message for a serial
     // without the prefix, which leaves the box as it was.
     std::optional<Message> ShowSerialNumber(const std::string& fullSerial);

@@ -60,16 +60,4 @@ FT_PROGRAM_DATA MakeProgrammingRecord(const DeviceSettings& settings, char* desc
     return record;
 }
 
-FT_PROGRAM_DATA MakeReadRecord(ReadBuffers& buffers) {
-    FT_PROGRAM_DATA record{};
-    record.Signature1 = 0x00000000;
-    record.Signature2 = 0xFFFFFFFF;
-    record.Version = 0;
-    record.Manufacturer = buffers.manufacturer.data();
-    record.ManufacturerId = buffers.manufacturerId.data();
-    record.Description = buffers.description.data();
-    record.SerialNumber = buffers.serialNumber.data();
-    return record;
-}
-
 }  // namespace kalvane

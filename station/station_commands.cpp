@@ -5,8 +5,9 @@
 #include <optional>
 
 #include "app/Unit1.h"
-#include "app/opened_device.h"
+#include "ftdi/eeprom_reading.h"
 #include "ftdi/ftd2xxEx.h"
+#include "ftdi/opened_device.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/settings_lock.h"
@@ -182,27 +183,21 @@ int Verify(Station& station) {
         return station.Finish("verify");
     }
     OpenedDevice device;
-    FT_DEVICE type = FT_DEVICE_UNKNOWN;
-    DWORD id = 0;
-    FT_GetDeviceInfo(device.Handle(), &type, &id, nullptr, nullptr, nullptr);
-    ReadBuffers buffers;
-    FT_PROGRAM_DATA found = MakeReadRecord(buffers);
-    found.Version = 2;  // the option blocks up to the FT232R's
-    const FT_STATUS status = FT_EE_Read(device.Handle(), &found);
+    const FT_DEVICE type = OpenedDeviceType(device.Handle());
+    const EepromReading reading(device.Handle(), 2);  // the option blocks up to the FT232R's
     device.Close();
-    if (status != FT_OK) {
-        station.Boxes().Report({"E_READ_FAILED", kExitFailed,
-                                "FT_EE_Read: " + FtStatusName(static_cast<std::int8_t>(status & 0xFF)),
-                                station.Facts()});
+    if (reading.Status() != FT_OK) {
+        station.Boxes().Report(
+            {"E_READ_FAILED", kExitFailed,
+             "FT_EE_Read: " + FtStatusName(static_cast<std::int8_t>(reading.Status() & 0xFF)), station.Facts()});
         return station.Finish("verify");
     }
     std::string description = form.Description();
     std::string noSerial;
     const FT_PROGRAM_DATA expected =
         MakeProgrammingRecord(form.SettingsForRecord(), description.data(), noSerial.data());
-    const std::string serial(buffers.serialNumber.data(),
-                             strnlen(buffers.serialNumber.data(), buffers.serialNumber.size()));
-    for (const FieldDifference& difference : DifferingFields(expected, found, type, form.Prefix())) {
+    const std::string serial = reading.SerialNumber();
+    for (const FieldDifference& difference : DifferingFields(expected, reading.Record(), type, form.Prefix())) {
         station.Boxes().Report({"E_FIELD_DIFFERS", kExitDiffers, "",
                                 Json{{"field", difference.field},
                                      {"expected", difference.expected},

@@ -1,6 +1,6 @@
-// A device opened by one click: the chosen device (device index 0 unless a
-// location is chosen, ftd2xxEx.h) is opened when the object is made and closed when the object goes, on every
-// way out of the click (a raised error included) unless the click has closed it itself.
+// The chosen device (device index 0 unless a location is chosen, ftd2xxEx.h),
+// opened when the object is made and closed when it goes, on every way out
+// of the caller (a raised error included) unless the caller closed it.
 #pragma once
 
 #include "ftdi/ftd2xxEx.h"
