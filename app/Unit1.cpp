@@ -188,12 +188,10 @@ bool TMainForm::FormClose() {
     std::optional<Message> refusal;
     {
         const platform::SettingsLock lock(FIniFileName);
-        if (lock.Held())
+        if (lock.Result().Ok())
             refusal = FFactory ? MoveSeriesUnderLock() : StoreCounterUnderLock(serial);
-        else if (lock.Busy())
-            refusal = Message{Notice::SettingsBusy, {}};
         else
-            refusal = Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}};
+            refusal = LockRefusal(lock.Result());
     }
     if (!refusal) return true;
     Notify(*refusal);
@@ -202,13 +200,18 @@ bool TMainForm::FormClose() {
     return refusal->notice != Notice::SettingsBusy && refusal->notice != Notice::SettingsLockFailed;
 }
 
+Message TMainForm::LockRefusal(const platform::Status& lock) const {
+    if (lock.IsBusy()) return Message{Notice::SettingsBusy, {}};
+    return Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}};
+}
+
 std::optional<Message> TMainForm::StoreCounterUnderLock(const std::string& serial) {
     const platform::ProfileReader ini(FIniFileName);
     if (std::optional<Message> unusable = UnusableSettings(ini)) return unusable;
     const std::optional<std::string> inFile = ReadStoredSerial(ini);
     // Another front has moved the counter since this window last read or
     // stored it: its value stands, this window's would go back.
-    if (ini.Source() == platform::ProfileSource::Read && inFile != FStoredSerial)
+    if (ini.Result().Ok() && inFile != FStoredSerial)
         return Message{Notice::CounterMovedAtClose, {Display(inFile.value_or("")), Display(serial)}};
     // The series never runs backwards by itself: a lower counter in the box
     // (typed, or read from an older board) is not stored.
@@ -279,23 +282,19 @@ void TMainForm::LoadSettings() {
 }
 
 std::optional<Message> TMainForm::UnusableSettings(const platform::ProfileReader& ini) const {
-    switch (ini.Source()) {
-        case platform::ProfileSource::Unreadable:
-            return Message{Notice::SettingsUnreadable, {FIniFileName, ini.SystemText()}};
-        case platform::ProfileSource::Missing:
-            // A file that went away after it was read (an unmounted share, a
-            // rename, an editor's save) is never a new line with defaults.
-            if (FSettingsSeen) return Message{Notice::SettingsLost, {FIniFileName, "soubor zmizel"}};
-            return std::nullopt;
-        case platform::ProfileSource::Read:
-            // A line on the factory database never falls back to a counter of
-            // its own: the section going away is a lost setting.
-            if (FFactory && !ReadDatabaseSection(ini, FPrefix, std::string()).present)
-                return Message{Notice::SettingsLost, {FIniFileName, "chybí v něm sekce [Database]"}};
-            if (!FFactory && FStoredSerial && !ReadStoredSerial(ini))
-                return Message{Notice::SettingsLost, {FIniFileName, "chybí v něm klíč SN nebo je prázdný"}};
-            return std::nullopt;
+    if (ini.Result().IsNotFound()) {
+        // A file that went away after it was read (an unmounted share, a
+        // rename, an editor's save) is never a new line with defaults.
+        if (FSettingsSeen) return Message{Notice::SettingsLost, {FIniFileName, "soubor zmizel"}};
+        return std::nullopt;
     }
+    if (!ini.Result().Ok()) return Message{Notice::SettingsUnreadable, {FIniFileName, ini.Result().SystemText()}};
+    // A line on the factory database never falls back to a counter of its
+    // own: the section going away is a lost setting.
+    if (FFactory && !ReadDatabaseSection(ini, FPrefix, std::string()).present)
+        return Message{Notice::SettingsLost, {FIniFileName, "chybí v něm sekce [Database]"}};
+    if (!FFactory && FStoredSerial && !ReadStoredSerial(ini))
+        return Message{Notice::SettingsLost, {FIniFileName, "chybí v něm klíč SN nebo je prázdný"}};
     return std::nullopt;
 }
 
@@ -306,7 +305,7 @@ std::vector<Message> TMainForm::ReadSettings() {
         return {*unusable};
     }
     FSettingsRead = true;
-    if (ini.Source() == platform::ProfileSource::Read) FSettingsSeen = true;
+    if (ini.Result().Ok()) FSettingsSeen = true;
     std::vector<Message> messages;
     FPrefix = ini.ReadString(settings::kSerialSection, settings::kPrefixKey, settings::kDefaultPrefix);
     FVendorId = Low16(
@@ -485,22 +484,22 @@ std::string TMainForm::FormLogLine(const std::string& serial, const std::string&
 
 std::optional<Message> TMainForm::AppendLogLine(platform::AppendFile& log, const std::string& serial,
                                                 const std::string& line) {
-    const platform::AppendResult result = log.Append(line);
-    if (result.outcome == platform::AppendResult::Outcome::Written) return std::nullopt;
+    const platform::Status result = log.Append(line);
+    if (result.Ok()) return std::nullopt;
     // The board is programmed: its line waits here, and nothing more is
     // programmed until it is written.
-    FPendingLine = PendingLine{serial, line, result.systemText};
-    return Message{Notice::LogWriteFailed, {FLogFileName, result.systemText}};
+    FPendingLine = PendingLine{serial, line, result.SystemText()};
+    return Message{Notice::LogWriteFailed, {FLogFileName, result.SystemText()}};
 }
 
 bool TMainForm::WritePendingLogLine() {
     if (!FPendingLine) return true;
-    const platform::AppendResult result = platform::AppendWriteThrough(FLogFileName, FPendingLine->line);
-    if (result.outcome == platform::AppendResult::Outcome::Written) {
+    const platform::Status result = platform::AppendWriteThrough(FLogFileName, FPendingLine->line);
+    if (result.Ok()) {
         FPendingLine.reset();
         return true;
     }
-    FPendingLine->systemText = result.systemText;
+    FPendingLine->systemText = result.SystemText();
     return false;
 }
 
@@ -622,13 +621,13 @@ bool TMainForm::OpenLog(std::optional<platform::AppendFile>& log, const std::str
         return false;
     }
     log.emplace(FLogFileName);
-    platform::AppendResult result = log->OpenResult();
-    const bool opened = result.outcome == platform::AppendResult::Outcome::Written;
+    platform::Status result = log->OpenResult();
+    const bool opened = result.Ok();
     // The line: the serial, the date and time, the chip ID, with room to spare.
     if (opened) result = log->Reserve(serial.size() + kLogLineRoom);
-    if (result.outcome == platform::AppendResult::Outcome::Written) return true;
+    if (result.Ok()) return true;
     FBoxes.Beep();
-    Notify(opened ? Notice::LogSpaceFailed : Notice::LogOpenFailed, {FLogFileName, result.systemText});
+    Notify(opened ? Notice::LogSpaceFailed : Notice::LogOpenFailed, {FLogFileName, result.SystemText()});
     return false;
 }
 
@@ -641,9 +640,8 @@ TMainForm::ClickOutcome TMainForm::ProgramWithSettingsLocked(OpenedDevice& devic
     if (FDryRun && !platform::PathExists(FIniFileName + ".lock"))
         return ProgramUnderLock(device, serial, log, nullptr);
     const platform::SettingsLock lock(FIniFileName);
-    if (lock.Held()) return ProgramUnderLock(device, serial, log, &lock);
-    if (lock.Busy()) return Refused(Message{Notice::SettingsBusy, {}});
-    return Refused(Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}});
+    if (lock.Result().Ok()) return ProgramUnderLock(device, serial, log, &lock);
+    return Refused(LockRefusal(lock.Result()));
 }
 
 std::optional<Message> TMainForm::CounterCheckUnderLock(const platform::ProfileReader& ini) {
@@ -819,8 +817,8 @@ bool TMainForm::WritePendingRecord(std::string& systemText) {
     if (!FFactory || !FFactory->PendingSerial()) return true;
     // The spool's fronts write and replay it under the settings lock.
     const platform::SettingsLock lock(FIniFileName);
-    if (lock.Held()) return FFactory->WritePending(systemText);
-    systemText = lock.Busy() ? "zámek nastavení drží jiná stanice" : lock.SystemText();
+    if (lock.Result().Ok()) return FFactory->WritePending(systemText);
+    systemText = lock.Result().IsBusy() ? "zámek nastavení drží jiná stanice" : lock.Result().SystemText();
     return false;
 }
 

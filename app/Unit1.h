@@ -29,6 +29,7 @@ namespace platform {
 class AppendFile;
 class ProfileReader;
 class SettingsLock;
+class Status;
 }  // namespace platform
 
 namespace kalvane {
@@ -137,6 +138,8 @@ private:
     void FormShow();
     // Stores the counter; false when the window must stay open.
     bool FormClose();
+    // The refusal of a settings lock that was not taken.
+    Message LockRefusal(const platform::Status& lock) const;
     std::optional<Message> StoreCounterUnderLock(const std::string& serial);
     // With the factory database: moves the series forward to the box's
     // number, when the operator set one; the refusal if it cannot.

@@ -125,7 +125,7 @@ private:
         recorded.inDatabase = outcome.inDatabase;
         recorded.spooled = outcome.spooled;
         recorded.why = outcome.error.text;
-        recorded.systemText = outcome.spoolWrite.systemText;
+        recorded.systemText = outcome.spoolWrite.SystemText();
         if (!recorded.inDatabase && !recorded.spooled) pending_ = record;
         return recorded;
     }

@@ -87,7 +87,7 @@ void BM_FileCounter(benchmark::State& state) {
     int number = 1;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
         platform::SettingsLock lock(settings);
-        if (!lock.Held()) state.SkipWithError("settings lock not held");
+        if (!lock.Result().Ok()) state.SkipWithError("settings lock not held");
         platform::WriteProfileString(settings, "Serial", "SN",
                                      "J2" + std::to_string(1000000 + ++number).substr(1));
     }

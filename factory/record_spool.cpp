@@ -59,7 +59,7 @@ std::optional<PendingRecord> ParseSpoolLine(const std::string& line) {
     return record;
 }
 
-platform::AppendResult SpoolRecord(const std::string& spoolPath, const PendingRecord& record) {
+platform::Status SpoolRecord(const std::string& spoolPath, const PendingRecord& record) {
     return platform::AppendWriteThrough(spoolPath, SpoolLine(record));
 }
 

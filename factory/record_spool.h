@@ -40,7 +40,7 @@ std::optional<PendingRecord> ParseSpoolLine(const std::string& line);
 
 // Appends the record's line to the spool with write-through; the append's
 // result (OpenFailed, WriteFailed: the record is not kept).
-platform::AppendResult SpoolRecord(const std::string& spoolPath, const PendingRecord& record);
+platform::Status SpoolRecord(const std::string& spoolPath, const PendingRecord& record);
 
 struct ReplayOutcome {
     std::size_t replayed = 0;  // records the database took (or held already)

@@ -75,7 +75,7 @@ StationRecord::Recorded StationRecord::Record(const PendingRecord& record) {
         return recorded;
     }
     recorded.spoolWrite = SpoolRecord(spoolPath_, record);
-    recorded.spooled = recorded.spoolWrite.outcome == platform::AppendResult::Outcome::Written;
+    recorded.spooled = recorded.spoolWrite.Ok();
     return recorded;
 }
 

@@ -54,7 +54,7 @@ public:
         bool inDatabase = false;            // the database holds it
         bool spooled = false;               // it waits in the spool
         DbError error;                      // why the database did not take it
-        platform::AppendResult spoolWrite;  // the spool's append, when it was tried
+        platform::Status spoolWrite;  // the spool's append, when it was tried
     };
     // Records `serial` as programmed at `when`, in the database, or, when
     // the database does not take it (gone, or refusing), in the spool.

@@ -11,6 +11,7 @@
 //   <code>" when the C library lacks a converter (a broken installation).
 // The system lets the first two escape an event handler; the others occur
 // at start-up or not at all on a sound installation.
+// Every failure that a caller handles is a Status instead (status.h).
 #pragma once
 
 #include <stdexcept>

@@ -7,22 +7,19 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+#include "platform/status.h"
 
-// Whether a ProfileReader found its file: read, missing (no such file or
-// folder), or there and not readable (no permission, a folder, an I/O error,
-// held by another without sharing).
-enum class ProfileSource { Read, Missing, Unreadable };
+namespace platform {
 
 // One settings file to read. On POSIX the object is a snapshot, read once
 // when it is made and released at once: every group of reads opens the file
 // afresh. On Windows each ReadString asks the system's own
 // GetPrivateProfileStringA, which opens the file at every call, so a group
-// of reads sees a change made between two of them; Source() there is what
+// of reads sees a change made between two of them; Result() there is what
 // one open and read of the file found when the reader was made, and a path
-// the system's ANSI code page cannot spell is Unreadable (the system's
+// the system's ANSI code page cannot spell is unreadable (the system's
 // reader could not open it). A file that is missing or cannot be read reads
-// as empty, so every key gives its default; Source() tells the two apart,
+// as empty, so every key gives its default; Result() tells the two apart,
 // so that a caller need not take an unreadable file for a new one.
 // A file that begins with a UTF-8 byte-order mark is taken for UTF-8, as the
 // platform's profile functions take it: its texts are read in code page 1250
@@ -31,16 +28,18 @@ class ProfileReader {
 public:
     explicit ProfileReader(const std::string& path);
 
-    // Missing for ENOENT and ENOTDIR (ERROR_FILE_NOT_FOUND and
-    // ERROR_PATH_NOT_FOUND on Windows) and for the empty path; Unreadable for
-    // every other failure, anything but a regular file included. A symbolic
-    // link at the path whose target is missing (a dangling link: a share not
-    // mounted, a file moved away) is Unreadable with the system's text of
-    // that failure, never Missing: the file is not new, only out of reach.
-    ProfileSource Source() const;
-    // The system's text (SystemErrorText) of the failure when Unreadable;
-    // empty otherwise.
-    const std::string& SystemText() const;
+    // Whether the file was read:
+    // \retval Ok           read
+    // \retval IsNotFound() missing: ENOENT and ENOTDIR (ERROR_FILE_NOT_FOUND
+    //                      and ERROR_PATH_NOT_FOUND on Windows), and the
+    //                      empty path
+    // \retval Failed       unreadable, with the system's text: every other
+    //                      failure, anything but a regular file included. A
+    //                      symbolic link whose target is missing (a dangling
+    //                      link: a share not mounted, a file moved away) is
+    //                      unreadable, never missing: the file is not new,
+    //                      only out of reach.
+    const Status& Result() const;
 
     // The value of `key` in `section` (both matched without regard to the
     // case of a to z), without the white space around it and without one
@@ -56,8 +55,7 @@ public:
 private:
     // The file's text on POSIX; its path on Windows.
     std::string source_;
-    ProfileSource found_ = ProfileSource::Read;
-    std::string systemText_;
+    Status result_;
 };
 
 // Writes `value` as `key` of `section` in the file `path`: the value is

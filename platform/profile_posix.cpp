@@ -18,7 +18,6 @@
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
-#include "platform/system_error_text.h"
 
 namespace platform {
 namespace {
@@ -314,10 +313,9 @@ ProfileReader::ProfileReader(const std::string& path) {
         const int error = errno;
         source_.clear();
         if ((error == ENOENT || error == ENOTDIR) && !IsSymbolicLink(path)) {
-            found_ = ProfileSource::Missing;
+            result_ = Status::NotFound(error);
         } else {
-            found_ = ProfileSource::Unreadable;
-            systemText_ = SystemErrorText(error);
+            result_ = Status::Failed(error);
         }
     }
     // A file marked as UTF-8 is read in the system's code page, as the
@@ -335,12 +333,8 @@ std::optional<std::string> ProfileReader::Find(const std::string& section, const
     return ProfileFind(source_, section, key);
 }
 
-ProfileSource ProfileReader::Source() const {
-    return found_;
-}
-
-const std::string& ProfileReader::SystemText() const {
-    return systemText_;
+const Status& ProfileReader::Result() const {
+    return result_;
 }
 
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,

@@ -6,7 +6,6 @@
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
-#include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 
 namespace platform {
@@ -217,19 +216,14 @@ ProfileReader::ProfileReader(const std::string& path) : source_(path) {
     }
     if (error == ERROR_SUCCESS) return;
     if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && !IsReparsePoint(widePath)) {
-        found_ = ProfileSource::Missing;
+        result_ = Status::NotFound(static_cast<int>(error));
     } else {
-        found_ = ProfileSource::Unreadable;
-        systemText_ = SystemErrorText(static_cast<int>(error));
+        result_ = Status::Failed(static_cast<int>(error));
     }
 }
 
-ProfileSource ProfileReader::Source() const {
-    return found_;
-}
-
-const std::string& ProfileReader::SystemText() const {
-    return systemText_;
+const Status& ProfileReader::Result() const {
+    return result_;
 }
 
 std::string ProfileReader::ReadString(const std::string& section, const std::string& key,

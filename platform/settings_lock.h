@@ -48,6 +48,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace platform {
 
 // How long a front waits for another front's hold on the settings file.
@@ -67,27 +69,21 @@ public:
     // killed. The settings file itself need not exist unless the lock has
     // to live on it. Anything but a regular file at the lock's path is
     // refused; a FIFO there does not block.
-    // \retval Held()  the lock is held on the file its path names
-    // \retval Busy()  another holder kept it for the whole wait
-    // \retval neither any other failure (a folder at the lock path, ENOLCK,
-    //                 EINVAL, access denied, a missing folder...), told by
-    //                 SystemText(); nothing is held
+    // Result():
+    // \retval Ok       the lock is held on the file its path names
+    // \retval IsBusy() another holder kept it for the whole wait (the
+    //                  system's text of EWOULDBLOCK / ERROR_LOCK_VIOLATION)
+    // \retval Failed   any other failure (a folder at the lock path, ENOLCK,
+    //                  EINVAL, access denied, a missing folder...), with the
+    //                  system's text; nothing is held
     explicit SettingsLock(const std::string& settingsPath,
                           std::chrono::milliseconds wait = kSettingsLockWait);
     ~SettingsLock();
     SettingsLock(const SettingsLock&) = delete;
     SettingsLock& operator=(const SettingsLock&) = delete;
 
-    // True when the lock is held.
-    bool Held() const;
-    // True when not held because another holder kept the lock for the
-    // whole wait; false when held, and for every other failure.
-    bool Busy() const;
-
-    // Why it was not taken: the system's text (SystemErrorText) of the
-    // failure; when Busy, that of EWOULDBLOCK / ERROR_LOCK_VIOLATION. Empty
-    // when held.
-    const std::string& SystemText() const;
+    // Whether the lock is held, and why not (above).
+    const Status& Result() const;
 
     // Checks again that the lock's path names the file this object has
     // locked (two system calls).
@@ -102,8 +98,7 @@ private:
     std::intptr_t file_ = -1;
     // The path of the file locked (the lock file, or the settings file).
     std::string lockedPath_;
-    bool busy_ = false;
-    std::string systemText_;
+    Status result_;
 };
 
 }  // namespace platform

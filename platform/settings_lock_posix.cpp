@@ -7,7 +7,6 @@
 #include "platform/file_lock_posix.h"
 #include "platform/link_target.h"
 #include "platform/settings_lock.h"
-#include "platform/system_error_text.h"
 
 namespace platform {
 namespace {
@@ -75,11 +74,11 @@ int TryLockSettingsByte(int fd) {
 SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait) {
     std::string target = settingsPath;
     if (target.empty()) {
-        systemText_ = SystemErrorText(ENOENT);
+        result_ = Status::Failed(ENOENT);
         return;
     }
     if (!FollowSymbolicLinks(target)) {
-        systemText_ = SystemErrorText(ELOOP);
+        result_ = Status::Failed(ELOOP);
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -89,7 +88,7 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
     for (int lateTries = 0; lateTries < kLateReplacedTries;) {
         const int fd = OpenLockTarget(target, lockedPath_);
         if (fd < 0) {
-            systemText_ = SystemErrorText(errno);
+            result_ = Status::Failed(errno);
             return;
         }
         int error = NotRegularFileError(fd);
@@ -98,11 +97,11 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
             const auto left = now < deadline ? std::chrono::ceil<std::chrono::milliseconds>(deadline - now)
                                              : std::chrono::milliseconds(0);
             error = LockWithin(fd, TryLockSettingsByte, left, kRetryInterval);
-            busy_ = error == EWOULDBLOCK;  // LockWithin's own word for "stayed held"
         }
         if (error != 0) {
             close(fd);
-            systemText_ = SystemErrorText(error);
+            // EWOULDBLOCK is LockWithin's own word for "stayed held".
+            result_ = error == EWOULDBLOCK ? Status::Busy(error) : Status::Failed(error);
             return;
         }
         if (NamesOpenFile(lockedPath_, fd)) {
@@ -112,27 +111,19 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
         close(fd);  // another file now: the lock of the old one guards nothing
         if (std::chrono::steady_clock::now() >= deadline) ++lateTries;
     }
-    systemText_ = SystemErrorText(ESTALE);
+    result_ = Status::Failed(ESTALE);
 }
 
 SettingsLock::~SettingsLock() {
     if (file_ >= 0) close(static_cast<int>(file_));  // releases the lock
 }
 
-bool SettingsLock::Held() const {
-    return file_ >= 0;
-}
-
-bool SettingsLock::Busy() const {
-    return busy_;
+const Status& SettingsLock::Result() const {
+    return result_;
 }
 
 bool SettingsLock::StillNamed() const {
-    return Held() && NamesOpenFile(lockedPath_, static_cast<int>(file_));
-}
-
-const std::string& SettingsLock::SystemText() const {
-    return systemText_;
+    return result_.Ok() && NamesOpenFile(lockedPath_, static_cast<int>(file_));
 }
 
 }  // namespace platform

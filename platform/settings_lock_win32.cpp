@@ -1,5 +1,4 @@
 #include "platform/settings_lock.h"
-#include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 
 namespace platform {
@@ -115,7 +114,7 @@ constexpr int kLateReplacedTries = 3;
 
 SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait) {
     if (settingsPath.empty()) {
-        systemText_ = SystemErrorText(ERROR_PATH_NOT_FOUND);
+        result_ = Status::Failed(static_cast<int>(ERROR_PATH_NOT_FOUND));
         return;
     }
     const std::wstring widePath = WidePath(settingsPath);
@@ -127,17 +126,17 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
         std::wstring opened;
         const HANDLE file = OpenLockTargetWithin(widePath, opened, deadline);
         if (file == INVALID_HANDLE_VALUE) {
-            systemText_ = SystemErrorText(static_cast<int>(GetLastError()));
+            result_ = Status::Failed(static_cast<int>(GetLastError()));
             return;
         }
         DWORD error = GetFileType(file) == FILE_TYPE_DISK ? 0 : ERROR_INVALID_PARAMETER;
         if (error == 0) {
             error = LockWithin(file, deadline);
-            busy_ = error == ERROR_LOCK_VIOLATION;
         }
         if (error != 0) {
             CloseHandle(file);
-            systemText_ = SystemErrorText(static_cast<int>(error));
+            result_ = error == ERROR_LOCK_VIOLATION ? Status::Busy(static_cast<int>(error))
+                                                    : Status::Failed(static_cast<int>(error));
             return;
         }
         if (NamesOpenFile(opened, file)) {
@@ -148,7 +147,7 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
         CloseHandle(file);
         if (GetTickCount64() >= deadline) ++lateTries;
     }
-    systemText_ = SystemErrorText(ERROR_FILE_INVALID);
+    result_ = Status::Failed(static_cast<int>(ERROR_FILE_INVALID));
 }
 
 // Closing the handle would release the lock too, but only "when the system
@@ -161,20 +160,12 @@ SettingsLock::~SettingsLock() {
     CloseHandle(file);
 }
 
-bool SettingsLock::Held() const {
-    return file_ != -1;
-}
-
-bool SettingsLock::Busy() const {
-    return busy_;
+const Status& SettingsLock::Result() const {
+    return result_;
 }
 
 bool SettingsLock::StillNamed() const {
-    return Held() && NamesOpenFile(WidePath(lockedPath_), reinterpret_cast<HANDLE>(file_));
-}
-
-const std::string& SettingsLock::SystemText() const {
-    return systemText_;
+    return result_.Ok() && NamesOpenFile(WidePath(lockedPath_), reinterpret_cast<HANDLE>(file_));
 }
 
 }  // namespace platform

@@ -2,9 +2,9 @@
 
 namespace platform {
 
-AppendResult AppendWriteThrough(const std::string& path, const std::string& bytes) {
+Status AppendWriteThrough(const std::string& path, const std::string& bytes) {
     AppendFile file(path);
-    if (file.OpenResult().outcome != AppendResult::Outcome::Written) return file.OpenResult();
+    if (!file.OpenResult().Ok()) return file.OpenResult();
     return file.Append(bytes);
 }
 

@@ -8,15 +8,9 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+#include "platform/status.h"
 
-struct AppendResult {
-    enum class Outcome { Written, OpenFailed, WriteFailed };
-    Outcome outcome = Outcome::Written;
-    // The system's text for the failure (SystemErrorText of errno or of
-    // GetLastError()); empty when written.
-    std::string systemText;
-};
+namespace platform {
 
 // How long an append waits for another writer's lock on the file (another
 // station appending its own line takes a few milliseconds).
@@ -65,20 +59,19 @@ public:
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
 
-    // Written when open and checked; OpenFailed with the system's text
-    // otherwise.
-    const AppendResult& OpenResult() const;
+    // Ok when open and checked; Failed with the system's text otherwise.
+    const Status& OpenResult() const;
 
     // Appends `bytes` as one record: takes the writers' lock (POSIX: waiting
     // up to kLogLockWait; Windows: the open handle holds it), writes at the
     // end with one write that reaches the disk, and on any failure (lock not
     // had, write failed or short) cuts the file back to its length before
     // the write, so that no torn record stays and the next record starts on
-    // a line of its own. Written or WriteFailed with the system's text (that
-    // of ENOSPC / ERROR_DISK_FULL for a short write, which sets no error
-    // code). Only after a successful open; after a failed one it gives
-    // OpenResult() again and writes nothing.
-    AppendResult Append(const std::string& bytes);
+    // a line of its own. Ok, or Failed with the system's text (that of
+    // ENOSPC / ERROR_DISK_FULL for a short write, which sets no error code).
+    // Only after a successful open; after a failed one it gives OpenResult()
+    // again and writes nothing.
+    Status Append(const std::string& bytes);
 
     // Makes room on the disk for the next Append of up to `bytes` bytes, so
     // that it cannot fail for want of space: called before the device is
@@ -92,21 +85,20 @@ public:
     // (POSIX; on Windows the open handle keeps them out). Where the file
     // system cannot reserve, the disk's free space is checked instead
     // (fstatvfs, GetDiskFreeSpaceExW), which another writer may still take.
-    // \retval Written     the room is there; the file's bytes are unchanged
-    // \retval WriteFailed with the system's text (that of ENOSPC, EFBIG,
-    //                     ERROR_DISK_FULL...): the Append would fail;
-    //                     nothing changed
-    // \retval OpenFailed  after a failed open: OpenResult() again
-    AppendResult Reserve(std::size_t bytes);
+    // \retval Ok     the room is there; the file's bytes are unchanged
+    // \retval Failed with the system's text (that of ENOSPC, EFBIG,
+    //                ERROR_DISK_FULL...): the Append would fail; nothing
+    //                changed. After a failed open: OpenResult() again.
+    Status Reserve(std::size_t bytes);
 
 private:
     // A file descriptor on POSIX, a HANDLE on Windows; -1 when not open.
     std::intptr_t file_ = -1;
-    AppendResult openResult_;
+    Status openResult_;
 };
 
 // Opens `path` as AppendFile does and appends `bytes` as one record; the
-// open's failure (OpenFailed) or the append's result.
-AppendResult AppendWriteThrough(const std::string& path, const std::string& bytes);
+// open's failure or the append's result.
+Status AppendWriteThrough(const std::string& path, const std::string& bytes);
 
 }  // namespace platform

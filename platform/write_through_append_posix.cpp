@@ -9,18 +9,10 @@
 #include <chrono>
 
 #include "platform/file_lock_posix.h"
-#include "platform/system_error_text.h"
 #include "platform/write_through_append.h"
 
 namespace platform {
 namespace {
-
-AppendResult Failure(AppendResult::Outcome outcome, int errorCode) {
-    AppendResult result;
-    result.outcome = outcome;
-    result.systemText = SystemErrorText(errorCode);
-    return result;
-}
 
 // Root may write any file; a file without write permission bits still counts
 // as read-only, as the read-only attribute does on Windows.
@@ -66,9 +58,8 @@ int ReserveRoom(int fd, off_t end, std::size_t bytes) {
 }  // namespace
 
 AppendFile::AppendFile(const std::string& path) {
-    using Outcome = AppendResult::Outcome;
     if (HasNoWriteBits(path)) {
-        openResult_ = Failure(Outcome::OpenFailed, EACCES);
+        openResult_ = Status::Failed(EACCES);
         return;
     }
     // O_APPEND moves to the end with every write; O_SYNC returns from a write
@@ -76,7 +67,7 @@ AppendFile::AppendFile(const std::string& path) {
     // device at the path from blocking the open (a regular file ignores it).
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        openResult_ = Failure(Outcome::OpenFailed, errno);
+        openResult_ = Status::Failed(errno);
         return;
     }
     const int notRegular = NotRegularFileError(fd);
@@ -84,7 +75,7 @@ AppendFile::AppendFile(const std::string& path) {
         notRegular != 0 ? notRegular : LockWithin(fd, TryLockExclusive, kLogLockWait, kRetryInterval);
     if (lockError != 0) {
         close(fd);
-        openResult_ = Failure(Outcome::OpenFailed, lockError);
+        openResult_ = Status::Failed(lockError);
         return;
     }
     Unlock(fd);
@@ -95,33 +86,32 @@ AppendFile::~AppendFile() {
     if (file_ >= 0) close(static_cast<int>(file_));
 }
 
-const AppendResult& AppendFile::OpenResult() const {
+const Status& AppendFile::OpenResult() const {
     return openResult_;
 }
 
-AppendResult AppendFile::Append(const std::string& bytes) {
-    using Outcome = AppendResult::Outcome;
+Status AppendFile::Append(const std::string& bytes) {
     if (file_ < 0) return openResult_;
     const int fd = static_cast<int>(file_);
     if (const int lockError = LockWithin(fd, TryLockExclusive, kLogLockWait, kRetryInterval); lockError != 0)
-        return Failure(Outcome::WriteFailed, lockError);
+        return Status::Failed(lockError);
 
     struct stat before {};
     if (fstat(fd, &before) != 0) {
-        AppendResult failure = Failure(Outcome::WriteFailed, errno);
+        Status failure = Status::Failed(errno);
         Unlock(fd);
         return failure;
     }
-    AppendResult result;
+    Status result;
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
-        result = Failure(Outcome::WriteFailed, errno);
+        result = Status::Failed(errno);
     } else if (static_cast<std::size_t>(written) != bytes.size()) {
         // A regular file takes fewer bytes than offered when the disk or the
         // file-size limit is full; the system sets no error code for it.
-        result = Failure(Outcome::WriteFailed, ENOSPC);
+        result = Status::Failed(ENOSPC);
     }
-    if (result.outcome != Outcome::Written) {
+    if (!result.Ok()) {
         // No torn record stays: the next one starts on a line of its own.
         (void)!ftruncate(fd, before.st_size);
         fsync(fd);
@@ -130,14 +120,14 @@ AppendResult AppendFile::Append(const std::string& bytes) {
     return result;
 }
 
-AppendResult AppendFile::Reserve(std::size_t bytes) {
+Status AppendFile::Reserve(std::size_t bytes) {
     if (file_ < 0) return openResult_;
     const int fd = static_cast<int>(file_);
     struct stat status {};
-    if (fstat(fd, &status) != 0) return Failure(AppendResult::Outcome::WriteFailed, errno);
+    if (fstat(fd, &status) != 0) return Status::Failed(errno);
     if (const int error = ReserveRoom(fd, status.st_size, bytes); error != 0)
-        return Failure(AppendResult::Outcome::WriteFailed, error);
-    return AppendResult{};
+        return Status::Failed(error);
+    return Status();
 }
 
 }  // namespace platform

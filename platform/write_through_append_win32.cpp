@@ -1,4 +1,3 @@
-#include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 #include "platform/write_through_append.h"
 
@@ -8,13 +7,6 @@ namespace {
 // How long an open waits for another writer to close the file, in steps.
 constexpr DWORD kBusyWaitMilliseconds = static_cast<DWORD>(kLogLockWait.count());
 constexpr DWORD kBusyRetryMilliseconds = 50;
-
-AppendResult Failure(AppendResult::Outcome outcome, DWORD errorCode) {
-    AppendResult result;
-    result.outcome = outcome;
-    result.systemText = SystemErrorText(static_cast<int>(errorCode));
-    return result;
-}
 
 // Opens the file for writing with write-through, letting others read it but
 // not write it meanwhile. A file another writer holds is tried again until
@@ -82,24 +74,23 @@ DWORD ReserveRoom(HANDLE file, LARGE_INTEGER size, ULONGLONG bytes) {
 }  // namespace
 
 AppendFile::AppendFile(const std::string& path) {
-    using Outcome = AppendResult::Outcome;
     const std::wstring widePath = WidePath(path);
     // The read-only attribute refuses the append. Windows refuses the open
     // itself; this check also holds where the system lets an administrator
     // through (Wine running as root).
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        openResult_ = Failure(Outcome::OpenFailed, ERROR_ACCESS_DENIED);
+        openResult_ = Status::Failed(static_cast<int>(ERROR_ACCESS_DENIED));
         return;
     }
     const HANDLE file = OpenForAppend(widePath);
     if (file == INVALID_HANDLE_VALUE) {
-        openResult_ = Failure(Outcome::OpenFailed, GetLastError());
+        openResult_ = Status::Failed(static_cast<int>(GetLastError()));
         return;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
-        openResult_ = Failure(Outcome::OpenFailed, ERROR_INVALID_PARAMETER);
+        openResult_ = Status::Failed(static_cast<int>(ERROR_INVALID_PARAMETER));
         return;
     }
     file_ = reinterpret_cast<std::intptr_t>(file);
@@ -109,41 +100,40 @@ AppendFile::~AppendFile() {
     if (file_ != -1) CloseHandle(AsHandle(file_));
 }
 
-const AppendResult& AppendFile::OpenResult() const {
+const Status& AppendFile::OpenResult() const {
     return openResult_;
 }
 
-AppendResult AppendFile::Append(const std::string& bytes) {
-    using Outcome = AppendResult::Outcome;
+Status AppendFile::Append(const std::string& bytes) {
     if (file_ == -1) return openResult_;
     const HANDLE file = AsHandle(file_);
     LARGE_INTEGER before{};
     const LARGE_INTEGER none{};
     if (!GetFileSizeEx(file, &before) || !SetFilePointerEx(file, none, nullptr, FILE_END))
-        return Failure(Outcome::WriteFailed, GetLastError());
+        return Status::Failed(static_cast<int>(GetLastError()));
 
-    AppendResult result;
+    Status result;
     DWORD written = 0;
     // FlushFileBuffers also brings the new size to the disk.
     if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         !FlushFileBuffers(file)) {
-        result = Failure(Outcome::WriteFailed, GetLastError());
+        result = Status::Failed(static_cast<int>(GetLastError()));
     } else if (written != bytes.size()) {
-        result = Failure(Outcome::WriteFailed, ERROR_DISK_FULL);
+        result = Status::Failed(static_cast<int>(ERROR_DISK_FULL));
     }
     // No torn record stays: the next one starts on a line of its own.
-    if (result.outcome != Outcome::Written) CutBack(file, before);
+    if (!result.Ok()) CutBack(file, before);
     return result;
 }
 
-AppendResult AppendFile::Reserve(std::size_t bytes) {
+Status AppendFile::Reserve(std::size_t bytes) {
     if (file_ == -1) return openResult_;
     const HANDLE file = AsHandle(file_);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) return Failure(AppendResult::Outcome::WriteFailed, GetLastError());
+    if (!GetFileSizeEx(file, &size)) return Status::Failed(static_cast<int>(GetLastError()));
     if (const DWORD error = ReserveRoom(file, size, bytes); error != 0)
-        return Failure(AppendResult::Outcome::WriteFailed, error);
-    return AppendResult{};
+        return Status::Failed(static_cast<int>(error));
+    return Status();
 }
 
 }  // namespace platform

@@ -120,8 +120,8 @@ private:
     bool ReadSettings() {
         const std::string path = platform::FullPath(*options_.settingsPath);
         const platform::ProfileReader reader(path);
-        if (reader.Source() != platform::ProfileSource::Read) {
-            Report({"E_SETTINGS_MISSING", kExitSetup, platform::Cp1250ToUtf8(reader.SystemText()),
+        if (!reader.Result().Ok()) {
+            Report({"E_SETTINGS_MISSING", kExitSetup, platform::Cp1250ToUtf8(reader.Result().SystemText()),
                     Json{{"settings", *options_.settingsPath}}});
             return false;
         }

@@ -114,7 +114,7 @@ TEST_F(SerialIntegrityTest, SettingsHeldByAnotherFrontRefuseTheClickAndTheClose)
     StartWith("SN=J2000001\r\n");
     const std::string settings = ReadFile(settingsPath);
     const platform::SettingsLock held(settingsPath);
-    ASSERT_TRUE(held.Held());
+    ASSERT_TRUE(held.Result().Ok());
     SaveInfo(*form);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kSettingsBusy});
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());

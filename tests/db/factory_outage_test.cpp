@@ -89,8 +89,8 @@ TEST(ServerStoppedTest, AfterProgrammingTheSpoolKeepsTheRecordUntilReplayed) {
         ASSERT_TRUE(test_support::StopServer());
         EXPECT_EQ(MarkProgrammed(session, first, programmed.at, programmed.chipId, programmed.location).kind,
                   DbError::Kind::Unreachable);
-        ASSERT_EQ(SpoolRecord(spool, programmed).outcome, platform::AppendResult::Outcome::Written);
-        ASSERT_EQ(SpoolRecord(spool, failed).outcome, platform::AppendResult::Outcome::Written);
+        ASSERT_TRUE(SpoolRecord(spool, programmed).Ok());
+        ASSERT_TRUE(SpoolRecord(spool, failed).Ok());
         // A replay while the server is down keeps the whole spool.
         Session down(database.StationConnection());
         const ReplayOutcome early = ReplaySpool(down, spool);

@@ -46,21 +46,21 @@ TEST(ProfileReader, SaysWhyItCouldNotRead) {
     ASSERT_EQ(symlink("/nonexistent-share/k.ini", dir.File("dangling-folder.ini").c_str()), 0);
     const struct {
         std::string path;
-        ProfileSource source;
+        Status::Code source;
         std::string systemText;
     } cases[] = {
-        {dir.path(), ProfileSource::Unreadable, SystemErrorText(EISDIR)},
-        {fifo, ProfileSource::Unreadable, SystemErrorText(EINVAL)},
-        {file + "/k.ini", ProfileSource::Missing, ""},  // ENOTDIR
-        {dir.File("dangling.ini"), ProfileSource::Unreadable, SystemErrorText(ENOENT)},
-        {dir.File("dangling-twice.ini"), ProfileSource::Unreadable, SystemErrorText(ENOENT)},
-        {dir.File("dangling-folder.ini"), ProfileSource::Unreadable, SystemErrorText(ENOENT)},
-        {dir.File("missing.ini"), ProfileSource::Missing, ""},
+        {dir.path(), Status::Code::Failed, SystemErrorText(EISDIR)},
+        {fifo, Status::Code::Failed, SystemErrorText(EINVAL)},
+        {file + "/k.ini", Status::Code::NotFound, SystemErrorText(ENOTDIR)},
+        {dir.File("dangling.ini"), Status::Code::Failed, SystemErrorText(ENOENT)},
+        {dir.File("dangling-twice.ini"), Status::Code::Failed, SystemErrorText(ENOENT)},
+        {dir.File("dangling-folder.ini"), Status::Code::Failed, SystemErrorText(ENOENT)},
+        {dir.File("missing.ini"), Status::Code::NotFound, SystemErrorText(ENOENT)},
     };
     for (const auto& c : cases) {
         const ProfileReader reader(c.path);
-        EXPECT_EQ(reader.Source(), c.source) << c.path;
-        EXPECT_EQ(reader.SystemText(), c.systemText) << c.path;
+        EXPECT_EQ(reader.Result().GetCode(), c.source) << c.path;
+        EXPECT_EQ(reader.Result().SystemText(), c.systemText) << c.path;
     }
 }
 

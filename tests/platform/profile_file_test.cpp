@@ -18,7 +18,7 @@ using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
 
-// Missing and unreadable both give every key its default; Source() tells
+// Missing and unreadable both give every key its default; Result() tells
 // them apart.
 TEST(ProfileReader, TellsAMissingFileFromOneItCannotRead) {
     TempDir dir;
@@ -26,19 +26,19 @@ TEST(ProfileReader, TellsAMissingFileFromOneItCannotRead) {
     WriteFile(readable, "[Serial]\r\nPrefix=AB\r\n");
     const struct {
         std::string path;
-        ProfileSource source;
+        Status::Code source;
     } cases[] = {
-        {readable, ProfileSource::Read},
-        {dir.File("missing.ini"), ProfileSource::Missing},
-        {dir.File("no-such-folder/k.ini"), ProfileSource::Missing},
-        {std::string(), ProfileSource::Missing},
-        {dir.path(), ProfileSource::Unreadable},  // a folder
+        {readable, Status::Code::Ok},
+        {dir.File("missing.ini"), Status::Code::NotFound},
+        {dir.File("no-such-folder/k.ini"), Status::Code::NotFound},
+        {std::string(), Status::Code::NotFound},
+        {dir.path(), Status::Code::Failed},  // a folder
     };
     for (const auto& c : cases) {
         const ProfileReader reader(c.path);
-        EXPECT_EQ(reader.Source(), c.source) << c.path;
-        EXPECT_EQ(reader.SystemText().empty(), c.source != ProfileSource::Unreadable) << c.path;
-        EXPECT_EQ(reader.ReadString("Serial", "Prefix", "J2"), c.source == ProfileSource::Read ? "AB" : "J2")
+        EXPECT_EQ(reader.Result().GetCode(), c.source) << c.path;
+        EXPECT_EQ(reader.Result().SystemText().empty(), c.source == Status::Code::Ok) << c.path;
+        EXPECT_EQ(reader.ReadString("Serial", "Prefix", "J2"), c.source == Status::Code::Ok ? "AB" : "J2")
             << c.path;
     }
 }

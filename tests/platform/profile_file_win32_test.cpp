@@ -73,11 +73,11 @@ TEST(ProfileReader, AFileHeldWithoutSharingIsUnreadable) {
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     const ProfileReader reader(ini);
-    EXPECT_EQ(reader.Source(), ProfileSource::Unreadable);
-    EXPECT_EQ(reader.SystemText(), SystemErrorText(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(reader.Result().GetCode(), Status::Code::Failed);
+    EXPECT_EQ(reader.Result().SystemText(), SystemErrorText(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(reader.ReadString("Serial", "Prefix", "J2"), "J2");
     CloseHandle(holder);
-    EXPECT_EQ(ProfileReader(ini).Source(), ProfileSource::Read);
+    EXPECT_EQ(ProfileReader(ini).Result().GetCode(), Status::Code::Ok);
 }
 
 TEST(ProfileReader, ReadsThroughTheSystemAtEveryCall) {
@@ -101,9 +101,9 @@ TEST(ProfileReader, ADanglingSymbolicLinkIsUnreadable) {
     if (!CreateSymbolicLinkW(std::filesystem::u8path(link).c_str(), L"gone.ini", 0))
         GTEST_SKIP() << "this system makes no symbolic links here: " << GetLastError();
     const ProfileReader reader(link);
-    EXPECT_EQ(reader.Source(), ProfileSource::Unreadable);
-    EXPECT_NE(reader.SystemText(), "");
-    EXPECT_EQ(ProfileReader(dir.File("missing.ini")).Source(), ProfileSource::Missing);
+    EXPECT_EQ(reader.Result().GetCode(), Status::Code::Failed);
+    EXPECT_NE(reader.Result().SystemText(), "");
+    EXPECT_EQ(ProfileReader(dir.File("missing.ini")).Result().GetCode(), Status::Code::NotFound);
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST(ProfileReaderShared, AFileTheReaderMayNotReadIsUnreadable) {
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kOperator) != 0 || setuid(kOperator) != 0) _exit(3);
         const ProfileReader reader(path);
-        const bool asExpected = reader.Source() == ProfileSource::Unreadable &&
-                                reader.SystemText() == SystemErrorText(EACCES) &&
+        const bool asExpected = reader.Result().GetCode() == Status::Code::Failed &&
+                                reader.Result().SystemText() == SystemErrorText(EACCES) &&
                                 reader.ReadString("Serial", "Prefix", "J2") == "J2";
         _exit(asExpected ? 0 : 1);
     }

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     std::printf("trying\n");
     std::fflush(stdout);
     const platform::SettingsLock lock(argv[1], std::chrono::milliseconds(std::atol(argv[2])));
-    if (!lock.Held()) {
-        std::printf("refused %s\n", lock.SystemText().c_str());
+    if (!lock.Result().Ok()) {
+        std::printf("refused %s\n", lock.Result().SystemText().c_str());
         return 0;
     }
     std::printf("held\n");

@@ -46,7 +46,7 @@ int RunAs(uid_t user, const std::vector<gid_t>& groups, const std::function<int(
 
 // 1 when the lock of `ini` is had at once, else 0.
 int TryLock(const std::string& ini) {
-    return SettingsLock(ini, milliseconds(0)).Held() ? 1 : 0;
+    return SettingsLock(ini, milliseconds(0)).Result().Ok() ? 1 : 0;
 }
 
 ino_t InodeOf(const std::string& path) {
@@ -78,7 +78,7 @@ TEST(SettingsLock, LivesOnTheSettingsFileWhereTheFolderTakesNoNewFiles) {
         close(release[1]);
         _exit(RunAs(kOperator, {}, [&] {
             const SettingsLock lock(ini, milliseconds(0));
-            if (!lock.Held()) return 1;
+            if (!lock.Result().Ok()) return 1;
             WriteProfileString(ini, "Serial", "SN", "J2000002");
             if (ProfileReader(ini).ReadString("Serial", "SN", "") != "J2000002") return 2;
             WriteProfileString(ini, "Serial", "SN", "J2000003");
@@ -129,16 +129,16 @@ TEST(SettingsLock, AnythingButARegularFileAtTheLockPathIsRefusedWithoutBlocking)
     const std::string ini = dir.File("kalvane.ini");
     ASSERT_EQ(mkfifo((ini + ".lock").c_str(), 0666), 0);
     const SettingsLock fifo(ini, milliseconds(0));
-    EXPECT_FALSE(fifo.Held());
-    EXPECT_FALSE(fifo.Busy());
-    EXPECT_EQ(fifo.SystemText(), SystemErrorText(EINVAL));
+    EXPECT_FALSE(fifo.Result().Ok());
+    EXPECT_FALSE(fifo.Result().IsBusy());
+    EXPECT_EQ(fifo.Result().SystemText(), SystemErrorText(EINVAL));
 
     const std::string other = dir.File("other.ini");
     mkdir((other + ".lock").c_str(), 0755);
     const SettingsLock folder(other, milliseconds(0));
-    EXPECT_FALSE(folder.Held());
-    EXPECT_FALSE(folder.Busy());
-    EXPECT_EQ(folder.SystemText(), SystemErrorText(EISDIR));
+    EXPECT_FALSE(folder.Result().Ok());
+    EXPECT_FALSE(folder.Result().IsBusy());
+    EXPECT_EQ(folder.Result().SystemText(), SystemErrorText(EISDIR));
 }
 
 // A clean-up job removes the held lock file. The holder learns it from
@@ -149,7 +149,7 @@ TEST(SettingsLock, ALockFileRemovedWhileHeldIsNoLongerTheLock) {
     TempDir dir;
     const std::string ini = dir.File("kalvane.ini");
     auto first = std::make_unique<SettingsLock>(ini);
-    ASSERT_TRUE(first->Held());
+    ASSERT_TRUE(first->Result().Ok());
     test_support::OtherProcess waiter(KALVANE_SETTINGS_LOCK_HOLDER_PATH, {ini, "10000"});
     ASSERT_TRUE(waiter.Started());
     ASSERT_EQ(waiter.ReadLine(), "trying");
@@ -158,7 +158,7 @@ TEST(SettingsLock, ALockFileRemovedWhileHeldIsNoLongerTheLock) {
     ASSERT_EQ(unlink((ini + ".lock").c_str()), 0);
     EXPECT_FALSE(first->StillNamed());
     auto second = std::make_unique<SettingsLock>(ini, milliseconds(0));
-    ASSERT_TRUE(second->Held()) << second->SystemText();
+    ASSERT_TRUE(second->Result().Ok()) << second->Result().SystemText();
     EXPECT_TRUE(second->StillNamed());
 
     first.reset();
@@ -172,7 +172,7 @@ TEST(SettingsLock, ALockFileReplacedWhileHeldIsNoLongerTheLock) {
     TempDir dir;
     const std::string ini = dir.File("kalvane.ini");
     const SettingsLock lock(ini);
-    ASSERT_TRUE(lock.Held());
+    ASSERT_TRUE(lock.Result().Ok());
     WriteFile(ini + ".new", "");
     ASSERT_EQ(rename((ini + ".new").c_str(), (ini + ".lock").c_str()), 0);
     EXPECT_FALSE(lock.StillNamed());

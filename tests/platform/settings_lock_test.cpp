@@ -50,33 +50,33 @@ TEST(SettingsLock, TwoHoldersInOneProcessExcludeEachOther) {
     TempDir dir;
     const std::string ini = dir.File("kalvane.ini");
     auto first = std::make_unique<SettingsLock>(ini);
-    ASSERT_TRUE(first->Held()) << first->SystemText();
-    EXPECT_FALSE(first->Busy());
+    ASSERT_TRUE(first->Result().Ok()) << first->Result().SystemText();
+    EXPECT_FALSE(first->Result().IsBusy());
     EXPECT_TRUE(first->StillNamed());
-    EXPECT_EQ(first->SystemText(), "");
+    EXPECT_EQ(first->Result().SystemText(), "");
     EXPECT_TRUE(test_support::Exists(ini + ".lock"));
 
     const SettingsLock second(ini, milliseconds(100));
-    EXPECT_FALSE(second.Held());
-    EXPECT_TRUE(second.Busy());
-    EXPECT_EQ(second.SystemText(), SystemErrorText(test_support::kLockedByAnotherError));
+    EXPECT_FALSE(second.Result().Ok());
+    EXPECT_TRUE(second.Result().IsBusy());
+    EXPECT_EQ(second.Result().SystemText(), SystemErrorText(test_support::kLockedByAnotherError));
     EXPECT_FALSE(second.StillNamed());
 
     first.reset();
-    EXPECT_TRUE(SettingsLock(ini, milliseconds(0)).Held());
+    EXPECT_TRUE(SettingsLock(ini, milliseconds(0)).Result().Ok());
 }
 
 TEST(SettingsLock, AnotherProcessWaitsForTheHolderToLetGo) {
     TempDir dir;
     const std::string ini = dir.File("kalvane.ini");
     auto holder = std::make_unique<SettingsLock>(ini);
-    ASSERT_TRUE(holder->Held());
+    ASSERT_TRUE(holder->Result().Ok());
     OtherFront other(ini, milliseconds(10000));
     ASSERT_TRUE(other.Started());
     std::this_thread::sleep_for(milliseconds(200));  // it is waiting now
     holder.reset();
     EXPECT_EQ(other.Answer(), "held");
-    EXPECT_FALSE(SettingsLock(ini, milliseconds(0)).Held());
+    EXPECT_FALSE(SettingsLock(ini, milliseconds(0)).Result().Ok());
 }
 
 TEST(SettingsLock, AKilledHolderLetsGo) {
@@ -86,20 +86,20 @@ TEST(SettingsLock, AKilledHolderLetsGo) {
     ASSERT_TRUE(other.Started());
     ASSERT_EQ(other.Answer(), "held");
     const SettingsLock refused(ini, milliseconds(100));
-    EXPECT_FALSE(refused.Held());
-    EXPECT_EQ(refused.SystemText(), SystemErrorText(test_support::kLockedByAnotherError));
+    EXPECT_FALSE(refused.Result().Ok());
+    EXPECT_EQ(refused.Result().SystemText(), SystemErrorText(test_support::kLockedByAnotherError));
 
     other.Kill();
     const SettingsLock taken(ini);
-    EXPECT_TRUE(taken.Held()) << taken.SystemText();
+    EXPECT_TRUE(taken.Result().Ok()) << taken.Result().SystemText();
 }
 
 TEST(SettingsLock, AFolderThatCannotBeReachedRefusesWithTheSystemText) {
     TempDir dir;
     const SettingsLock lock(dir.File("no-such-folder/kalvane.ini"), milliseconds(0));
-    EXPECT_FALSE(lock.Held());
-    EXPECT_FALSE(lock.Busy());
-    EXPECT_EQ(lock.SystemText(), SystemErrorText(test_support::kNoSuchFolderError));
+    EXPECT_FALSE(lock.Result().Ok());
+    EXPECT_FALSE(lock.Result().IsBusy());
+    EXPECT_EQ(lock.Result().SystemText(), SystemErrorText(test_support::kNoSuchFolderError));
     EXPECT_FALSE(test_support::Exists(dir.File("no-such-folder")));
 }
 
@@ -110,7 +110,7 @@ TEST(SettingsLock, StoresWhileHeldKeepTheLock) {
     const std::string ini = dir.File("kalvane.ini");
     test_support::WriteFile(ini, "[Serial]\r\nSN=J2000001\r\n");
     const SettingsLock lock(ini);
-    ASSERT_TRUE(lock.Held());
+    ASSERT_TRUE(lock.Result().Ok());
     WriteProfileString(ini, "Serial", "SN", "J2000002");
     EXPECT_EQ(ProfileReader(ini).ReadString("Serial", "SN", ""), "J2000002");
     WriteProfileString(ini, "Serial", "SN", "J2000003");

@@ -26,7 +26,7 @@ TEST(SettingsLock, AHeldLockFileCannotBeRemoved) {
     TempDir dir;
     const std::string ini = dir.File("kalvane.ini");
     const SettingsLock lock(ini);
-    ASSERT_TRUE(lock.Held()) << lock.SystemText();
+    ASSERT_TRUE(lock.Result().Ok()) << lock.Result().SystemText();
     EXPECT_FALSE(DeleteFileW(Wide(ini + ".lock").c_str()));
     EXPECT_TRUE(lock.StillNamed());
 }
@@ -52,12 +52,12 @@ TEST(SettingsLock, ALockFilePendingDeletionIsWaitedFor) {
 
     const SettingsLock lock(ini, milliseconds(3000));
     closer.join();
-    ASSERT_TRUE(lock.Held()) << lock.SystemText();
+    ASSERT_TRUE(lock.Result().Ok()) << lock.Result().SystemText();
     EXPECT_TRUE(test_support::Exists(ini + ".lock"));
     EXPECT_TRUE(lock.StillNamed());
     // The lock is on the new lock file, where every other front looks.
     const SettingsLock other(ini, milliseconds(0));
-    EXPECT_TRUE(other.Busy());
+    EXPECT_TRUE(other.Result().IsBusy());
 }
 
 }  // namespace

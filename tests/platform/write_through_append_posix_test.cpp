@@ -22,7 +22,6 @@
 namespace platform {
 namespace {
 
-using Outcome = AppendResult::Outcome;
 using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
@@ -33,9 +32,9 @@ TEST(AppendWriteThrough, AnythingButARegularFileIsRefusedWithoutBlocking) {
     TempDir dir;
     const std::string fifo = dir.File("fifo.log");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    const AppendResult withoutReader = AppendWriteThrough(fifo, "line\r\n");
-    EXPECT_EQ(withoutReader.outcome, Outcome::OpenFailed);
-    EXPECT_EQ(withoutReader.systemText, SystemErrorText(ENXIO));
+    const Status withoutReader = AppendWriteThrough(fifo, "line\r\n");
+    EXPECT_FALSE(withoutReader.Ok());
+    EXPECT_EQ(withoutReader.SystemText(), SystemErrorText(ENXIO));
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     const struct {
@@ -43,9 +42,9 @@ TEST(AppendWriteThrough, AnythingButARegularFileIsRefusedWithoutBlocking) {
         int error;
     } cases[] = {{fifo, EINVAL}, {"/dev/full", EINVAL}, {dir.path(), EISDIR}};
     for (const auto& c : cases) {
-        const AppendResult result = AppendWriteThrough(c.path, "line\r\n");
-        EXPECT_EQ(result.outcome, Outcome::OpenFailed) << c.path;
-        EXPECT_EQ(result.systemText, SystemErrorText(c.error)) << c.path;
+        const Status result = AppendWriteThrough(c.path, "line\r\n");
+        EXPECT_FALSE(result.Ok()) << c.path;
+        EXPECT_EQ(result.SystemText(), SystemErrorText(c.error)) << c.path;
     }
     char byte = 0;
     EXPECT_LE(read(reader, &byte, 1), 0);  // nothing reached the FIFO
@@ -66,7 +65,7 @@ TEST(AppendWriteThrough, WritersOfOneLogWaitForEachOther) {
     const char writer = child == 0 ? 'B' : 'A';
     int failures = 0;
     for (int number = 0; number < kLines; ++number)
-        if (AppendWriteThrough(log, lineOf(writer, number)).outcome != Outcome::Written) ++failures;
+        if (!AppendWriteThrough(log, lineOf(writer, number)).Ok()) ++failures;
     if (child == 0) _exit(failures == 0 ? 0 : 1);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -123,17 +122,17 @@ struct OpenedLog {
 // held, and the next line starts on a line of its own.
 TEST(AppendFile, AShortWriteLeavesTheFileAsItWasAndTheNextLineWhole) {
     OpenedLog log("first\r\n");
-    ASSERT_EQ(log.file.OpenResult().outcome, Outcome::Written);
-    AppendResult result;
+    ASSERT_TRUE(log.file.OpenResult().Ok());
+    Status result;
     {
         FileSizeLimit limit(10);
         result = log.file.Append("second\r\n");
     }
-    EXPECT_EQ(result.outcome, Outcome::WriteFailed);
-    EXPECT_EQ(result.systemText, "No space left on device");
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.SystemText(), "No space left on device");
     EXPECT_EQ(ReadFile(log.path), "first\r\n");
     EXPECT_TRUE(test_support::AnotherWriterMayTake(log.path));  // the lock went with the append
-    EXPECT_EQ(log.file.Append("third\r\n").outcome, Outcome::Written);
+    EXPECT_TRUE(log.file.Append("third\r\n").Ok());
     EXPECT_EQ(ReadFile(log.path), "first\r\nthird\r\n");
 }
 
@@ -141,15 +140,15 @@ TEST(AppendFile, AShortWriteLeavesTheFileAsItWasAndTheNextLineWhole) {
 // that keeps it past the wait makes the append fail with nothing written.
 TEST(AppendFile, TheLockIsTakenAgainForTheAppend) {
     OpenedLog log("old\r\n");
-    ASSERT_EQ(log.file.OpenResult().outcome, Outcome::Written);
+    ASSERT_TRUE(log.file.OpenResult().Ok());
     test_support::AnotherWriter other(log.path);
     ASSERT_TRUE(other.Holds());
-    const AppendResult result = log.file.Append("new\r\n");
-    EXPECT_EQ(result.outcome, Outcome::WriteFailed);
-    EXPECT_EQ(result.systemText, SystemErrorText(EWOULDBLOCK));
+    const Status result = log.file.Append("new\r\n");
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.SystemText(), SystemErrorText(EWOULDBLOCK));
     other.Release();
     EXPECT_EQ(ReadFile(log.path), "old\r\n");
-    EXPECT_EQ(log.file.Append("new\r\n").outcome, Outcome::Written);
+    EXPECT_TRUE(log.file.Append("new\r\n").Ok());
     EXPECT_EQ(ReadFile(log.path), "old\r\nnew\r\n");
 }
 
@@ -165,25 +164,25 @@ TEST(AppendFile, AReservedLineGoesInOnAFullDisk) {
         AppendFile reserved(OpenedLog::Written(folder + "/reserved.log", "old\r\n"));
         AppendFile unreserved(OpenedLog::Written(folder + "/unreserved.log", ""));
         AppendFile late(OpenedLog::Written(folder + "/late.log", ""));
-        const AppendResult reservation = reserved.Reserve(line.size());
-        if (reservation.outcome != Outcome::Written) {
-            std::fprintf(stderr, "not reserved: %s\n", reservation.systemText.c_str());
+        const Status reservation = reserved.Reserve(line.size());
+        if (!reservation.Ok()) {
+            std::fprintf(stderr, "not reserved: %s\n", reservation.SystemText().c_str());
             return 1;
         }
         if (!test_support::FillFileSystem(folder)) return 2;
-        const AppendResult refused = late.Reserve(line.size());
-        if (refused.outcome != Outcome::WriteFailed || refused.systemText != SystemErrorText(ENOSPC) ||
+        const Status refused = late.Reserve(line.size());
+        if (refused.Ok() || refused.SystemText() != SystemErrorText(ENOSPC) ||
             !ReadFile(folder + "/late.log").empty()) {
-            std::fprintf(stderr, "a reservation on the full disk gave \"%s\"\n", refused.systemText.c_str());
+            std::fprintf(stderr, "a reservation on the full disk gave \"%s\"\n", refused.SystemText().c_str());
             return 3;
         }
-        if (unreserved.Append(line).outcome != Outcome::WriteFailed) {
+        if (unreserved.Append(line).Ok()) {
             std::fprintf(stderr, "the disk was not full\n");
             return 4;
         }
-        const AppendResult appended = reserved.Append(line);
-        if (appended.outcome != Outcome::Written || ReadFile(folder + "/reserved.log") != "old\r\n" + line) {
-            std::fprintf(stderr, "the reserved line failed: %s\n", appended.systemText.c_str());
+        const Status appended = reserved.Append(line);
+        if (!appended.Ok() || ReadFile(folder + "/reserved.log") != "old\r\n" + line) {
+            std::fprintf(stderr, "the reserved line failed: %s\n", appended.SystemText().c_str());
             return 5;
         }
         return 0;
@@ -194,14 +193,14 @@ TEST(AppendFile, AReservedLineGoesInOnAFullDisk) {
 
 TEST(AppendFile, AReservationPastTheFileSizeLimitIsRefused) {
     OpenedLog log("first\r\n");
-    AppendResult result;
+    Status result;
     {
         FileSizeLimit limit(20);
-        EXPECT_EQ(log.file.Reserve(13).outcome, Outcome::Written);
+        EXPECT_TRUE(log.file.Reserve(13).Ok());
         result = log.file.Reserve(14);
     }
-    EXPECT_EQ(result.outcome, Outcome::WriteFailed);
-    EXPECT_EQ(result.systemText, SystemErrorText(EFBIG));
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.SystemText(), SystemErrorText(EFBIG));
     EXPECT_EQ(ReadFile(log.path), "first\r\n");
 }
 

@@ -16,7 +16,6 @@
 namespace platform {
 namespace {
 
-using Outcome = AppendResult::Outcome;
 using test_support::AnotherWriter;
 using test_support::Exists;
 using test_support::ReadFile;
@@ -26,10 +25,10 @@ using test_support::WriteFile;
 TEST(AppendWriteThrough, CreatesAndAppendsWithoutTruncating) {
     TempDir dir;
     const std::string log = dir.File("prod.log");
-    const AppendResult first = AppendWriteThrough(log, "J2000001\t12/15/26 10:00:00\r\n");
-    EXPECT_EQ(first.outcome, Outcome::Written);
-    EXPECT_EQ(first.systemText, "");
-    EXPECT_EQ(AppendWriteThrough(log, "J2000002\t12/15/26 10:00:01\r\n").outcome, Outcome::Written);
+    const Status first = AppendWriteThrough(log, "J2000001\t12/15/26 10:00:00\r\n");
+    EXPECT_TRUE(first.Ok());
+    EXPECT_EQ(first.SystemText(), "");
+    EXPECT_TRUE(AppendWriteThrough(log, "J2000002\t12/15/26 10:00:01\r\n").Ok());
     EXPECT_EQ(ReadFile(log), "J2000001\t12/15/26 10:00:00\r\nJ2000002\t12/15/26 10:00:01\r\n");
     // Closed again: another writer gets the file.
     EXPECT_TRUE(test_support::AnotherWriterMayTake(log));
@@ -58,13 +57,13 @@ TEST(AppendFile, OpenFailuresAreFoundAtTheOpenWithTheSystemText) {
     };
     for (const auto& c : cases) {
         AppendFile file(c.path);
-        EXPECT_EQ(file.OpenResult().outcome, Outcome::OpenFailed) << c.path;
-        EXPECT_EQ(file.OpenResult().systemText, SystemErrorText(c.error)) << c.path;
-        EXPECT_EQ(file.Append("new\r\n").outcome, Outcome::OpenFailed) << c.path;
-        EXPECT_EQ(file.Reserve(5).outcome, Outcome::OpenFailed) << c.path;
-        const AppendResult direct = AppendWriteThrough(c.path, "new\r\n");
-        EXPECT_EQ(direct.outcome, Outcome::OpenFailed) << c.path;
-        EXPECT_EQ(direct.systemText, SystemErrorText(c.error)) << c.path;
+        EXPECT_FALSE(file.OpenResult().Ok()) << c.path;
+        EXPECT_EQ(file.OpenResult().SystemText(), SystemErrorText(c.error)) << c.path;
+        EXPECT_FALSE(file.Append("new\r\n").Ok()) << c.path;
+        EXPECT_FALSE(file.Reserve(5).Ok()) << c.path;
+        const Status direct = AppendWriteThrough(c.path, "new\r\n");
+        EXPECT_FALSE(direct.Ok()) << c.path;
+        EXPECT_EQ(direct.SystemText(), SystemErrorText(c.error)) << c.path;
     }
     holder.Release();
     EXPECT_FALSE(Exists(dir.File("no-such-folder")));
@@ -78,13 +77,13 @@ TEST(AppendFile, OpenedAheadAppendsRecordsAtTheEnd) {
     WriteFile(log, "old\r\n");
     {
         AppendFile file(log);
-        EXPECT_EQ(file.OpenResult().outcome, Outcome::Written);
-        EXPECT_EQ(file.OpenResult().systemText, "");
+        EXPECT_TRUE(file.OpenResult().Ok());
+        EXPECT_EQ(file.OpenResult().SystemText(), "");
         EXPECT_EQ(ReadFile(log), "old\r\n");  // the open writes nothing
-        EXPECT_EQ(file.Reserve(29).outcome, Outcome::Written);
+        EXPECT_TRUE(file.Reserve(29).Ok());
         EXPECT_EQ(ReadFile(log), "old\r\n");  // nor does the reservation
-        EXPECT_EQ(file.Append("J2000001\t12/15/26 10:00:00\r\n").outcome, Outcome::Written);
-        EXPECT_EQ(file.Append("J2000002\t12/15/26 10:00:01\r\n").outcome, Outcome::Written);
+        EXPECT_TRUE(file.Append("J2000001\t12/15/26 10:00:00\r\n").Ok());
+        EXPECT_TRUE(file.Append("J2000002\t12/15/26 10:00:01\r\n").Ok());
     }
     EXPECT_EQ(ReadFile(log), "old\r\nJ2000001\t12/15/26 10:00:00\r\nJ2000002\t12/15/26 10:00:01\r\n");
     EXPECT_TRUE(test_support::AnotherWriterMayTake(log));  // closed with the object
@@ -93,8 +92,8 @@ TEST(AppendFile, OpenedAheadAppendsRecordsAtTheEnd) {
 TEST(AppendFile, AFolderIsRefusedAtTheOpen) {
     TempDir dir;
     const AppendFile file(dir.path());
-    EXPECT_EQ(file.OpenResult().outcome, Outcome::OpenFailed);
-    EXPECT_NE(file.OpenResult().systemText, "");
+    EXPECT_FALSE(file.OpenResult().Ok());
+    EXPECT_NE(file.OpenResult().SystemText(), "");
 }
 
 TEST(AppendWriteThrough, WaitsForAnotherWriterThatLetsGo) {
@@ -108,10 +107,10 @@ TEST(AppendWriteThrough, WaitsForAnotherWriterThatLetsGo) {
         holder.Write("other\r\n");
         holder.Release();
     });
-    const AppendResult result = AppendWriteThrough(log, "new\r\n");
+    const Status result = AppendWriteThrough(log, "new\r\n");
     closer.join();
 
-    EXPECT_EQ(result.outcome, Outcome::Written) << result.systemText;
+    EXPECT_TRUE(result.Ok()) << result.SystemText();
     EXPECT_EQ(ReadFile(log), "other\r\nnew\r\n");
 }
 

@@ -12,7 +12,6 @@
 namespace platform {
 namespace {
 
-using Outcome = AppendResult::Outcome;
 using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
@@ -25,7 +24,7 @@ TEST(AppendWriteThrough, OthersMayReadWhileItAppends) {
         CreateFileW(std::filesystem::u8path(log).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(AppendWriteThrough(log, "new\r\n").outcome, Outcome::Written);
+    EXPECT_TRUE(AppendWriteThrough(log, "new\r\n").Ok());
     CloseHandle(reader);
     EXPECT_EQ(ReadFile(log), "old\r\nnew\r\n");
 }
@@ -37,9 +36,9 @@ TEST(AppendFile, HoldsTheFileFromTheOpenToTheClose) {
     const std::string log = dir.File("prod.log");
     {
         AppendFile file(log);
-        ASSERT_EQ(file.OpenResult().outcome, Outcome::Written);
+        ASSERT_TRUE(file.OpenResult().Ok());
         EXPECT_FALSE(test_support::AnotherWriterMayTake(log));
-        EXPECT_EQ(file.Append("new\r\n").outcome, Outcome::Written);
+        EXPECT_TRUE(file.Append("new\r\n").Ok());
         EXPECT_FALSE(test_support::AnotherWriterMayTake(log));
     }
     EXPECT_TRUE(test_support::AnotherWriterMayTake(log));
