@@ -228,6 +228,9 @@ std::optional<Message> TMainForm::MoveSeriesUnderLock() {
     // moves it forward; none moves a shared series back at close.
     const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
     if (request.kind != SeriesRequest::Kind::MoveTo) return std::nullopt;
+    // The box's number is of this file's prefix: a series of another prefix
+    // (refused at start and at every click) is not moved by it either.
+    if (std::optional<Message> failure = OpenSeries()) return failure;
     const FactorySeries::Moved moved = FFactory->Move(request.number, false);
     if (moved.failure) return SeriesFailureMessage(*moved.failure);
     if (moved.backward)

@@ -261,6 +261,135 @@ TEST_F(ClickDbTest, FormRefusesATypedOrReadUsedSerialBeforeProgramming) {
     EXPECT_EQ(controls.CounterText(), "000051");
 }
 
+// The form's refusals of a [Database] section or a series it cannot use, at
+// start and at the click: the box, and nothing programmed, reserved, logged
+// or stored, in the database or in the settings file (whose own counter a
+// line on the database never falls back to).
+class FormDbRefusalTest : public ClickDbTest {
+protected:
+    // The settings file with `serial` ([Serial] keys) and `database` (the
+    // [Database] keys) as they stand.
+    void WriteSettings(const std::string& serial, const std::string& database) {
+        settings_ = "[Serial]\r\n" + serial +
+                    "LogFile=production.log\r\n[USB]\r\nDescription=W\r\n[Database]\r\n" + database;
+        test_support::WriteFile("kalvane.ini", settings_);
+    }
+
+    // Nothing reached a board, the record, the log or the settings file.
+    void ExpectNothingDone(const std::string& what) {
+        EXPECT_EQ(History(), std::vector<std::string>{}) << what;
+        EXPECT_EQ(Rows(), (std::map<std::string, std::string>{})) << what;
+        EXPECT_EQ(SeriesNext(), "41") << what;
+        EXPECT_EQ(test_support::ReadFile("production.log"), "") << what;
+        EXPECT_EQ(test_support::ReadFile("kalvane.ini"), settings_) << what;
+        EXPECT_FALSE(std::filesystem::exists("kalvane.ini.spool")) << what;
+    }
+
+    std::string settings_;
+};
+
+TEST_F(FormDbRefusalTest, AnUnusableDatabaseSectionIsRefusedAtStartAndAtTheClick) {
+    Attach(0x21);
+    const std::string station = "Connection=" + database_.StationConnection() + "\r\n";
+    struct Case {
+        const char* what;
+        std::string database;
+    };
+    const Case cases[] = {
+        {"no Connection", "Series=J2\r\nStation=line-3\r\n"},
+        {"an empty Connection", "Connection=\r\nStation=line-3\r\n"},
+        {"an empty Station", station + "Station=\r\n"},
+        {"a password",
+         "Connection=" + database_.StationConnection() + " password=hunter2\r\nStation=line-3\r\n"},
+        {"a password in a URI",
+         "Connection=postgresql://line_station:hunter2@/" + database_.Name() + "\r\nStation=line-3\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteSettings("Prefix=J2\r\nSN=J2000001\r\n", c.database);
+        NewBoard();
+        StationControls controls;
+        RecordingBoxes boxes;
+        TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::DatabaseSettingsRefused}) << c.what;
+        boxes.Clear();
+        form.Button2Clicked();
+        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::DatabaseSettingsRefused}) << c.what;
+        // The secret is never shown back.
+        for (const std::string& text : boxes.Texts())
+            EXPECT_FALSE(Has(text, "hunter2")) << c.what << ": " << text;
+        // Closing stores nothing either: the file's SN is not this line's counter.
+        EXPECT_TRUE(form.CloseQuery()) << c.what;
+        ExpectNothingDone(c.what);
+    }
+
+    // An incomplete section made good while the window is open: the next
+    // click reads it again and programs the series' next serial.
+    WriteSettings("Prefix=J2\r\nSN=J2000001\r\n", cases[0].database);
+    StationControls controls;
+    RecordingBoxes boxes;
+    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    ASSERT_EQ(boxes.Notices(), std::vector<Notice>{Notice::DatabaseSettingsRefused});
+    WriteSettings("Prefix=J2\r\nSN=J2000001\r\n", station + "Station=line-3\r\n");
+    boxes.Clear();
+    form.Button2Clicked();
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(History(), std::vector<std::string>{"J2000041"});
+    EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"J2000041", "programmed"}}));
+}
+
+// The series' prefix is not the settings' (J2 against J3): refused at start
+// and at each click, a counter typed into the box included, and the series
+// is not moved at close either.
+TEST_F(FormDbRefusalTest, ASeriesOfAnotherPrefixIsRefused) {
+    Attach(0x21);
+    WriteSettings("Prefix=J3\r\nSN=J3000001\r\n",
+                  "Connection=" + database_.StationConnection() + "\r\nSeries=J2\r\nStation=line-3\r\n");
+    StationControls controls;
+    RecordingBoxes boxes;
+    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    ASSERT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SeriesPrefixDiffers});
+    EXPECT_TRUE(Has(boxes.boxes.front().text, "Řada J2 má v databázi prefix \"J2\", soubor nastavení \"J3\""))
+        << boxes.boxes.front().text;
+    EXPECT_EQ(controls.CounterText(), "");
+    for (const char* counter : {"", "000050"}) {
+        boxes.Clear();
+        controls.SetCounterText(counter);
+        form.Button2Clicked();
+        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SeriesPrefixDiffers}) << counter;
+    }
+    // The box still says 000050 at close: the series of the other prefix
+    // is not moved to it.
+    boxes.Clear();
+    EXPECT_TRUE(form.CloseQuery());
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SeriesPrefixDiffers});
+    ExpectNothingDone("J3 against the series J2");
+}
+
+// A box whose counter is no plain number (typed with a sign or a space)
+// asks the series for no serial: refused before anything is reserved.
+TEST_F(FormDbRefusalTest, ABoxSerialWithoutANumberIsRefused) {
+    Attach(0x21);
+    WriteSettings("Prefix=J2\r\nSN=J2000001\r\n",
+                  "Connection=" + database_.StationConnection() + "\r\nStation=line-3\r\n");
+    StationControls controls;
+    RecordingBoxes boxes;
+    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    ASSERT_EQ(boxes.Notices(), std::vector<Notice>{});
+    ASSERT_EQ(controls.CounterText(), "000041");
+    for (const char* counter : {"+00050", " 00050"}) {
+        boxes.Clear();
+        controls.SetCounterText(counter);
+        form.Button2Clicked();
+        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SeriesNoNumber}) << "\"" << counter << "\"";
+        EXPECT_TRUE(Has(boxes.boxes.back().text, std::string("\"J2") + counter + "\""))
+            << boxes.boxes.back().text;
+    }
+    boxes.Clear();
+    EXPECT_TRUE(form.CloseQuery());
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{});
+    ExpectNothingDone("a counter without a number");
+}
+
 // The server stopped (as a crash or a pulled cable leaves it) at each step
 // of a click. Runs in the ctest entry that may stop the server.
 TEST_F(ClickDbTest, ServerStoppedAtEachStepOfAClick) {

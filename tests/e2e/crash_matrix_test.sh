@@ -21,14 +21,42 @@
 #     SN names no serial that a device carries;
 # and the row's own expectation holds. The installed kalvane-station, the
 # jig's front over the same form, has rows of its own: killed at each step,
-# and a loop of it beside the window on one settings file and log. The
-# matrix is printed at the end.
+# and a loop of it beside the window on one settings file and log.
+#
+# The rows "with the database" give the line a [Database] section: the
+# counter and the record are a series in PostgreSQL, on a throw-away server
+# that tests/db/pg_server.sh starts once for the whole matrix (the script
+# runs itself again under it), each row on a database of its own made by
+# `kalvane-station db init`. The window and kalvane-station are killed at
+# each step of a click there; after each row, besides the checks above, the
+# settings file is byte for byte as the row began (SN is not the line's
+# counter any more), and the record matches the bench: every serial on a
+# device has one row, `programmed`, except the device killed between its
+# write and the record, whose row stays `reserved` (nothing tells the
+# program afterwards that the write was done; the row's station and time
+# name it); a `programmed` row only for a serial on a device; `reserved`
+# rows only for serials on no device (gaps), as many as the row expects; no
+# `failed` row, no spool left, and the series past every serial it has.
+# Without PostgreSQL's server programs these rows are listed as skipped.
+# The matrix is printed at the end.
 #
 # usage: crash_matrix_test.sh --build DIR --bin-dir REL --bench-dir REL
 #          --close-window PROGRAM --chipid-lacking-name FILE --artifacts DIR
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=x11_driver.sh
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11_driver.sh"
+
+# The server programs as pg_server.sh finds them; the matrix runs again
+# under a server of its own when they are there.
+pg_server="$(cd "$(dirname "${BASH_SOURCE[0]}")/../db" && pwd)/pg_server.sh"
+pg_bindir=${KALVANE_PG_BINDIR:-}
+if [ -z "$pg_bindir" ]; then
+  pg_bindir=$(find /usr/lib/postgresql -maxdepth 3 -path '*/bin/initdb' 2>/dev/null | sort -V | tail -n 1)
+  pg_bindir=${pg_bindir%/initdb}
+fi
+if [ -z "${KALVANE_TEST_PG_DIR:-}" ] && [ -x "$pg_bindir/pg_ctl" ] && [ -x "$pg_bindir/psql" ]; then
+  exec env KALVANE_PG_BINDIR="$pg_bindir" bash "$pg_server" run bash "${BASH_SOURCE[0]}" "$@"
+fi
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -98,6 +126,38 @@ new_line() {
   "$bench_tool" init "$FTDI_BENCH" || fail "ftdi-bench init failed"
   run_as=()
   unlogged_ok=""
+  database=""
+}
+
+# psql as the server's superuser on the database $1, the rest its options;
+# unaligned rows, no headers.
+psql_admin() {
+  local name=$1
+  shift
+  PGOPTIONS='-c client_min_messages=warning' \
+    "$pg_bindir/psql" -X -q -A -t -v ON_ERROR_STOP=1 -h "$PGHOST" -p "$PGPORT" -U postgres -d "$name" "$@"
+}
+db_query() { psql_admin "$database" -c "$1" || fail "psql failed: $1"; }
+
+# new_db_line NAME: a fresh line (new_line, SN=J2000001) whose settings file
+# has a [Database] section on a database of its own: the schema and the
+# series J2 at the file's SN made by `kalvane-station db init` as the
+# superuser, and the station's login line_station in the station role.
+new_db_line() {
+  new_line "$1" J2000001
+  local name=${1//[^a-zA-Z0-9]/_}
+  database="kalvane_matrix_${name,,}"
+  psql_admin postgres -c "CREATE DATABASE $database" || fail "cannot create the database $database"
+  printf '[Database]\nConnection=host=%s port=%s dbname=%s user=line_station\nStation=matrix\n' \
+    "$PGHOST" "$PGPORT" "$database" >>"$settings"
+  cp "$settings" "$expected_settings"
+  run_station db init --connection "host=$PGHOST port=$PGPORT dbname=$database user=postgres" ||
+    fail "kalvane-station db init exited with $?"
+  db_query "DO \$\$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'line_station') THEN
+            CREATE ROLE line_station LOGIN; END IF; END \$\$; GRANT kalvane_station TO line_station" >/dev/null
+  [ "$(db_query "SELECT prefix || next_number FROM kalvane.series WHERE name = 'J2'")" = J21 ] ||
+    fail "db init did not make the series J2 at 1"
+  expected_gaps=0
 }
 
 # The installed ftdi-bench; when the program runs as the operator, the bench
@@ -192,13 +252,49 @@ check_line() {
   done <<<"$history"
   [ -z "$unlogged" ] || fail "programmed without a log line:$unlogged"
 
-  check_settings_beyond_serial
-  stored=$(settings_serial)
-  ! awk '{print $2}' <<<"$history" | grep -qxF "$stored" || fail "SN=$stored is already on a device"
+  if [ -n "$database" ]; then
+    cmp -s "$settings" "$expected_settings" || fail "the settings file changed: $(cat "$settings")"
+    check_record "$history"
+  else
+    check_settings_beyond_serial
+    stored=$(settings_serial)
+    ! awk '{print $2}' <<<"$history" | grep -qxF "$stored" || fail "SN=$stored is already on a device"
+    standing="SN=$stored"
+  fi
   compgen -G "$line/.kalvane.ini.*.tmp" >/dev/null && fail "a temporary settings file is left"
   serials=$(awk '{print $2}' <<<"$history" | tr '\n' ' ')
   logged=$(grep -c . "$log" 2>/dev/null || true)
   return 0
+}
+
+# The record of a line on the database against the bench's history $1 (the
+# header says what holds); sets standing for the matrix.
+check_record() {
+  local rows id serial state want problems="" gaps=0
+  rows=$(db_query "SELECT serial || ' ' || state FROM kalvane.devices ORDER BY serial")
+  while read -r id serial; do
+    [ -n "$id" ] || continue
+    state=$(awk -v serial="$serial" '$1 == serial { print $2 }' <<<"$rows")
+    want=programmed
+    [[ " $unlogged_ok " != *" $id "* ]] || want=reserved
+    [ "$state" = "$want" ] || problems+=" device $id $serial: ${state:-no row}, not $want;"
+  done <<<"$1"
+  while read -r serial state; do
+    [ -n "$serial" ] || continue
+    awk '{ print $2 }' <<<"$1" | grep -qxF "$serial" && continue
+    case $state in
+      reserved) gaps=$((gaps + 1)) ;;
+      *) problems+=" $serial: $state, on no device;" ;;
+    esac
+  done <<<"$rows"
+  local all
+  all=$(tr '\n' ' ' <<<"$rows")
+  [ -z "$problems" ] || fail "the record does not match the devices:$problems (rows: $all)"
+  [ "$gaps" -eq "$expected_gaps" ] || fail "$gaps reserved rows on no device, not $expected_gaps (rows: $all)"
+  [ ! -e "$settings.spool" ] || fail "a spool is left: $(cat "$settings.spool")"
+  [ "$(db_query "SELECT next_number > (SELECT coalesce(max(substr(serial, 3)::bigint), 0) FROM kalvane.devices)
+                 FROM kalvane.series WHERE name = 'J2'")" = t ] || fail "the series is not past its serials"
+  standing="series J2 at $(db_query "SELECT next_number FROM kalvane.series WHERE name = 'J2'"), $gaps gap(s)"
 }
 
 # run_row NAME FUNCTION: runs one row in a subshell and records its outcome.
@@ -210,7 +306,7 @@ run_row() {
     set -e
     "$2"
     check_line
-    printf 'ok: %s; log lines %s; SN=%s' "${serials:-none}" "$logged" "$stored"
+    printf 'ok: %s; log lines %s; %s' "${serials:-none}" "$logged" "$standing"
   ); then
     matrix+=("$row|${outcome##*$'\n'}")
   else
@@ -228,9 +324,12 @@ kill_at_step() {
   local entry_point=$1 options=${2:-}
   new_line "kill-$entry_point" J2000001 "$options"
   [ -z "$options" ] || cp "$prefix/$bench_rel/libftchipid.so" "$line/libftchipid.so"
+  programs_around_a_kill_at "$entry_point"
+}
+programs_around_a_kill_at() {
   start_app
   program_next_device
-  kill_at_entry_point "$entry_point"
+  kill_at_entry_point "$1"
   start_app
   program_next_device
   program_next_device
@@ -725,6 +824,9 @@ station_kill_at_entry_point() {
 # device killed after its write may lack its line.
 row_station_kills() {
   new_line station-kills J2000001
+  station_kills_on_line
+}
+station_kills_on_line() {
   attached=0
   station_program_next_device
   local entry_point
@@ -735,6 +837,37 @@ row_station_kills() {
   done
   "$bench_tool" history "$FTDI_BENCH" | grep -q "^$unlogged_ok " ||
     fail "device $unlogged_ok was not written at the kill after the write"
+}
+
+# ---- With the database ----------------------------------------------------------------------
+
+# db_kill_at_step ENTRY_POINT GAPS HISTORY [UNRECORDED]: the window on a
+# line with the database programs a device, is killed at ENTRY_POINT on the
+# second, started again, and programs two more; GAPS serials are reserved
+# on no device, the bench's history is HISTORY, and the device UNRECORDED
+# (killed after its write) keeps a reserved row and no log line.
+db_kill_at_step() {
+  new_db_line "db-kill-$1"
+  expected_gaps=$2 unlogged_ok=${4:-}
+  programs_around_a_kill_at "$1"
+  history_is "$3"
+}
+# Before the reservation: no row, the next device takes the serial.
+row_db_open() { db_kill_at_step FT_Open 0 "1 J2000001 3 J2000002 4 J2000003 "; }
+# Reserved, not programmed: a gap.
+row_db_program() { db_kill_at_step FT_EE_Program 1 "1 J2000001 3 J2000003 4 J2000004 "; }
+row_db_written() { db_kill_at_step FT_EE_Program:written 0 "1 J2000001 2 J2000002 3 J2000003 4 J2000004 " 2; }
+# After the record.
+row_db_user_area() { db_kill_at_step FT_EE_UASize 0 "1 J2000001 2 J2000002 3 J2000003 4 J2000004 "; }
+row_db_close() { db_kill_at_step FT_Close 0 "1 J2000001 2 J2000002 3 J2000003 4 J2000004 "; }
+
+# kalvane-station on the database, killed at each step in turn (as
+# row_station_kills): one gap, at FT_EE_Program.
+row_db_station_kills() {
+  new_db_line db-station-kills
+  expected_gaps=1
+  station_kills_on_line
+  history_is "1 J2000001 3 J2000002 5 J2000004 6 J2000005 7 J2000006 8 J2000007 9 J2000008 10 J2000009 11 J2000010 "
 }
 
 # One board, one serial, for a jig with two fixtures: board A, board B,
@@ -981,6 +1114,21 @@ rows=(
   "lock file deleted while a station holds it|row_lock_file_deleted"
   "chip-ID step: a board unplugged, a board replaced|row_chip_id_board_moved"
 )
+db_rows=(
+  "with the database: kill in FT_Open (before the reservation)|row_db_open"
+  "with the database: kill in FT_EE_Program (reserved)|row_db_program"
+  "with the database: kill after the write (reserved row)|row_db_written"
+  "with the database: kill in FT_EE_UASize (recorded)|row_db_user_area"
+  "with the database: kill in FT_Close (recorded)|row_db_close"
+  "with the database: kalvane-station killed at each step|row_db_station_kills"
+)
+if [ -n "${KALVANE_TEST_PG_DIR:-}" ]; then
+  rows+=("${db_rows[@]}")
+else
+  for entry in "${db_rows[@]}"; do
+    matrix+=("${entry%%|*}|skipped: no PostgreSQL server programs (tests/db/pg_server.sh)")
+  done
+fi
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   rows+=("shared-group settings file (operator $operator_uid)|row_shared_group")
   rows+=("kill in the in-place SN store (operator $operator_uid)|row_settings_store_kills")
@@ -993,10 +1141,10 @@ for entry in "${rows[@]}"; do
   run_row "${entry%%|*}" "${entry##*|}"
 done
 
-printf '\n%-50s %s\n' "step or fault" "outcome"
-printf '%-50s %s\n' "-------------" "-------"
+printf '\n%-60s %s\n' "step or fault" "outcome"
+printf '%-60s %s\n' "-------------" "-------"
 for entry in "${matrix[@]}"; do
-  printf '%-50s %s\n' "${entry%%|*}" "${entry#*|}"
+  printf '%-60s %s\n' "${entry%%|*}" "${entry#*|}"
 done
 [ "$failures" -eq 0 ] || fatal "$failures row(s) failed"
 say "passed: no serial on two devices"
