@@ -556,17 +556,6 @@ DeviceSettings TMainForm::SettingsForRecord() const {
     return settings;
 }
 
-std::string TMainForm::ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error,
-                                      bool& otherDevice) {
-    // No error of the chip-ID step may stop the click or wait for the
-    // operator before the log line and the store: the error is handed back
-    // for the report after them, and the line records the chip ID as unread.
-    const ChipIdReading reading = ReadChipId(handle);
-    if (!reading.error.empty()) error = reading.error;
-    otherDevice = reading.outcome == ChipIdReading::Outcome::OtherDevice;
-    return ChipIdText(reading.outcome == ChipIdReading::Outcome::Read ? reading.chipId : 0);
-}
-
 std::optional<std::string> TMainForm::SerialToProgram() {
     // The serial is formed once for this device; a serial that had to be
     // cut, holds a control character or cannot be advanced is refused before
@@ -683,15 +672,20 @@ TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const 
     }
     // The factory chip ID is read before programming, so that nothing but
     // the programming itself stands between it and the log line.
+    // No other error of the chip-ID step may stop the click or wait for the
+    // operator before the log line and the store: the error is reported
+    // after them, and the line records the chip ID as unread.
     std::optional<std::string> chipIdError;
     std::string chipIdText;
     if (FStoreChipId) {
-        bool otherDevice = false;
-        chipIdText = ChipIdLogField(device.Handle(), chipIdError, otherDevice);
+        const ChipIdReading reading = ReadChipId(device.Handle());
         // The board at the location is not the one this click opened (it was
         // unplugged, another took its place), or could not be opened again:
         // nothing is programmed.
-        if (otherDevice || device.Handle() == nullptr) return Refused(Message{Notice::DeviceChanged, {}});
+        if (reading.outcome == ChipIdReading::Outcome::OtherDevice || device.Handle() == nullptr)
+            return Refused(Message{Notice::DeviceChanged, {}});
+        if (!reading.error.empty()) chipIdError = reading.error;
+        chipIdText = ChipIdText(reading.outcome == ChipIdReading::Outcome::Read ? reading.chipId : 0);
         // Without serial numbers the chip ID tells the board just
         // programmed from the next one.
         if (FNoSerialNumber && !chipIdError && chipIdText == FLastProgrammedChipId)

@@ -239,13 +239,6 @@ private:
     // Label4's "Volné místo" after a programming.
     void ShowUserAreaSize(DWORD userAreaSize);
 
-    // Reads the chip ID of the device open under `handle` and gives the
-    // chip-ID field of its log line; an error raised on the way is caught
-    // and handed back in `error` for a later report.
-    // `otherDevice` tells that the device at the location is no longer the
-    // board this click opened: every handle is then closed.
-    std::string ChipIdLogField(FT_HANDLE& handle, std::optional<std::string>& error, bool& otherDevice);
-
     // The counter text of SerNum as code page 1250 bytes, and back.
     std::string CounterText() const;
     void SetCounterText(const std::string& counterText);
