@@ -63,7 +63,7 @@ std::string WindowTest::StoredSerial() const {
 }
 
 std::string WindowTest::SerNumText() const {
-    return form->SerNum->text().toStdString();
+    return form->Controls().SerNum->text().toStdString();
 }
 
 }  // namespace kalvane
