@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 #include "tests/support/serial_text.h"
 
 namespace kalvane {

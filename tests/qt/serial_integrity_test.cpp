@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "platform/settings_lock.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 

@@ -15,7 +15,7 @@
 #include <set>
 
 #include "platform/system_error_text.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "ftdi/ftd2xxEx.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 

@@ -1,4 +1,4 @@
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "qt/qt_message_boxes.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "ftdi/ftd2xxEx.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 

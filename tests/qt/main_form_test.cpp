@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "platform/paths.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
