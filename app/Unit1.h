@@ -155,8 +155,7 @@ private:
     // program goes on. Returns false when an error escaped.
     bool RunHandler(const std::function<void()>& handler);
     void ReportEscapedError(const std::string& message);
-    // Shows a notice's box. (Not named Show: the Windows front's controls
-    // have a Show of their own, and the form is a base of that window.)
+    // Shows a notice's box.
     void Notify(Notice notice, std::vector<std::string> arguments = {});
     void Notify(const Message& message) { Notify(message.notice, message.arguments); }
 

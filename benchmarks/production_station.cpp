@@ -62,7 +62,7 @@ ProductionStation::~ProductionStation() {
 }
 
 void ProductionStation::ProgramDevice() {
-    form_->Button2->click();
+    form_->Controls().Button2->click();
 }
 
 void ProductionStation::HandOverNewBoard() {

@@ -25,7 +25,7 @@ int RunQtWindow(int argc, char** argv) {
     const std::optional<Startup> startup = WindowStartup(argc > 0 ? argv[0] : "", shellParameters, boxes);
     if (!startup) return 1;
     QtMainForm MainForm(boxes, *startup);
-    AnnounceAcceptedChipIdFile(MainForm);
+    AnnounceAcceptedChipIdFile(MainForm.Form());
     MainForm.show();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <utility>
 
 namespace kalvane {
 
@@ -10,19 +11,19 @@ QtMainForm::QtMainForm(MessageBoxes& boxes, Startup startup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      QtFormControls(this),
-      TMainForm(static_cast<QtFormControls&>(*this), boxes, std::move(startup)) {
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Clicked(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Clicked(); });
+      controls_(this),
+      form_(controls_, boxes, std::move(startup)) {
+    connect(controls_.Button1, &QPushButton::clicked, this, [this] { form_.Button1Clicked(); });
+    connect(controls_.Button2, &QPushButton::clicked, this, [this] { form_.Button2Clicked(); });
 }
 
 void QtMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) Shown();
+    if (!event->spontaneous()) form_.Shown();
 }
 
 void QtMainForm::closeEvent(QCloseEvent* event) {
-    if (CloseQuery())
+    if (form_.CloseQuery())
         event->accept();
     else
         event->ignore();

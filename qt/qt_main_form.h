@@ -1,6 +1,7 @@
 // The main window on Qt: the widgets (QtFormControls) and the form that
-// carries the logic (TMainForm) in one QWidget. The window's events reach
-// the form's entry points; nothing else happens here.
+// carries the logic (TMainForm), held as members in the order they must be
+// built. The window's events reach the form's entry points; nothing else
+// happens here.
 #pragma once
 
 #include <QWidget>
@@ -10,7 +11,7 @@
 
 namespace kalvane {
 
-class QtMainForm : public QWidget, public QtFormControls, public TMainForm {
+class QtMainForm : public QWidget {
     Q_OBJECT
 
 public:
@@ -18,9 +19,21 @@ public:
     // `boxes` must outlive the window.
     QtMainForm(MessageBoxes& boxes, Startup startup, QWidget* parent = nullptr);
 
+    TMainForm& Form() { return form_; }
+    const TMainForm& Form() const { return form_; }
+    QtFormControls& Controls() { return controls_; }
+    const QtFormControls& Controls() const { return controls_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Declared, and so built, before the form: the form shows its state in
+    // them from its creation on. The form goes first at the end, and both go
+    // before the QWidget base deletes the widgets they point to.
+    QtFormControls controls_;
+    TMainForm form_;
 };
 
 }  // namespace kalvane

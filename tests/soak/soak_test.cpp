@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 #include "tests/support/serial_text.h"
 
 namespace kalvane {
@@ -61,7 +61,7 @@ TEST_F(SoakTest, TenThousandDevicesInARowLoseNothingAndLeakNothing) {
             bench->Detach(0);
             Attach();
         }
-        form->Button2->click();
+        form->Controls().Button2->click();
         // Every device must end in exactly the one "done" box; the first
         // other outcome stops the run, since all later serials would differ.
         const bool programmed = boxes.boxes.size() == 1 && boxes.boxes[0].kind == BoxKind::Information &&

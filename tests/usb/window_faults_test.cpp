@@ -100,7 +100,7 @@ TEST_P(WindowOnEachModel, SaveInfoProgramsTheChipAndGivesItsSerialPortBack) {
     Ft232rEmulator& emulator = test_support::FreshEmulatedChip(GetParam());
     Start("Demo");
     EXPECT_TRUE(test_support::SerialDriverBoundInSysfs());
-    form_->Button2->click();
+    form_->Controls().Button2->click();
     EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
     EXPECT_EQ(StoredSerial(), "J2000002");
     EXPECT_TRUE(ChipCarries("J2000001"));
@@ -127,7 +127,7 @@ TEST_F(WindowOnEmulatedChip, SaveInfoProgramsADualPortChip) {
     maker.serialNumber = "FT000001";
     memory = eeprom::ProgramFamilyImage(family, memory, maker);
     test_support::FreshEmulatedFamilyChip(profile, memory);
-    Start("Demo board").Button2->click();
+    Start("Demo board").Controls().Button2->click();
     EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
     const eeprom::FamilyImage after = test_support::EmulatedImageBytes();
     const eeprom::DecodedImage decoded = eeprom::DecodeFamilyImage(family, after);
@@ -145,12 +145,12 @@ TEST_P(WindowFaults, FailedProgrammingShowsItsStatusAndUsesUpItsSerial) {
     const FaultCase& c = std::get<FaultCase>(GetParam());
     Ft232rEmulator& emulator = test_support::FreshEmulatedChip(std::get<ChipModel>(GetParam()));
     emulator.ArmWriteFault(c.fault, c.nth);
-    Start(c.description).Button2->click();
+    Start(c.description).Controls().Button2->click();
     EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{kFailureBox + c.status + "."});
     // The next serial was reserved before programming and the window moves
     // on to it: the failed one is never given to another device.
     EXPECT_EQ(StoredSerial(), "J2000002");
-    EXPECT_EQ(form_->SerNum->text().toStdString(), "000002");
+    EXPECT_EQ(form_->Controls().SerNum->text().toStdString(), "000002");
     EXPECT_TRUE(LogLines().empty());
     EXPECT_FALSE(ChipCarries("J2000001"));
 }
@@ -178,7 +178,7 @@ class WindowOnFailingChip : public WindowOnEmulatedChip, public ::testing::WithP
 // read-back shows the failure, the serial is used up and nothing is logged.
 TEST_P(WindowOnFailingChip, ShowsWriteFailedAndUsesUpTheSerial) {
     test_support::FreshEmulatedChip(GetParam());
-    Start("Demo board").Button2->click();
+    Start("Demo board").Controls().Button2->click();
     EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{kFailureBox + "FT_EEPROM_WRITE_FAILED."});
     EXPECT_EQ(StoredSerial(), "J2000002");
     EXPECT_TRUE(LogLines().empty());
@@ -206,7 +206,7 @@ TEST_P(FaultAtEveryWrite, EndsInAnErrorAndTheNextClickRepairsTheChip) {
         SCOPED_TRACE("fault at write " + std::to_string(position));
         Ft232rEmulator& emulator = test_support::FreshEmulatedChip(ChipModel::Genuine);
         emulator.ArmWriteFault(c.fault, position);
-        Start(c.description).Button2->click();
+        Start(c.description).Controls().Button2->click();
         if (boxes_.Texts() == std::vector<std::string>{"Programování OK"}) break;  // past the last write
         ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{kFailureBox + c.status + "."});
         EXPECT_TRUE(LogLines().empty());
@@ -217,7 +217,7 @@ TEST_P(FaultAtEveryWrite, EndsInAnErrorAndTheNextClickRepairsTheChip) {
         // EEPROM): the window has moved on, the same chip gets the next
         // serial, and the record says so.
         boxes_.Clear();
-        form_->Button2->click();
+        form_->Controls().Button2->click();
         ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
         EXPECT_TRUE(ChipCarries("J2000002"));
         const std::vector<std::string> lines = LogLines();

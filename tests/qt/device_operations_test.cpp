@@ -15,7 +15,7 @@
 #include <set>
 
 #include "platform/system_error_text.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
@@ -62,17 +62,17 @@ protected:
                       "SpecialOptions=" +
                       options + "\r\n");
         Start();
-        form->SetClock([] { return At(10, 20, 30, 250); });
+        form->Form().SetClock([] { return At(10, 20, 30, 250); });
         boxes.Clear();
     }
-    void SaveInfo() { form->Button2->click(); }
+    void SaveInfo() { form->Controls().Button2->click(); }
     // Takes the programmed device off and attaches the next one: the window
     // programs one device once.
     void NextDevice() {
         bench->Detach(0);
         Attach();
     }
-    void ReadInfo() { form->Button1->click(); }
+    void ReadInfo() { form->Controls().Button1->click(); }
     std::string Log() const { return ReadFile(folder + "/prod.log"); }
     unsigned OpenHandles() const { return bench->OpenHandleCount(); }
 };
@@ -88,7 +88,7 @@ TEST_F(DeviceOperationsTest, NotExactlyOneDeviceChangesNothing) {
         EXPECT_EQ(SerNumText(), "000042");
         EXPECT_EQ(ReadFile(settingsPath), settingsBefore);
         EXPECT_FALSE(Exists(folder + "/prod.log"));
-        EXPECT_EQ(form->Label4->text().toStdString(), "");
+        EXPECT_EQ(form->Controls().Label4->text().toStdString(), "");
         for (const auto& device : bench->Devices()) EXPECT_FALSE(bench->LastRecord(device).has_value());
         boxes.Clear();
     }
@@ -150,8 +150,8 @@ TEST_F(DeviceOperationsTest, SaveInfoProgramsLogsAndAdvancesTheCounter) {
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\r\n");
     EXPECT_EQ(SerNumText(), "000043");
     EXPECT_EQ(StoredSerial(), "J2000043");
-    EXPECT_EQ(form->Label2->text().toStdString(), "Další sč: J2000043");
-    EXPECT_EQ(form->Label4->text().toStdString(),
+    EXPECT_EQ(form->Controls().Label2->text().toStdString(), "Další sč: J2000043");
+    EXPECT_EQ(form->Controls().Label4->text().toStdString(),
               "Volné místo: " + std::to_string(FreeUserArea("Widget", "J2000042")) + " bytů.");
     EXPECT_EQ(OpenHandles(), 0u);
 }
@@ -171,7 +171,7 @@ TEST_P(MultiPortChipTest, IsOneDevice) {
     EXPECT_EQ(bench->ReadContents(Device()).serialNumber, "J2000042");
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\r\n");
     EXPECT_EQ(StoredSerial(), "J2000043");
-    EXPECT_EQ(form->Label4->text().toStdString(),
+    EXPECT_EQ(form->Controls().Label4->text().toStdString(),
               "Volné místo: " + std::to_string(FreeUserArea("Widget", "J2000042")) + " bytů.");
     EXPECT_EQ(OpenHandles(), 0u);
     boxes.Clear();
@@ -229,7 +229,7 @@ TEST_F(DeviceOperationsTest, RefusedProgrammingNamesTheStatusAndUsesUpTheSerial)
     Attach();
     StartWith("J2000042");
     SaveInfo();
-    const std::string label4 = form->Label4->text().toStdString();
+    const std::string label4 = form->Controls().Label4->text().toStdString();
     const std::string log = Log();
     boxes.Clear();
 
@@ -238,7 +238,7 @@ TEST_F(DeviceOperationsTest, RefusedProgrammingNamesTheStatusAndUsesUpTheSerial)
     SaveInfo();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                                  "Programování EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."});
-    EXPECT_EQ(form->Label4->text().toStdString(), label4);
+    EXPECT_EQ(form->Controls().Label4->text().toStdString(), label4);
     // The next serial was reserved before the attempt and the window moves
     // on to it: a refused write may still have left J2000043 in part of the
     // EEPROM, so neither the next click nor the close hands it out again.
@@ -287,7 +287,7 @@ TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
         EXPECT_EQ(!Log().empty(), c.programmed) << c.entryPoint;
         EXPECT_EQ(StoredSerial(), "J2000043") << c.entryPoint;  // reserved before programming
         EXPECT_EQ(SerNumText(), "000043") << c.entryPoint;      // a failed write uses up its serial
-        EXPECT_EQ(form->Label4->text().toStdString(), c.label4) << c.entryPoint;
+        EXPECT_EQ(form->Controls().Label4->text().toStdString(), c.label4) << c.entryPoint;
     }
 }
 
@@ -332,7 +332,7 @@ TEST_F(DeviceOperationsTest, ExhaustedCounterIsRefusedAlsoAfterARestart) {
 TEST_F(DeviceOperationsTest, TypedTooLongCounterIsRefused) {
     Attach();
     StartWith("J2000042");
-    form->SerNum->setText("1234567");
+    form->Controls().SerNum->setText("1234567");
     SaveInfo();
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kTooLong, kNothingProgrammed}));
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
@@ -347,7 +347,7 @@ TEST_F(DeviceOperationsTest, TypedTooLongCounterIsRefused) {
 TEST_F(DeviceOperationsTest, CounterThatCannotBeAdvancedIsRefused) {
     Attach();
     StartWith("J2000042");
-    form->SerNum->setText("000x1");
+    form->Controls().SerNum->setText("000x1");
     SaveInfo();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNothingProgrammed});
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
@@ -363,7 +363,7 @@ TEST_F(DeviceOperationsTest, ControlCharactersInTheSerialAreRefused) {
     const std::string settings = ReadFile(settingsPath);
     for (const char* counter : {"43\n", "43\r\n", "4\t3", "43\x7f", "\00143"}) {
         boxes.Clear();
-        form->SerNum->setText(QString::fromLatin1(counter));  // as ReadInfo() may bring it
+        form->Controls().SerNum->setText(QString::fromLatin1(counter));  // as ReadInfo() may bring it
         SaveInfo();
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kControlCharacter}) << counter;
         EXPECT_FALSE(bench->LastRecord(Device()).has_value()) << counter;
@@ -376,11 +376,11 @@ TEST_F(DeviceOperationsTest, ControlCharactersInTheSerialAreRefused) {
         EXPECT_EQ(ReadFile(settingsPath), settings) << counter;
     }
     // Typed or pasted, they do not get into the edit box at all.
-    form->SerNum->clear();
-    form->SerNum->insert(QStringLiteral("43\n"));
-    form->SerNum->insert(QStringLiteral("\t"));
+    form->Controls().SerNum->clear();
+    form->Controls().SerNum->insert(QStringLiteral("43\n"));
+    form->Controls().SerNum->insert(QStringLiteral("\t"));
     EXPECT_EQ(SerNumText(), "");
-    form->SerNum->insert(QStringLiteral("43"));
+    form->Controls().SerNum->insert(QStringLiteral("43"));
     EXPECT_EQ(SerNumText(), "43");
 }
 
@@ -422,7 +422,7 @@ TEST_F(DeviceOperationsTest, AFailedStoreNeverLeadsToReuse) {
     // the file.
     std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
-    form->SetClock([this] {
+    form->Form().SetClock([this] {
         std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_read);
         return At(10, 20, 30);
     });
@@ -443,10 +443,10 @@ TEST_F(DeviceOperationsTest, SettingsEditedWhileRunningApplyAfterTheNextProgramm
     Attach();
     StartWith("J2000042");
     WriteSettings("[Serial]\nPrefix=J2\nSN=J2000042\n[USB]\nDescription=Gadget\nMaxPower=300\n");
-    EXPECT_EQ(form->Label3->text().toStdString(), "Widget");
+    EXPECT_EQ(form->Controls().Label3->text().toStdString(), "Widget");
     SaveInfo();
     EXPECT_EQ(bench->LastRecord(Device())->description, "Widget");
-    EXPECT_EQ(form->Label3->text().toStdString(), "Gadget");
+    EXPECT_EQ(form->Controls().Label3->text().toStdString(), "Gadget");
     NextDevice();
     SaveInfo();
     EXPECT_EQ(bench->LastRecord(Device())->description, "Gadget");
@@ -522,10 +522,10 @@ TEST_F(DeviceOperationsTest, LinesAreAppendedInOrderAndMidnightShowsTheDateAlone
     Attach();
     StartWith("J2000042");
     SaveInfo();
-    form->SetClock([] { return At(0, 0, 0, 400); });
+    form->Form().SetClock([] { return At(0, 0, 0, 400); });
     NextDevice();
     SaveInfo();
-    form->SetClock([] { return At(0, 0, 1); });
+    form->Form().SetClock([] { return At(0, 0, 1); });
     NextDevice();
     SaveInfo();
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\r\nJ2000043\t12/15/26\r\nJ2000044\t12/15/26 00:00:01\r\n");

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "ftdi/ftd2xxEx.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
@@ -26,7 +26,7 @@ protected:
         WriteSettings("[Serial]\nSN=J2000042\nLogFile=prod.log\n[USB]\n" + usbIds +
                       "Description=Widget\nSpecialOptions=STORECHIPID\n");
         Start();
-        form->SetClock(
+        form->Form().SetClock(
             [] { return std::chrono::system_clock::from_time_t(1797330030); });  // 2026-12-15 10:20:30
         boxes.Clear();
     }
@@ -42,7 +42,7 @@ protected:
 TEST_F(ChipIdWindowTest, Ft232rLineCarriesItsFactoryChipId) {
     PutChipIdLibrary();
     StartStoringChipIds(ftdi_bench::ChipType::FT232R);
-    form->Button2->click();
+    form->Controls().Button2->click();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\tC0FFEE42\r\n");
     EXPECT_EQ(StoredSerial(), "J2000043");
@@ -55,7 +55,7 @@ TEST_F(ChipIdWindowTest, Ft232rLineCarriesItsFactoryChipId) {
 TEST_F(ChipIdWindowTest, Ft232rProgrammedWithTheProductsOwnIdsStillGivesItsChipId) {
     PutChipIdLibrary();
     StartStoringChipIds(ftdi_bench::ChipType::FT232R, "VID=0x10C4\nPID=0xEA60\n");
-    form->Button2->click();
+    form->Controls().Button2->click();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
     EXPECT_EQ(bench->ReadContents(Device()).vendorId, 0x10C4);
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\tC0FFEE42\r\n");
@@ -64,7 +64,7 @@ TEST_F(ChipIdWindowTest, Ft232rProgrammedWithTheProductsOwnIdsStillGivesItsChipI
 
 TEST_F(ChipIdWindowTest, OtherChipsCarryThePlaceholder) {
     StartStoringChipIds(ftdi_bench::ChipType::FT232B);
-    form->Button2->click();
+    form->Controls().Button2->click();
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\t12345678\r\n");
     EXPECT_EQ(bench->OpenHandleCount(), 0u);
 }
@@ -82,7 +82,7 @@ TEST_F(ChipIdWindowTest, MissingChipIdFileIsReportedAndTheDeviceStillCounted) {
         logAtReport = Log();
         storedAtReport = StoredSerial();
     };
-    form->Button2->click();
+    form->Controls().Button2->click();
     EXPECT_EQ(logAtReport, "J2000042\t12/15/26 10:20:30\t00000000\r\n");
     EXPECT_EQ(storedAtReport, "J2000043");
     ASSERT_EQ(boxes.boxes.size(), 2u);
@@ -104,7 +104,7 @@ TEST_F(ChipIdWindowTest, TamperedChipIdFileIsNotLoadedAndLogsZero) {
         file.put('\x5A');
     }
     StartStoringChipIds(ftdi_bench::ChipType::FT232R);
-    form->Button2->click();
+    form->Controls().Button2->click();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
     EXPECT_EQ(Log(), "J2000042\t12/15/26 10:20:30\t00000000\r\n");
     EXPECT_EQ(ChipIdModule, NOT_LOADED);

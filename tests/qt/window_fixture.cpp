@@ -1,4 +1,4 @@
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -63,7 +63,7 @@ std::string WindowTest::StoredSerial() const {
 }
 
 std::string WindowTest::SerNumText() const {
-    return form->SerNum->text().toStdString();
+    return form->Controls().SerNum->text().toStdString();
 }
 
 }  // namespace kalvane

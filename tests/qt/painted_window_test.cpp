@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "qt/qt_message_boxes.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
@@ -71,7 +71,7 @@ TEST_F(PaintedWindowTest, MissingDescriptionIsPaintedRedAndLargerAndADescription
         WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=" + std::string(c.description) + "\n");
         QtMainForm& window = Start();
         const QImage image = Painted(window);
-        const QRect label3 = AreaOf(&window, window.Label3);
+        const QRect label3 = AreaOf(&window, window.Controls().Label3);
         const Ink inLabel3 = InkIn(image, label3);
         const Ink inWindow = InkIn(image, image.rect());
         if (c.warning) {
@@ -96,7 +96,7 @@ TEST_F(PaintedWindowTest, DisabledSerialLabelIsPaintedGrey) {
         WriteSettings(std::string("[Serial]\nSN=J2000001\n[USB]\nDescription=x\nSpecialOptions=") +
                       (disabled ? "NOSERIALNUMBER" : "") + "\n");
         QtMainForm& window = Start();
-        darkest[disabled] = InkIn(Painted(window), AreaOf(&window, window.Label1)).darkest;
+        darkest[disabled] = InkIn(Painted(window), AreaOf(&window, window.Controls().Label1)).darkest;
         form.reset();
     }
     EXPECT_LT(darkest[0], 60);
@@ -112,11 +112,11 @@ TEST_F(PaintedWindowTest, MarkupInSettingsIsShownAsItStands) {
         WriteSettings(std::string("[Serial]\nSN=J2<i>1</i>\n[USB]\nDescription=") + descriptions[i] + "\n");
         QtMainForm& window = Start();
         const QImage image = Painted(window);
-        EXPECT_EQ(window.Label3->text().toStdString(), descriptions[i]);
-        EXPECT_EQ(window.Label2->text().toStdString(), "Další sč: J2<i>1</i>");
+        EXPECT_EQ(window.Controls().Label3->text().toStdString(), descriptions[i]);
+        EXPECT_EQ(window.Controls().Label2->text().toStdString(), "Další sč: J2<i>1</i>");
         for (const QLabel* label : window.findChildren<QLabel*>())
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
-        widths[i] = InkIn(image, AreaOf(&window, window.Label3)).bounds.width();
+        widths[i] = InkIn(image, AreaOf(&window, window.Controls().Label3)).bounds.width();
         form.reset();
     }
     EXPECT_GT(widths[1], widths[0] * 3 / 2);

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "platform/settings_lock.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
@@ -52,7 +52,7 @@ protected:
         while (!bench->Devices().empty()) bench->Detach(0);
         Attach();
     }
-    void SaveInfo(QtMainForm& window) { window.Button2->click(); }
+    void SaveInfo(QtMainForm& window) { window.Controls().Button2->click(); }
     std::string DeviceSerial() const { return bench->ReadContents(Device()).serialNumber; }
     std::string Log() const { return ReadFile(folder + "/prod.log"); }
     std::vector<std::string> LogSerials() const {
@@ -78,7 +78,7 @@ TEST_F(SerialIntegrityTest, AWindowWhoseCounterWasMovedByAnotherProgramsNothing)
     SaveInfo(*other);
     EXPECT_EQ(otherBoxes.Texts(), std::vector<std::string>{kCounterMoved});
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
-    EXPECT_EQ(other->SerNum->text().toStdString(), "000002");
+    EXPECT_EQ(other->Controls().SerNum->text().toStdString(), "000002");
 
     otherBoxes.Clear();
     SaveInfo(*other);
@@ -145,7 +145,7 @@ TEST_F(SerialIntegrityTest, TheSeriesNeverRestartsSilently) {
         EXPECT_NE(boxes.Texts()[0].find("Zadejte počítadlo"), std::string::npos) << boxes.Texts()[0];
         EXPECT_FALSE(bench->LastRecord(Device()).has_value()) << stored;
         EXPECT_EQ(StoredSerial(), stored);
-        form->SerNum->setText("43");
+        form->Controls().SerNum->setText("43");
         boxes.Clear();
         SaveInfo(*form);
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"}) << stored;
@@ -209,19 +209,19 @@ TEST_F(SerialIntegrityTest, AHeldKeyClicksOnce) {
     Attach();
     StartWith("SN=J2000001\r\n");
     form->show();
-    form->Button2->setFocus();
+    form->Controls().Button2->setFocus();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         for (int repeat = 0; repeat < 30; ++repeat) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
-            QApplication::sendEvent(form->Button2, &press);
+            QApplication::sendEvent(form->Controls().Button2, &press);
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
-            QApplication::sendEvent(form->Button2, &release);
+            QApplication::sendEvent(form->Controls().Button2, &release);
         }
     }
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(form->Button2, &press);
+    QApplication::sendEvent(form->Controls().Button2, &press);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
 }
 
@@ -249,9 +249,9 @@ TEST_F(SerialIntegrityTest, AnUnreadableSettingsFileIsNeverTakenAsEmpty) {
     ASSERT_EQ(boxes.Texts().size(), 2u);
     EXPECT_EQ(boxes.Texts()[1].rfind("Soubor nastavení nelze přečíst: " + settingsPath, 0), 0u)
         << boxes.Texts()[1];
-    EXPECT_EQ(form->Description(), "Widget");
-    EXPECT_EQ(form->Prefix(), "J2");
-    EXPECT_EQ(form->LogFileName(), folder + "/prod.log");
+    EXPECT_EQ(form->Form().Description(), "Widget");
+    EXPECT_EQ(form->Form().Prefix(), "J2");
+    EXPECT_EQ(form->Form().LogFileName(), folder + "/prod.log");
 
     Replug();
     boxes.Clear();
@@ -286,14 +286,14 @@ TEST_F(SerialIntegrityTest, ReadingAnOlderDeviceWarnsFirst) {
     Attach();
     StartWith("SN=J2000042\r\n");
     bench->SetSerialNumber(Device(), "J2000007");
-    form->Button1->click();
+    form->Controls().Button1->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Warning);
     EXPECT_NE(boxes.boxes[0].text.find("\"J2000007\""), std::string::npos);
     EXPECT_EQ(SerNumText(), "000007");
     boxes.Clear();
     bench->SetSerialNumber(Device(), "J2000050");
-    form->Button1->click();
+    form->Controls().Button1->click();
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(SerNumText(), "000050");
 }
@@ -328,8 +328,8 @@ TEST_F(SerialIntegrityTest, ASettingsFileThatVanishesIsNeverANewLine) {
         EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SettingsLost}) << c.what;
         EXPECT_FALSE(bench->LastRecord(Device()).has_value()) << c.what;
         EXPECT_EQ(Exists(settingsPath), existed) << c.what;
-        EXPECT_EQ(form->Description(), "Widget") << c.what;
-        EXPECT_EQ(form->LogFileName(), folder + "/prod.log") << c.what;
+        EXPECT_EQ(form->Form().Description(), "Widget") << c.what;
+        EXPECT_EQ(form->Form().LogFileName(), folder + "/prod.log") << c.what;
         // The close stores nothing into a lost file, and lets the window go.
         EXPECT_TRUE(Close()) << c.what;
         EXPECT_EQ(Exists(settingsPath), existed) << c.what;
@@ -389,7 +389,7 @@ TEST_F(SerialIntegrityTest, ABoardKeepsItsSerialUnlessReworked) {
         Start();
     }
     boxes.Clear();
-    form->Button1->click();  // "ReadInfo()": a rework of A
+    form->Controls().Button1->click();  // "ReadInfo()": a rework of A
     EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::OlderSerial});
     EXPECT_EQ(SerNumText(), "000001");
     boxes.Clear();
@@ -414,7 +414,7 @@ TEST_F(SerialIntegrityTest, ALowerSerialOnAnotherBoardNeedsTheOperatorsYes) {
     Attach();
     StartWith("SN=J2000010\r\n");
     bench->SetSerialNumber(Device(), "J2000003");
-    form->Button1->click();
+    form->Controls().Button1->click();
     Replug();  // a fresh board, not the one read
     boxes.Clear();
     SaveInfo(*form);
@@ -430,7 +430,7 @@ TEST_F(SerialIntegrityTest, ALowerSerialOnAnotherBoardNeedsTheOperatorsYes) {
     EXPECT_EQ(DeviceSerial(), "J2000003");
     EXPECT_EQ(StoredSerial(), "J2000010");
 
-    form->SerNum->setText("000005");  // typed lower, then the window closes
+    form->Controls().SerNum->setText("000005");  // typed lower, then the window closes
     boxes.Clear();
     EXPECT_TRUE(Close());
     EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::CounterLowerAtClose});
@@ -480,7 +480,7 @@ TEST_F(SerialIntegrityTest, ABoardWhoseLineFailedStopsTheLineUntilItIsWritten) {
     setrlimit(RLIMIT_FSIZE, &before);
     // Full once the room was reserved and the board programmed (the clock
     // is read for the line right after the programming).
-    form->SetClock([&] {
+    form->Form().SetClock([&] {
         setrlimit(RLIMIT_FSIZE, &full);
         return std::chrono::system_clock::now();
     });
@@ -495,7 +495,7 @@ TEST_F(SerialIntegrityTest, ABoardWhoseLineFailedStopsTheLineUntilItIsWritten) {
     EXPECT_NE(boxes.Texts()[0].find("J2000001"), std::string::npos);
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
 
-    form->SetClock([] { return std::chrono::system_clock::now(); });
+    form->Form().SetClock([] { return std::chrono::system_clock::now(); });
     setrlimit(RLIMIT_FSIZE, &before);
     sigaction(SIGXFSZ, &previous, nullptr);
     boxes.Clear();

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "ftdi/ftd2xxEx.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
@@ -17,7 +17,7 @@ TEST_F(StartupDriverTest, WithoutUsableDriverTheWindowVanishesSilently) {
     WriteSettings("[USB]\nSpecialOptions=FOO\n");
     const std::string before = ReadFile(settingsPath);
     QtMainForm& window = Start();
-    EXPECT_TRUE(window.DriverMissing());
+    EXPECT_TRUE(window.Form().DriverMissing());
     EXPECT_EQ(Ftd2xxHandle(), NOT_LOADED);
     window.show();
     QEventLoop loop;
@@ -26,7 +26,7 @@ TEST_F(StartupDriverTest, WithoutUsableDriverTheWindowVanishesSilently) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(ReadFile(settingsPath), before);
-    EXPECT_EQ(window.IniFileName(), "");
+    EXPECT_EQ(window.Form().IniFileName(), "");
     EXPECT_EQ(AttachedDeviceCount(), 0u);
 }
 
@@ -35,11 +35,11 @@ TEST_F(StartupDriverTest, WithoutDeviceInfoListTheDriverStillBinds) {
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=x\n");
     Attach();
     QtMainForm& window = Start();
-    EXPECT_FALSE(window.DriverMissing());
+    EXPECT_FALSE(window.Form().DriverMissing());
     EXPECT_EQ(FT_CreateDeviceInfoList, nullptr);
     EXPECT_EQ(FT_GetDeviceInfoList, nullptr);
     EXPECT_EQ(AttachedDeviceCount(), 1u);
-    EXPECT_EQ(window.Prefix(), "J2");
+    EXPECT_EQ(window.Form().Prefix(), "J2");
 }
 
 }  // namespace kalvane

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "platform/paths.h"
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
@@ -41,10 +41,10 @@ TEST_F(MainFormTest, WindowHasItsDesignedLayoutAndTabOrder) {
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(window.Panel1->geometry(), QRect(0, 0, 359, 123));
-    EXPECT_EQ(window.Button1->geometry(), QRect(24, 13, 75, 25));
-    EXPECT_EQ(window.Button2->geometry(), QRect(24, 45, 75, 25));
-    EXPECT_EQ(window.SerNum->geometry(), QRect(237, 27, 103, 21));
+    EXPECT_EQ(window.Controls().Panel1->geometry(), QRect(0, 0, 359, 123));
+    EXPECT_EQ(window.Controls().Button1->geometry(), QRect(24, 13, 75, 25));
+    EXPECT_EQ(window.Controls().Button2->geometry(), QRect(24, 45, 75, 25));
+    EXPECT_EQ(window.Controls().SerNum->geometry(), QRect(237, 27, 103, 21));
     // Labels: where each stands (Label3 and Label4 size themselves to their
     // text from their left edge) and the font it is drawn in, as asked and as
     // the font system resolved it.
@@ -56,10 +56,10 @@ TEST_F(MainFormTest, WindowHasItsDesignedLayoutAndTabOrder) {
         bool italic;
     };
     const LabelCase labels[] = {
-        {window.Label1, QRect(104, 31, 132, 15), 9, true, false},
-        {window.Label2, QRect(128, 58, 201, 15), 9, true, false},
-        {window.Label3, QRect(128, 76, 0, 0), 8, true, false},  // "Widget": 8 points
-        {window.Label4, QRect(56, 93, 0, 14), 8, false, true},
+        {window.Controls().Label1, QRect(104, 31, 132, 15), 9, true, false},
+        {window.Controls().Label2, QRect(128, 58, 201, 15), 9, true, false},
+        {window.Controls().Label3, QRect(128, 76, 0, 0), 8, true, false},  // "Widget": 8 points
+        {window.Controls().Label4, QRect(56, 93, 0, 14), 8, false, true},
     };
     for (const LabelCase& c : labels) {
         SCOPED_TRACE(c.label->objectName().toStdString());
@@ -77,19 +77,19 @@ TEST_F(MainFormTest, WindowHasItsDesignedLayoutAndTabOrder) {
         EXPECT_EQ(resolved.bold(), c.bold);
         EXPECT_EQ(resolved.italic(), c.italic);
     }
-    EXPECT_GT(window.Label3->width(), 0);
-    EXPECT_EQ(window.Button1->text().toStdString(), "ReadInfo()");
-    EXPECT_EQ(window.Button2->text().toStdString(), "SaveInfo()");
-    EXPECT_EQ(window.Button2->font().family().toStdString(), "Arial");
-    EXPECT_TRUE(window.Button2->font().bold());
-    EXPECT_EQ(NextTabStop(window.Button2), window.SerNum);
-    EXPECT_EQ(NextTabStop(window.SerNum), window.Button1);
-    EXPECT_EQ(NextTabStop(window.Button1), window.Button2);
+    EXPECT_GT(window.Controls().Label3->width(), 0);
+    EXPECT_EQ(window.Controls().Button1->text().toStdString(), "ReadInfo()");
+    EXPECT_EQ(window.Controls().Button2->text().toStdString(), "SaveInfo()");
+    EXPECT_EQ(window.Controls().Button2->font().family().toStdString(), "Arial");
+    EXPECT_TRUE(window.Controls().Button2->font().bold());
+    EXPECT_EQ(NextTabStop(window.Controls().Button2), window.Controls().SerNum);
+    EXPECT_EQ(NextTabStop(window.Controls().SerNum), window.Controls().Button1);
+    EXPECT_EQ(NextTabStop(window.Controls().Button1), window.Controls().Button2);
 
     window.show();
     window.activateWindow();
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), window.Button2);
+    EXPECT_EQ(QApplication::focusWidget(), window.Controls().Button2);
 }
 
 TEST_F(MainFormTest, EnterOrSpaceRightAfterStartClicksSaveInfo) {
@@ -100,7 +100,7 @@ TEST_F(MainFormTest, EnterOrSpaceRightAfterStartClicksSaveInfo) {
         form->activateWindow();
         QApplication::processEvents();
         boxes.Clear();
-        QSignalSpy clicks(form->Button2, &QPushButton::clicked);
+        QSignalSpy clicks(form->Controls().Button2, &QPushButton::clicked);
         QTest::keyClick(QApplication::focusWidget(), key);
         EXPECT_EQ(clicks.count(), 1) << key;
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNotOneDevice}) << key;
@@ -110,18 +110,19 @@ TEST_F(MainFormTest, EnterOrSpaceRightAfterStartClicksSaveInfo) {
 
 TEST_F(MainFormTest, WithoutSettingsFileEverythingTakesItsDefault) {
     QtMainForm& window = Start();
-    EXPECT_FALSE(window.DriverMissing());
-    EXPECT_EQ(window.IniFileName(), settingsPath);
-    EXPECT_EQ(Text(window.Label1), "Sériové číslo: J2");
-    EXPECT_EQ(window.VendorId(), 1027);
-    EXPECT_EQ(window.ProductId(), 24577);
-    EXPECT_EQ(window.MaxPower(), 200);
-    EXPECT_FALSE(window.NoPnp() || window.PullDowns() || window.NoRemoteWakeup() || window.SelfPowered() ||
-                 window.NoSerialNumber() || window.StoreChipId());
-    EXPECT_EQ(window.LogFileName(), "");
-    EXPECT_EQ(Text(window.Label3), "!!! NENÍ DESCRIPTION !!!");
-    EXPECT_EQ(window.Label3->font().pointSize(), 12);
-    EXPECT_EQ(Text(window.Label2), "Další sč: žádné");
+    EXPECT_FALSE(window.Form().DriverMissing());
+    EXPECT_EQ(window.Form().IniFileName(), settingsPath);
+    EXPECT_EQ(Text(window.Controls().Label1), "Sériové číslo: J2");
+    EXPECT_EQ(window.Form().VendorId(), 1027);
+    EXPECT_EQ(window.Form().ProductId(), 24577);
+    EXPECT_EQ(window.Form().MaxPower(), 200);
+    EXPECT_FALSE(window.Form().NoPnp() || window.Form().PullDowns() || window.Form().NoRemoteWakeup() ||
+                 window.Form().SelfPowered() || window.Form().NoSerialNumber() ||
+                 window.Form().StoreChipId());
+    EXPECT_EQ(window.Form().LogFileName(), "");
+    EXPECT_EQ(Text(window.Controls().Label3), "!!! NENÍ DESCRIPTION !!!");
+    EXPECT_EQ(window.Controls().Label3->font().pointSize(), 12);
+    EXPECT_EQ(Text(window.Controls().Label2), "Další sč: žádné");
     // The empty SN does not carry the default prefix: one prefix box.
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sériové číslo \"\" nedodrželo správný prefix J2"});
     EXPECT_EQ(SerNumText(), "");
@@ -135,29 +136,29 @@ TEST_F(MainFormTest, SettingsFillTheFieldsAndLabels) {
         "SpecialOptions=nopnp , SelfPowered,PULLUPS,\"pulldowns\"\r\n");
     QtMainForm& window = Start();
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(window.Prefix(), "AB");
-    EXPECT_EQ(window.VendorId(), 0x10C4);
-    EXPECT_EQ(window.ProductId(), 0xEA60);
-    EXPECT_EQ(window.MaxPower(), 4464);
-    EXPECT_EQ(window.Description(), "  Widget  ");
-    EXPECT_TRUE(window.NoPnp());
-    EXPECT_TRUE(window.SelfPowered());
-    EXPECT_TRUE(window.PullDowns());
-    EXPECT_FALSE(window.NoRemoteWakeup());
-    EXPECT_EQ(window.LogFileName(), folder + "/prod.log");
-    EXPECT_EQ(Text(window.Label1), "Sériové číslo: AB");
-    EXPECT_EQ(Text(window.Label2), "Další sč: AB000042");
-    EXPECT_EQ(Text(window.Label3), "  Widget  ");
-    EXPECT_EQ(window.Label3->font().pointSize(), 8);
+    EXPECT_EQ(window.Form().Prefix(), "AB");
+    EXPECT_EQ(window.Form().VendorId(), 0x10C4);
+    EXPECT_EQ(window.Form().ProductId(), 0xEA60);
+    EXPECT_EQ(window.Form().MaxPower(), 4464);
+    EXPECT_EQ(window.Form().Description(), "  Widget  ");
+    EXPECT_TRUE(window.Form().NoPnp());
+    EXPECT_TRUE(window.Form().SelfPowered());
+    EXPECT_TRUE(window.Form().PullDowns());
+    EXPECT_FALSE(window.Form().NoRemoteWakeup());
+    EXPECT_EQ(window.Form().LogFileName(), folder + "/prod.log");
+    EXPECT_EQ(Text(window.Controls().Label1), "Sériové číslo: AB");
+    EXPECT_EQ(Text(window.Controls().Label2), "Další sč: AB000042");
+    EXPECT_EQ(Text(window.Controls().Label3), "  Widget  ");
+    EXPECT_EQ(window.Controls().Label3->font().pointSize(), 8);
     EXPECT_EQ(SerNumText(), "000042");
 }
 
 TEST_F(MainFormTest, EmptyPrefixAndBlankDescription) {
     WriteSettings("[Serial]\nPrefix=\nSN=00000007\n[USB]\nDescription=   \n");
     QtMainForm& window = Start();
-    EXPECT_EQ(Text(window.Label1), "Sériové číslo: ");
+    EXPECT_EQ(Text(window.Controls().Label1), "Sériové číslo: ");
     EXPECT_EQ(SerNumText(), "00000007");
-    EXPECT_EQ(Text(window.Label3), "!!! NENÍ DESCRIPTION !!!");
+    EXPECT_EQ(Text(window.Controls().Label3), "!!! NENÍ DESCRIPTION !!!");
 }
 
 TEST_F(MainFormTest, BadOptionItemsEachShowABoxInOrderAndTheRestApply) {
@@ -170,18 +171,18 @@ TEST_F(MainFormTest, BadOptionItemsEachShowABoxInOrderAndTheRestApply) {
         EXPECT_EQ(box.kind, BoxKind::Error);
         EXPECT_EQ(box.title, "Error");
     }
-    EXPECT_TRUE(window.NoPnp());
+    EXPECT_TRUE(window.Form().NoPnp());
 }
 
 TEST_F(MainFormTest, NoSerialNumberDisablesTheCounter) {
     WriteSettings("[Serial]\nSN=J2000005\n[USB]\nDescription=x\nSpecialOptions=NOSERIALNUMBER\n");
     QtMainForm& window = Start();
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_FALSE(window.Label1->isEnabled());
-    EXPECT_EQ(Text(window.Label1), "Sériové číslo:");
-    EXPECT_FALSE(window.SerNum->isEnabled());
+    EXPECT_FALSE(window.Controls().Label1->isEnabled());
+    EXPECT_EQ(Text(window.Controls().Label1), "Sériové číslo:");
+    EXPECT_FALSE(window.Controls().SerNum->isEnabled());
     EXPECT_EQ(SerNumText(), "");
-    EXPECT_EQ(Text(window.Label2), "Další sč: žádné");
+    EXPECT_EQ(Text(window.Controls().Label2), "Další sč: žádné");
     // The counter of a line without serial numbers is left as it stands.
     EXPECT_TRUE(Close());
     EXPECT_EQ(StoredSerial(), "J2000005");
@@ -205,14 +206,14 @@ TEST_F(MainFormTest, SettingsSwitch) {
     };
     for (const Case& c : cases) {
         Start(c.parameters);
-        EXPECT_EQ(form->IniFileName(), c.settingsFile) << c.parameters.size();
+        EXPECT_EQ(form->Form().IniFileName(), c.settingsFile) << c.parameters.size();
         form.reset();
     }
 }
 
 TEST_F(MainFormTest, SettingsFileNamedBySwitchIsCreatedAtClose) {
     Start(std::vector<std::string>{"-I", "new.ini"});
-    form->SerNum->setText("000009");
+    form->Controls().SerNum->setText("000009");
     EXPECT_TRUE(Close());
     EXPECT_EQ(ReadFile(folder + "/new.ini"), "[Serial]\r\nSN=J2000009\r\n");
 }
@@ -220,7 +221,7 @@ TEST_F(MainFormTest, SettingsFileNamedBySwitchIsCreatedAtClose) {
 TEST_F(MainFormTest, ClosingStoresTheEditedCounter) {
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=x\n");
     Start();
-    form->SerNum->setText("43");
+    form->Controls().SerNum->setText("43");
     EXPECT_TRUE(Close());
     EXPECT_EQ(StoredSerial(), "J2000043");
     EXPECT_EQ(ReadFile(settingsPath), "[Serial]\nSN=J2000043\n[USB]\nDescription=x\n");
@@ -255,7 +256,7 @@ TEST_F(MainFormTest, StoredSerialWithWrongPrefixIsReportedAndShownInLabel) {
     EXPECT_EQ(boxes.Texts(),
               std::vector<std::string>{"Sériové číslo \"XY000001\" nedodrželo správný prefix J2"});
     EXPECT_EQ(SerNumText(), "");
-    EXPECT_EQ(Text(window.Label2), "Další sč: XY000001");
+    EXPECT_EQ(Text(window.Controls().Label2), "Další sč: XY000001");
 }
 
 TEST_F(MainFormTest, RelativePathsFollowTheWorkingFolderNotTheProgramOrSettingsFolder) {
@@ -279,11 +280,11 @@ TEST_F(MainFormTest, RelativePathsFollowTheWorkingFolderNotTheProgramOrSettingsF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settingsFile);
         Start(c.parameters);
-        EXPECT_EQ(form->IniFileName(), c.settingsFile);
+        EXPECT_EQ(form->Form().IniFileName(), c.settingsFile);
         form.reset();
     }
     Start(std::vector<std::string>{"-I", "../settings/kalvane.ini"});
-    EXPECT_EQ(form->LogFileName(), folder + "/work/prod.log");
+    EXPECT_EQ(form->Form().LogFileName(), folder + "/work/prod.log");
 }
 
 TEST_F(MainFormTest, TextsSavedAsUtf8AreReportedOnceAtStart) {
@@ -292,7 +293,7 @@ TEST_F(MainFormTest, TextsSavedAsUtf8AreReportedOnceAtStart) {
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=M\xEC\xF8i\xE8\n");
     QtMainForm& window = Start();
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(Text(window.Label3), "Měřič");
+    EXPECT_EQ(Text(window.Controls().Label3), "Měřič");
     form.reset();
 
     WriteSettings("[Serial]\nSN=J2000001\n[USB]\nDescription=Měřič\n");
@@ -307,7 +308,7 @@ TEST_F(MainFormTest, TextsSavedAsUtf8AreReportedOnceAtStart) {
     // Not again when the settings are read after a programming.
     Attach();
     boxes.Clear();
-    form->Button2->click();
+    form->Controls().Button2->click();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Programování OK"});
 }
 

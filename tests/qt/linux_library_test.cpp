@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
@@ -19,8 +19,8 @@ protected:
         Start();
         boxes.Clear();
     }
-    void SaveInfo() { form->Button2->click(); }
-    void ReadInfo() { form->Button1->click(); }
+    void SaveInfo() { form->Controls().Button2->click(); }
+    void ReadInfo() { form->Controls().Button1->click(); }
 
     // Takes the device off the bus and plugs it in again, its EEPROM as it
     // was: the new identity is what the library sees from now on.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
@@ -36,7 +36,7 @@ TEST_F(QtOptionsTest, LeaveTheWindowAsDesigned) {
     EXPECT_EQ(window.windowTitle().toStdString(), "Kalvane");
     EXPECT_EQ(window.size(), QSize(359, 123));
     // The tool's own rule still sees the whole command line.
-    EXPECT_EQ(window.IniFileName(), folder + "/k.ini");
+    EXPECT_EQ(window.Form().IniFileName(), folder + "/k.ini");
 }
 
 int RunTests(int argc, char** argv) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/app/window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace kalvane {
 
@@ -57,8 +57,8 @@ TEST_F(NonRootStartupTest, ProgramFolderNotWritableAndNoFileThereUsesThePerUserF
         SCOPED_TRACE(c.what);
         if (!c.configHomeSet) unsetenv("XDG_CONFIG_HOME");
         Start(std::vector<std::string>{});
-        EXPECT_EQ(form->IniFileName(), c.settingsFile);
-        form->SerNum->setText("000007");
+        EXPECT_EQ(form->Form().IniFileName(), c.settingsFile);
+        form->Controls().SerNum->setText("000007");
         EXPECT_TRUE(Close()) << "the close must store the counter and end";
         EXPECT_EQ(ReadFile(c.settingsFile), "[Serial]\r\nSN=J2000007\r\n");
         // The next start reads it back.
@@ -90,7 +90,7 @@ TEST_F(NonRootStartupTest, FileBesideTheProgramIsKeptWhereItCanWork) {
             test_support::WriteFile(folder + "/bin/kalvane.ini", "[Serial]\nSN=J2000005\n");
         SetProgramFolderWritable(c.folderWritable);
         Start(std::vector<std::string>{});
-        EXPECT_EQ(form->IniFileName(), folder + "/bin/kalvane.ini");
+        EXPECT_EQ(form->Form().IniFileName(), folder + "/bin/kalvane.ini");
         form.reset();
     }
     SetProgramFolderWritable(true);
@@ -100,7 +100,7 @@ TEST_F(NonRootStartupTest, FileBesideTheProgramIsKeptWhereItCanWork) {
 TEST_F(NonRootStartupTest, EmptySwitchIsReportedAtStartAndTheWindowEndsWithoutStoring) {
     SetProgramFolderWritable(false);
     Start(std::vector<std::string>{"-I", "k.ini", "-I"});
-    EXPECT_EQ(form->IniFileName(), "");
+    EXPECT_EQ(form->Form().IniFileName(), "");
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Za parametrem -I chybí soubor nastavení.\r\n"
                                                       "Program nic nenačte ani neuloží a skončí."});
     form->show();
