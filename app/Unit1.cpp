@@ -291,7 +291,8 @@ std::optional<Message> TMainForm::UnusableSettings(const platform::ProfileReader
         if (FSettingsSeen) return Message{Notice::SettingsLost, {FIniFileName, "soubor zmizel"}};
         return std::nullopt;
     }
-    if (!ini.Result().Ok()) return Message{Notice::SettingsUnreadable, {FIniFileName, ini.Result().SystemText()}};
+    if (!ini.Result().Ok())
+        return Message{Notice::SettingsUnreadable, {FIniFileName, ini.Result().SystemText()}};
     // A line on the factory database never falls back to a counter of its
     // own: the section going away is a lost setting.
     if (FFactory && !ReadDatabaseSection(ini, FPrefix, std::string()).present)

@@ -51,9 +51,9 @@ public:
 
     // Where a record went.
     struct Recorded {
-        bool inDatabase = false;            // the database holds it
-        bool spooled = false;               // it waits in the spool
-        DbError error;                      // why the database did not take it
+        bool inDatabase = false;      // the database holds it
+        bool spooled = false;         // it waits in the spool
+        DbError error;                // why the database did not take it
         platform::Status spoolWrite;  // the spool's append, when it was tried
     };
     // Records `serial` as programmed at `when`, in the database, or, when

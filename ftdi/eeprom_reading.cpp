@@ -25,7 +25,8 @@ std::string EepromReading::SerialNumber() const {
 FT_DEVICE OpenedDeviceType(FT_HANDLE handle) {
     FT_DEVICE type = FT_DEVICE_UNKNOWN;
     DWORD id = 0;
-    if (FT_GetDeviceInfo != nullptr && FT_GetDeviceInfo(handle, &type, &id, nullptr, nullptr, nullptr) != FT_OK)
+    if (FT_GetDeviceInfo != nullptr &&
+        FT_GetDeviceInfo(handle, &type, &id, nullptr, nullptr, nullptr) != FT_OK)
         return FT_DEVICE_UNKNOWN;
     return type;
 }

@@ -125,8 +125,7 @@ Status AppendFile::Reserve(std::size_t bytes) {
     const int fd = static_cast<int>(file_);
     struct stat status {};
     if (fstat(fd, &status) != 0) return Status::Failed(errno);
-    if (const int error = ReserveRoom(fd, status.st_size, bytes); error != 0)
-        return Status::Failed(error);
+    if (const int error = ReserveRoom(fd, status.st_size, bytes); error != 0) return Status::Failed(error);
     return Status();
 }
 

@@ -26,5 +26,4 @@ struct DeviceSettings {
 // flags 1 or 0; every field of the newer blocks is 0.
 FT_PROGRAM_DATA MakeProgrammingRecord(const DeviceSettings& settings, char* description, char* serialNumber);
 
-
 }  // namespace kalvane

@@ -189,7 +189,8 @@ int Verify(Station& station) {
     if (reading.Status() != FT_OK) {
         station.Boxes().Report(
             {"E_READ_FAILED", kExitFailed,
-             "FT_EE_Read: " + FtStatusName(static_cast<std::int8_t>(reading.Status() & 0xFF)), station.Facts()});
+             "FT_EE_Read: " + FtStatusName(static_cast<std::int8_t>(reading.Status() & 0xFF)),
+             station.Facts()});
         return station.Finish("verify");
     }
     std::string description = form.Description();
@@ -197,7 +198,8 @@ int Verify(Station& station) {
     const FT_PROGRAM_DATA expected =
         MakeProgrammingRecord(form.SettingsForRecord(), description.data(), noSerial.data());
     const std::string serial = reading.SerialNumber();
-    for (const FieldDifference& difference : DifferingFields(expected, reading.Record(), type, form.Prefix())) {
+    for (const FieldDifference& difference :
+         DifferingFields(expected, reading.Record(), type, form.Prefix())) {
         station.Boxes().Report({"E_FIELD_DIFFERS", kExitDiffers, "",
                                 Json{{"field", difference.field},
                                      {"expected", difference.expected},

@@ -27,11 +27,11 @@ constexpr int kOutlivedTheEvent = 5;
 
 bool DeliverAsTheConsole(DWORD event) {
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    const auto ctrlRoutine =
-        reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(GetProcAddress(kernel, "CtrlRoutine")));
+    const auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "CtrlRoutine")));
     if (ctrlRoutine == nullptr) return false;
-    const HANDLE thread =
-        CreateThread(nullptr, 0, ctrlRoutine, reinterpret_cast<void*>(static_cast<DWORD_PTR>(event)), 0, nullptr);
+    const HANDLE thread = CreateThread(nullptr, 0, ctrlRoutine,
+                                       reinterpret_cast<void*>(static_cast<DWORD_PTR>(event)), 0, nullptr);
     if (thread == nullptr) return false;
     CloseHandle(thread);
     return true;
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     AllocConsole();  // fails, harmlessly, where it has a console already
     std::optional<platform::SignalHold> hold;
     if (std::strcmp(argv[3], "hold") == 0) hold.emplace();
-    const bool sent = std::strcmp(argv[4], "break") == 0
-                          ? GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0) || DeliverAsTheConsole(CTRL_BREAK_EVENT)
-                          : DeliverAsTheConsole(CTRL_CLOSE_EVENT);
+    const bool sent = std::strcmp(argv[4], "break") == 0 ? GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0) ||
+                                                               DeliverAsTheConsole(CTRL_BREAK_EVENT)
+                                                         : DeliverAsTheConsole(CTRL_CLOSE_EVENT);
     if (!sent) return kNoEventSent;
     Sleep(1000);
     std::ofstream(argv[1]) << "recorded";

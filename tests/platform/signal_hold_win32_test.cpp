@@ -25,11 +25,10 @@ constexpr DWORD kOutlivedTheEvent = 5;              // the child's own end after
 // Runs the child and gives its exit code, or STILL_ACTIVE when it did not
 // end within 20 seconds.
 DWORD RunChild(const std::string& record, const std::string& after, const char* mode, const char* event) {
-    std::wstring commandLine = L"\"" + std::filesystem::u8path(KALVANE_SIGNAL_HOLD_CHILD_PATH).wstring() +
-                               L"\" \"" + std::filesystem::u8path(record).wstring() + L"\" \"" +
-                               std::filesystem::u8path(after).wstring() + L"\" " +
-                               std::filesystem::u8path(mode).wstring() + L" " +
-                               std::filesystem::u8path(event).wstring();
+    std::wstring commandLine =
+        L"\"" + std::filesystem::u8path(KALVANE_SIGNAL_HOLD_CHILD_PATH).wstring() + L"\" \"" +
+        std::filesystem::u8path(record).wstring() + L"\" \"" + std::filesystem::u8path(after).wstring() +
+        L"\" " + std::filesystem::u8path(mode).wstring() + L" " + std::filesystem::u8path(event).wstring();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -49,7 +48,9 @@ DWORD RunChild(const std::string& record, const std::string& after, const char* 
 
 // Windows ends a process on an event no handler takes with
 // STATUS_CONTROL_C_EXIT; Wine's default handler ends it with 0.
-bool EndedByTheEvent(DWORD exitCode) { return exitCode == kEndedByControlEvent || exitCode == 0; }
+bool EndedByTheEvent(DWORD exitCode) {
+    return exitCode == kEndedByControlEvent || exitCode == 0;
+}
 
 class SignalHoldConsole : public ::testing::TestWithParam<const char*> {};
 

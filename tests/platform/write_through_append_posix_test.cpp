@@ -173,7 +173,8 @@ TEST(AppendFile, AReservedLineGoesInOnAFullDisk) {
         const Status refused = late.Reserve(line.size());
         if (refused.Ok() || refused.SystemText() != SystemErrorText(ENOSPC) ||
             !ReadFile(folder + "/late.log").empty()) {
-            std::fprintf(stderr, "a reservation on the full disk gave \"%s\"\n", refused.SystemText().c_str());
+            std::fprintf(stderr, "a reservation on the full disk gave \"%s\"\n",
+                         refused.SystemText().c_str());
             return 3;
         }
         if (unreserved.Append(line).Ok()) {
