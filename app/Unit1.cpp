@@ -172,10 +172,9 @@ bool TMainForm::FormClose() {
     if (FDriverMissing || FSettingsPathMissing) return true;
     // A line that is still missing from the log is shown whole, so that it
     // can be written by hand: the window cannot keep it once closed.
-    if (!WritePendingLogLine())
+    if (WritePendingLogLine())
         Notify(Notice::LogLineLostAtClose, {FLogFileName, Display(FPendingLine->line)});
-    std::string unkept;
-    if (!WritePendingRecord(unkept))
+    if (WritePendingRecord())
         Notify(Notice::RecordLostAtClose, {FFactory->SpoolFile(), Display(FFactory->PendingLine())});
     // Without serial numbers the stored counter is left as it is; without a
     // settings file ever read there is nothing this window may store.
@@ -496,15 +495,16 @@ std::optional<Message> TMainForm::AppendLogLine(platform::AppendFile& log, const
     return Message{Notice::LogWriteFailed, {FLogFileName, result.SystemText()}};
 }
 
-bool TMainForm::WritePendingLogLine() {
-    if (!FPendingLine) return true;
+std::optional<Message> TMainForm::WritePendingLogLine() {
+    if (!FPendingLine) return std::nullopt;
     const platform::Status result = platform::AppendWriteThrough(FLogFileName, FPendingLine->line);
     if (result.Ok()) {
         FPendingLine.reset();
-        return true;
+        return std::nullopt;
     }
     FPendingLine->systemText = result.SystemText();
-    return false;
+    return Message{Notice::LogLinePending,
+                   {Display(FPendingLine->serial), FLogFileName, FPendingLine->systemText}};
 }
 
 void TMainForm::ShowUserAreaSize(DWORD userAreaSize) {
@@ -811,13 +811,18 @@ std::optional<Message> TMainForm::RecordInSeries(const std::string& serial, bool
     return Message{Notice::SpoolWriteFailed, {Display(serial), FFactory->SpoolFile(), recorded.systemText}};
 }
 
-bool TMainForm::WritePendingRecord(std::string& systemText) {
-    if (!FFactory || !FFactory->PendingSerial()) return true;
+std::optional<Message> TMainForm::WritePendingRecord() {
+    if (!FFactory || !FFactory->PendingSerial()) return std::nullopt;
     // The spool's fronts write and replay it under the settings lock.
     const platform::SettingsLock lock(FIniFileName);
-    if (lock.Result().Ok()) return FFactory->WritePending(systemText);
-    systemText = lock.Result().IsBusy() ? "zámek nastavení drží jiná stanice" : lock.Result().SystemText();
-    return false;
+    std::optional<std::string> unkept;
+    if (lock.Result().Ok())
+        unkept = FFactory->WritePending();
+    else
+        unkept = lock.Result().IsBusy() ? "zámek nastavení drží jiná stanice" : lock.Result().SystemText();
+    if (!unkept) return std::nullopt;
+    return Message{Notice::RecordPending,
+                   {Display(*FFactory->PendingSerial()), FFactory->SpoolFile(), *unkept}};
 }
 
 void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome) {
@@ -843,15 +848,15 @@ void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome)
 void TMainForm::Button2Click() {
     FDryRunSerial.reset();
     FLastAttemptedSerial.reset();
-    if (!FDryRun && !WritePendingLogLine()) {
-        Notify(Notice::LogLinePending,
-               {Display(FPendingLine->serial), FLogFileName, FPendingLine->systemText});
-        return;
-    }
-    std::string unkept;
-    if (!FDryRun && !WritePendingRecord(unkept)) {
-        Notify(Notice::RecordPending, {Display(*FFactory->PendingSerial()), FFactory->SpoolFile(), unkept});
-        return;
+    // Nothing more is programmed until the log line and the record of a
+    // board already programmed are kept.
+    if (!FDryRun) {
+        std::optional<Message> pending = WritePendingLogLine();
+        if (!pending) pending = WritePendingRecord();
+        if (pending) {
+            Notify(*pending);
+            return;
+        }
     }
     if (AttachedDeviceCount() != 1) {
         Notify(Notice::NotExactlyOneDevice);

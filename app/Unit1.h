@@ -189,10 +189,12 @@ private:
     void RefreshSerialDisplay(const std::optional<std::string>& stored, std::vector<Message>& messages);
 
     // The steps of "SaveInfo()", in their order.
-    bool WritePendingLogLine();
+    // Writes the log line that failed at its click; the refusal of every
+    // click while it stays missing.
+    std::optional<Message> WritePendingLogLine();
     // Keeps a database record that neither the database nor the spool took
-    // at its click; false while it cannot, `systemText` saying why.
-    bool WritePendingRecord(std::string& systemText);
+    // at its click; the refusal of every click while it stays pending.
+    std::optional<Message> WritePendingRecord();
     std::optional<std::string> SerialToProgram();
     bool BoardMayTake(OpenedDevice& device, const std::string& serial);
     bool OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial);

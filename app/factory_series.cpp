@@ -104,13 +104,13 @@ public:
                                    pending_->location});
     }
 
-    bool WritePending(std::string& systemText) override {
-        if (!pending_) return true;
+    std::optional<std::string> WritePending() override {
+        if (!pending_) return std::nullopt;
         const Pending again = *pending_;
         pending_.reset();
         const Recorded recorded = Record(again);
-        systemText = recorded.systemText;
-        return !pending_;
+        if (!pending_) return std::nullopt;
+        return recorded.systemText;
     }
 
     const std::string& SpoolFile() const override { return record_.SpoolFile(); }

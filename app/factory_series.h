@@ -96,9 +96,10 @@ public:
     // The pending record's serial and its spool line; nullopt when none waits.
     virtual std::optional<std::string> PendingSerial() const = 0;
     virtual std::string PendingLine() const = 0;
-    // Tries to keep the pending record again (database, else spool): true
-    // when none waits any more; otherwise `systemText` says why.
-    virtual bool WritePending(std::string& systemText) = 0;
+    // Tries to keep the pending record again (database, else spool):
+    // nullopt when none waits any more; otherwise why the spool did not
+    // take it (the system's text).
+    virtual std::optional<std::string> WritePending() = 0;
     virtual const std::string& SpoolFile() const = 0;
 };
 
