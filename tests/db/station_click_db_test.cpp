@@ -59,6 +59,9 @@ protected:
 
     ftdi_bench::Bench& Bench() { return bench_.Bench(); }
 
+    // The form started as the window starts it, on this line's settings.
+    Startup FormStartup() const { return Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}}; }
+
     void Attach(DWORD location) {
         ftdi_bench::DeviceSpec spec;
         spec.location = location;
@@ -206,7 +209,7 @@ TEST_F(ClickDbTest, FormRefusesATypedOrReadUsedSerialBeforeProgramming) {
     Attach(0x21);
     StationControls controls;
     RecordingBoxes boxes;
-    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    TMainForm form(controls, boxes, FormStartup());
     ASSERT_EQ(boxes.Notices(), std::vector<Notice>{});
     EXPECT_EQ(controls.CounterText(), "000041");  // the series' next, at start
     form.Button2Clicked();
@@ -309,7 +312,7 @@ TEST_F(FormDbRefusalTest, AnUnusableDatabaseSectionIsRefusedAtStartAndAtTheClick
         NewBoard();
         StationControls controls;
         RecordingBoxes boxes;
-        TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+        TMainForm form(controls, boxes, FormStartup());
         EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::DatabaseSettingsRefused}) << c.what;
         boxes.Clear();
         form.Button2Clicked();
@@ -327,7 +330,7 @@ TEST_F(FormDbRefusalTest, AnUnusableDatabaseSectionIsRefusedAtStartAndAtTheClick
     WriteSettings("Prefix=J2\r\nSN=J2000001\r\n", cases[0].database);
     StationControls controls;
     RecordingBoxes boxes;
-    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    TMainForm form(controls, boxes, FormStartup());
     ASSERT_EQ(boxes.Notices(), std::vector<Notice>{Notice::DatabaseSettingsRefused});
     WriteSettings("Prefix=J2\r\nSN=J2000001\r\n", station + "Station=line-3\r\n");
     boxes.Clear();
@@ -346,7 +349,7 @@ TEST_F(FormDbRefusalTest, ASeriesOfAnotherPrefixIsRefused) {
                   "Connection=" + database_.StationConnection() + "\r\nSeries=J2\r\nStation=line-3\r\n");
     StationControls controls;
     RecordingBoxes boxes;
-    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    TMainForm form(controls, boxes, FormStartup());
     ASSERT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SeriesPrefixDiffers});
     EXPECT_TRUE(Has(boxes.boxes.front().text, "Řada J2 má v databázi prefix \"J2\", soubor nastavení \"J3\""))
         << boxes.boxes.front().text;
@@ -373,7 +376,7 @@ TEST_F(FormDbRefusalTest, ABoxSerialWithoutANumberIsRefused) {
                   "Connection=" + database_.StationConnection() + "\r\nStation=line-3\r\n");
     StationControls controls;
     RecordingBoxes boxes;
-    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    TMainForm form(controls, boxes, FormStartup());
     ASSERT_EQ(boxes.Notices(), std::vector<Notice>{});
     ASSERT_EQ(controls.CounterText(), "000041");
     for (const char* counter : {"+00050", " 00050"}) {
@@ -482,7 +485,7 @@ TEST_F(ClickDbTest, ServerStoppedAndSpoolUnwritableTheFormKeepsTheRecord) {
     const std::string spool = "kalvane.ini.spool";
     StationControls controls;
     RecordingBoxes boxes;
-    TMainForm form(controls, boxes, Startup{bench_.Folder() + "/kalvane", {"-I", "kalvane.ini"}});
+    TMainForm form(controls, boxes, FormStartup());
     ASSERT_EQ(controls.CounterText(), "000041");
     {
         ServerBack back;
