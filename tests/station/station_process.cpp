@@ -55,9 +55,18 @@ int RunWithOutputsInFiles(const std::string& commandLine, const std::string& out
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     std::wstring line = platform::WidePath(commandLine);
-    const bool started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    const DWORD startError = GetLastError();
+    // Wine now and then refuses a start with ERROR_INTERNAL_ERROR (about
+    // one in a few hundred under load); no process exists then, so the start
+    // is tried again, and any other failure is reported at once.
+    bool started = false;
+    DWORD startError = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(100);
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                 &process) != FALSE;
+        startError = GetLastError();
+        if (!started && startError != ERROR_INTERNAL_ERROR) break;
+    }
     CloseHandle(out);
     CloseHandle(err);
     oneStart.unlock();
