@@ -723,8 +723,11 @@ TMainForm::ReservedSerial TMainForm::ReserveInSeries(const std::string& boxSeria
     const bool backConfirmed = std::exchange(FSeriesBackConfirmed, false);
     if (request.kind == SeriesRequest::Kind::NoNumber)
         return {std::nullopt, Message{Notice::SeriesNoNumber, {Display(boxSerial)}}};
-    // The spool is replayed before anything else.
+    // The spool is replayed before anything else, and must be able to take
+    // this click's record should the database not take it.
     if (std::optional<Message> failure = OpenSeries()) return {std::nullopt, failure};
+    if (const std::optional<std::string> unwritable = FFactory->SpoolRefusal())
+        return {std::nullopt, Message{Notice::SpoolOpenFailed, {FFactory->SpoolFile(), *unwritable}}};
     const std::optional<std::int64_t> asked =
         request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
     const FactorySeries::Reserved reserved = FFactory->Reserve(asked, backConfirmed);

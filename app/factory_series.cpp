@@ -82,6 +82,12 @@ public:
         return reserved;
     }
 
+    std::optional<std::string> SpoolRefusal() override {
+        const platform::Status spool = factory::CheckSpoolWritable(record_.SpoolFile());
+        if (spool.Ok()) return std::nullopt;
+        return spool.SystemText();
+    }
+
     Recorded RecordProgrammed(const std::string& serial, std::chrono::system_clock::time_point when,
                               const std::string& chipId, const std::string& location) override {
         return Record(Pending{true, serial, when, chipId, location});

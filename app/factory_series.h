@@ -79,6 +79,11 @@ public:
     };
     virtual Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) = 0;
 
+    // Nullopt when the spool could take a record now, else why not (the
+    // system's text): asked before a serial is reserved, so that a board
+    // is never programmed without a place for its record.
+    virtual std::optional<std::string> SpoolRefusal() = 0;
+
     // Records a programming of `serial` (programmed, or failed: its serial
     // is used up) in the database, or in the spool when the database does
     // not take it. A record neither takes stays pending in this object

@@ -67,6 +67,11 @@ NoticeEntry EntryOf(Notice notice) {
             return {BoxKind::Error,
                     "Čekající záznamy naprogramovaných zařízení nelze zapsat do databáze:\r\n%1\r\n"
                     "Nic dalšího se neprogramuje, dokud je někdo nezkontroluje."};
+        case Notice::SpoolOpenFailed:
+            return {
+                BoxKind::Error,
+                "Do fronty záznamů %1 nelze zapisovat:\r\n%2\r\n"
+                "Záznam zařízení by se při výpadku databáze neměl kam uložit. Nic nebylo naprogramováno."};
         case Notice::SerialUsed:
             return {BoxKind::Error,
                     "Sériové číslo %1 už je v databázi (%2, stanice %3, %4).\r\n"

@@ -31,6 +31,7 @@ enum class Notice {
     DatabaseRejected,         // %1 the server's text
     SeriesPrefixDiffers,      // %1 the series, %2 its prefix, %3 the settings' prefix
     SpoolStuck,               // %1 the server's or the spool's text
+    SpoolOpenFailed,          // %1 the spool, %2 the system's text
     SerialUsed,               // %1 the serial, %2 its state, %3 its station, %4 its reservation time
     SeriesBack,               // question: %1 the serial, %2 the series' next serial
     SeriesNoNumber,           // %1 the serial the box forms

@@ -63,6 +63,24 @@ platform::Status SpoolRecord(const std::string& spoolPath, const PendingRecord& 
     return platform::AppendWriteThrough(spoolPath, SpoolLine(record));
 }
 
+platform::Status CheckSpoolWritable(const std::string& spoolPath) {
+    std::error_code unknown;
+    const bool existed = std::filesystem::exists(spoolPath, unknown) || unknown;
+    platform::Status result;
+    {
+        platform::AppendFile spool(spoolPath);
+        result = spool.OpenResult();
+        // A record's line: its outcome, serial, time, chip ID and location.
+        constexpr std::size_t kRecordRoom = 256;
+        if (result.Ok()) result = spool.Reserve(kRecordRoom);
+    }
+    std::error_code ignored;
+    if (!existed && std::filesystem::is_regular_file(spoolPath, ignored) &&
+        std::filesystem::file_size(spoolPath, ignored) == 0)
+        std::filesystem::remove(spoolPath, ignored);
+    return result;
+}
+
 ReplayOutcome ReplaySpool(Session& session, const std::string& spoolPath) {
     ReplayOutcome outcome;
     std::error_code missing;

@@ -42,6 +42,15 @@ std::optional<PendingRecord> ParseSpoolLine(const std::string& line);
 // result (OpenFailed, WriteFailed: the record is not kept).
 platform::Status SpoolRecord(const std::string& spoolPath, const PendingRecord& record);
 
+// Whether the spool could take a record now: opened as SpoolRecord opens it
+// and room reserved for one record, then closed again; a spool file that
+// this check made is removed, so that it leaves nothing behind. Asked before
+// a serial is reserved, so that a spool that cannot be written (a folder at
+// its path, a folder that takes no file, a full disk) refuses the click
+// before a serial is used rather than after its board is programmed. The
+// caller holds the settings lock, as for every write of the spool.
+platform::Status CheckSpoolWritable(const std::string& spoolPath);
+
 struct ReplayOutcome {
     std::size_t replayed = 0;  // records the database took (or held already)
     std::size_t left = 0;      // records still in the spool

@@ -56,6 +56,8 @@ Entry EntryOf(Notice notice) {
             return {"E_SERIES_PREFIX", kExitSchema};
         case Notice::SpoolStuck:
             return {"E_SPOOL_STUCK", kExitUnrecorded};
+        case Notice::SpoolOpenFailed:
+            return {"E_SPOOL_OPEN", kExitRefused};
         case Notice::SerialUsed:
             return {"E_SERIAL_USED", kExitRefused};
         case Notice::SeriesBack:

@@ -535,6 +535,33 @@ TEST_F(ClickDbTest, ServerStoppedAndSpoolUnwritableTheFormKeepsTheRecord) {
     EXPECT_FALSE(std::filesystem::exists(spool));
 }
 
+// A spool that could not take the click's record refuses the click before
+// a serial is reserved: no row, no serial used, the board untouched; once
+// it can be written again, the series' next serial is programmed.
+TEST_F(ClickDbTest, ASpoolThatCannotBeWrittenRefusesBeforeASerialIsUsed) {
+    Attach(0x21);
+    // The spool's name stands for a file in a folder that is not there.
+    std::filesystem::create_symlink("missing-folder/kalvane.ini.spool", "kalvane.ini.spool");
+    StationControls controls;
+    RecordingBoxes boxes;
+    TMainForm form(controls, boxes, FormStartup());
+    boxes.Clear();
+    form.Button2Clicked();
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SpoolOpenFailed});
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(SeriesNext(), "41");
+    EXPECT_TRUE(History().empty());
+    EXPECT_TRUE(std::filesystem::is_symlink("kalvane.ini.spool"));
+
+    std::filesystem::remove("kalvane.ini.spool");
+    boxes.Clear();
+    form.Button2Clicked();
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"J2000041", "programmed"}}));
+    // The check leaves no spool behind.
+    EXPECT_FALSE(std::filesystem::exists("kalvane.ini.spool"));
+}
+
 // The kill matrix with the database: the station killed at each step of a
 // click, started again on the next board. No serial on two devices, every
 // programmed device has its row, and a row is programmed only for a device
