@@ -73,7 +73,8 @@ struct LineSettings {
 };
 
 // The error's event: a refused setting is the settings' fault (2); a server
-// that cannot be reached or refuses is 8; a missing schema, right or series 9.
+// that cannot be reached or refuses the statement is 9; a missing schema,
+// right or series 10.
 StationEvent ErrorEvent(const factory::DbError& error) {
     using Kind = factory::DbError::Kind;
     const int exitCode = error.kind == Kind::Refused                                ? kExitSetup
