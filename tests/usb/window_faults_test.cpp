@@ -3,7 +3,8 @@
 // emulated FT232R, as a genuine chip, as a clone and as the two chips that
 // fail silently: each failure shows its status in the error box, writes no
 // log line and leaves no image with the serial on the chip; the next click
-// repairs the chip.
+// repairs the chip. Texts the chip does not take are refused before the
+// chip is written or a serial used.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -157,20 +158,38 @@ TEST_P(WindowFaults, FailedProgrammingShowsItsStatusAndUsesUpItsSerial) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WindowFaults,
-    ::testing::Combine(
-        ::testing::Values(
-            FaultCase{"ManufacturerAndDescriptionOver40", WriteFault::None, 0,
-                      "A description that is far too long for it", "FT_INVALID_PARAMETER"},
-            FaultCase{"StringsOverTheEeprom", WriteFault::None, 0, "Thirty-five characters of a product",
-                      "FT_OTHER_ERROR"},
-            FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board", "FT_IO_ERROR"},
-            FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, "Demo board", "FT_IO_ERROR"},
-            FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, "Demo board", "FT_EEPROM_WRITE_FAILED"}),
-        ::testing::Values(ChipModel::Genuine, ChipModel::Clone)),
+    ::testing::Combine(::testing::Values(FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board",
+                                                   "FT_IO_ERROR"},
+                                         FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9,
+                                                   "Demo board", "FT_IO_ERROR"},
+                                         FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4,
+                                                   "Demo board", "FT_EEPROM_WRITE_FAILED"}),
+                       ::testing::Values(ChipModel::Genuine, ChipModel::Clone)),
     [](const ::testing::TestParamInfo<std::tuple<FaultCase, ChipModel>>& info) {
         return std::string(std::get<FaultCase>(info.param).name) +
                test_support::ModelName(std::get<ChipModel>(info.param));
     });
+
+// Texts that no chip of the board's family takes are refused before a
+// serial is reserved: the chip is never written, the counter stays.
+TEST_F(WindowOnEmulatedChip, TextsTheChipDoesNotTakeAreRefusedBeforeASerialIsUsed) {
+    const struct {
+        const char* description;
+        Notice notice;
+    } cases[] = {{"A description that is far too long for it", Notice::TextsOver40},
+                 {"Thirty-five characters of a product", Notice::TextsOverChip}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        Ft232rEmulator& emulator = test_support::FreshEmulatedChip(ChipModel::Genuine);
+        const eeprom::EepromImage before = test_support::EmulatedImage();
+        Start(c.description).Controls().Button2->click();
+        EXPECT_EQ(boxes_.Notices(), std::vector<Notice>{c.notice});
+        EXPECT_EQ(StoredSerial(), "J2000001");
+        EXPECT_TRUE(LogLines().empty());
+        EXPECT_EQ(emulator.EepromWrites(), 0u);
+        EXPECT_EQ(test_support::EmulatedImage(), before);
+    }
+}
 
 class WindowOnFailingChip : public WindowOnEmulatedChip, public ::testing::WithParamInterface<ChipModel> {};
 
