@@ -10,10 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "eeprom/family_image.h"
+#include "eeprom/chip_image.h"
 #include "platform/profile.h"
 #include "sim/bench.h"
 #include "sim/device_history.h"
+#include "tests/eeprom/family_cases.h"
 #include "tests/station/station_process.h"
 #include "tests/support/bench_folder.h"
 
@@ -348,6 +349,42 @@ TEST_F(StationTest, WhatTheChipDoesNotTakeIsRefusedBeforeASerialIsUsed) {
                 EXPECT_EQ(StoredSerial(), "J2000001");
                 EXPECT_EQ(Log(), "");
             }
+        }
+    }
+}
+
+// A click whose write was cut short fails and uses up its serial; the next
+// click, or a rework, programs the board over what the write left, on every
+// family, with the next serial.
+TEST_F(StationTest, ABoardWhoseWriteWasCutShortIsRepairedByTheNextClick) {
+    for (const BoardFamily& family : kBoardFamilies) {
+        for (const char* command : {"program", "program --rework"}) {
+            SCOPED_TRACE(std::string(ftdi_bench::ChipTypeName(family.type)) + ", " + command);
+            TearDown();
+            SetUp();
+            Attach(0, family.type);
+            const ftdi_bench::Device device = bench->DeviceAt(0);
+            const eeprom::FamilyImage before = bench->ReadImageBytes(device);
+            bench->SetDeviceFault(device, "FT_EE_Program", FT_IO_ERROR, true);
+            ASSERT_EQ(RunStation("program -I kalvane.ini").exitCode, 5);
+            // The bench writes nothing on a fault: the image such a write
+            // leaves, ten words of the line's identity, is put in its place.
+            eeprom::EepromContents line = bench->ReadContents(device);
+            line.manufacturer = "VORT";
+            line.description = "Widget";
+            line.serialNumber = "J2000001";
+            const eeprom::ChipFamily& chip = eeprom::Family(family.type);
+            bench->WriteImageBytes(
+                device, family_cases::CutShort(before, eeprom::ProgramChipImage(chip, before, line), 10));
+            ASSERT_FALSE(eeprom::DecodeChipImage(chip, bench->ReadImageBytes(device)).checksumOk);
+
+            const StationRun run = RunStation(std::string(command) + " -I kalvane.ini");
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+            const eeprom::DecodedImage decoded = eeprom::DecodeChipImage(chip, bench->ReadImageBytes(device));
+            EXPECT_TRUE(decoded.checksumOk);
+            EXPECT_EQ(decoded.contents.serialNumber, "J2000002");
+            EXPECT_EQ(StoredSerial(), "J2000003");
+            EXPECT_EQ(LogSerials(), std::vector<std::string>{"J2000002"});
         }
     }
 }

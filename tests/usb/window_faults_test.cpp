@@ -3,8 +3,8 @@
 // emulated FT232R, as a genuine chip, as a clone and as the two chips that
 // fail silently: each failure shows its status in the error box, writes no
 // log line and leaves no image with the serial on the chip; the next click
-// repairs the chip. Texts the chip does not take are refused before the
-// chip is written or a serial used.
+// repairs the chip, on every family. Texts the chip does not take are
+// refused before the chip is written or a serial used.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -23,6 +23,7 @@
 #include "platform/profile.h"
 #include "qt/qt_main_form.h"
 #include "tests/app/recording_boxes.h"
+#include "tests/eeprom/family_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace kalvane {
@@ -190,6 +191,46 @@ TEST_F(WindowOnEmulatedChip, TextsTheChipDoesNotTakeAreRefusedBeforeASerialIsUse
         EXPECT_EQ(test_support::EmulatedImage(), before);
     }
 }
+
+class WindowOnEachFamily : public WindowOnEmulatedChip,
+                           public ::testing::WithParamInterface<family_cases::FamilyCase> {};
+
+// A chip of a later family whose programming is cut short (it leaves the bus
+// at the tenth write): the click fails and uses up its serial; re-plugged,
+// the chip holds the line's configuration cut short, which the next click
+// programs over, and the chip carries the next serial.
+TEST_P(WindowOnEachFamily, ACutShortWriteIsRepairedByTheNextClick) {
+    const family_cases::FamilyCase& c = GetParam();
+    const eeprom::ChipFamily& family = family_cases::FamilyOf(c.type);
+    Ft232rEmulator& emulator = test_support::FreshEmulatedFamilyChip(
+        {c.type, c.eepromWords}, family_cases::InitialMemory(c.type, c.eepromWords));
+    emulator.ArmWriteFault(WriteFault::DropOffBus, 10);
+    Start("Demo board").Controls().Button2->click();
+    ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{kFailureBox + "FT_IO_ERROR."});
+    EXPECT_EQ(StoredSerial(), "J2000002");
+    emulator.Replug();
+    const auto decoded = [&] {
+        eeprom::FamilyImage image = test_support::EmulatedImageBytes();
+        image.resize(family_cases::ImageBytes(c.eepromWords));
+        return eeprom::DecodeFamilyImage(family, image);
+    };
+    EXPECT_FALSE(decoded().checksumOk) << "the write was cut short";
+
+    boxes_.Clear();
+    form_->Controls().Button2->click();
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_TRUE(decoded().checksumOk);
+    EXPECT_EQ(decoded().contents.serialNumber, "J2000002");
+    EXPECT_EQ(StoredSerial(), "J2000003");
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 9), "J2000002\t");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, WindowOnEachFamily, ::testing::ValuesIn(family_cases::kFamilyCases),
+                         [](const ::testing::TestParamInfo<family_cases::FamilyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class WindowOnFailingChip : public WindowOnEmulatedChip, public ::testing::WithParamInterface<ChipModel> {};
 
