@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/chip_refusal.h"
 #include "app/message_boxes.h"
 #include "ftdi/chip_id.h"
 #include "ftdi/eeprom_reading.h"
@@ -873,7 +874,16 @@ void TMainForm::Button2Click() {
     }
     OpenedDevice device;
     const std::optional<std::string> serial = SerialToProgram();
-    if (!serial || !BoardMayTake(device, *serial)) return;
+    if (!serial) return;
+    // Texts the board's chip does not take, and an EEPROM with nothing to
+    // program over, are refused before a serial is reserved or used up.
+    if (const std::optional<Message> refusal =
+            ChipRefusalMessage(SettingsForRecord(), FDescription, *serial, ListedDeviceType(device.Handle()),
+                               EepromReading(device.Handle(), 0).Status())) {
+        Notify(*refusal);
+        return;
+    }
+    if (!BoardMayTake(device, *serial)) return;
     std::optional<platform::AppendFile> log;
     if (!OpenLog(log, *serial)) return;
     ReportOutcome(device, ProgramWithSettingsLocked(device, *serial, log ? &*log : nullptr));

@@ -142,6 +142,12 @@ private:
     std::optional<TMainForm> form_;
 };
 
+// Whether the chosen board's EEPROM reads (FT_EE_Read) as a record.
+bool BoardGivesItsSerial() {
+    OpenedDevice device;
+    return EepromReading(device.Handle(), 0).Status() == FT_OK;
+}
+
 int DryRun(Station& station) {
     // The form runs every check and refusal of "program" and stops before it
     // reserves a serial, writing nothing.
@@ -242,8 +248,10 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
         case StationCommand::Program:
             if (options.dryRun) return DryRun(station);
             // A rework reads the board's serial first, as the window's
-            // "ReadInfo()" does: only that board may take it again.
-            if (options.rework) form.Button1Clicked();
+            // "ReadInfo()" does: only that board may take it again. A board
+            // that gives no serial (a write of ours cut short: it runs on its
+            // defaults) has none to take again; the click programs it as any.
+            if (options.rework && BoardGivesItsSerial()) form.Button1Clicked();
             // The counter is the file's, read again under the settings lock:
             // a click that another front's store overtook runs again with the
             // counter that front left, a bounded number of times.
