@@ -19,15 +19,17 @@ DbError StationRecord::Open() {
     return ReplaySpool(*session_, spoolPath_).error;
 }
 
-ReserveOutcome StationRecord::Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) {
+ReserveOutcome StationRecord::Reserve(std::optional<std::int64_t> number, bool backwardConfirmed,
+                                      const std::string& boardSerial, bool rework) {
     if (!session_) {
         ReserveOutcome outcome;
         outcome.error = Open();
         if (outcome.error) return outcome;
     }
     if (number)
-        return ReserveNumber(*session_, settings_.series, settings_.station, *number, backwardConfirmed);
-    return factory::Reserve(*session_, settings_.series, settings_.station);
+        return ReserveNumber(*session_, settings_.series, settings_.station, *number, backwardConfirmed,
+                             boardSerial, rework);
+    return factory::Reserve(*session_, settings_.series, settings_.station, boardSerial, rework);
 }
 
 SeriesRead StationRecord::Series() {
@@ -39,13 +41,13 @@ SeriesRead StationRecord::Series() {
     return ReadSeries(*session_, settings_.series);
 }
 
-MoveOutcome StationRecord::MoveSeries(std::int64_t number, bool backwardConfirmed) {
+MoveOutcome StationRecord::MoveSeries(std::int64_t number) {
     if (!session_) {
         MoveOutcome outcome;
         outcome.error = Open();
         if (outcome.error) return outcome;
     }
-    return factory::MoveSeries(*session_, settings_.series, number, backwardConfirmed);
+    return factory::MoveSeries(*session_, settings_.series, number);
 }
 
 StationRecord::Recorded StationRecord::RecordProgrammed(const std::string& serial,

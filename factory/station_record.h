@@ -40,14 +40,14 @@ public:
     // that a person must look at, and stays as it is).
     DbError Open();
 
-    // Reserve(session, series, station) on the open connection; with
-    // `number`, ReserveNumber.
-    ReserveOutcome Reserve(std::optional<std::int64_t> number = std::nullopt, bool backwardConfirmed = false);
+    // Reserve(session, series, station, boardSerial, rework) on the open
+    // connection; with `number`, ReserveNumber.
+    ReserveOutcome Reserve(std::optional<std::int64_t> number = std::nullopt, bool backwardConfirmed = false,
+                           const std::string& boardSerial = "", bool rework = false);
     // The series' prefix and next number.
     SeriesRead Series();
-    // MoveSeries(session, series, number, backwardConfirmed) on the open
-    // connection.
-    MoveOutcome MoveSeries(std::int64_t number, bool backwardConfirmed);
+    // MoveSeries(session, series, number) on the open connection.
+    MoveOutcome MoveSeries(std::int64_t number);
 
     // Where a record went.
     struct Recorded {
