@@ -231,7 +231,7 @@ std::optional<Message> TMainForm::MoveSeriesUnderLock() {
     // The box's number is of this file's prefix: a series of another prefix
     // (refused at start and at every click) is not moved by it either.
     if (std::optional<Message> failure = OpenSeries()) return failure;
-    const FactorySeries::Moved moved = FFactory->Move(request.number, false);
+    const FactorySeries::Moved moved = FFactory->Move(request.number);
     if (moved.failure) return SeriesFailureMessage(*moved.failure);
     if (moved.backward)
         return Message{Notice::CounterLowerAtClose,

@@ -60,10 +60,10 @@ public:
         return standing;
     }
 
-    Moved Move(std::int64_t number, bool backwardConfirmed) override {
+    Moved Move(std::int64_t number) override {
         Moved moved;
         if ((moved.failure = MaybeFailure(record_.Open()))) return moved;
-        const factory::MoveOutcome outcome = record_.MoveSeries(number, backwardConfirmed);
+        const factory::MoveOutcome outcome = record_.MoveSeries(number);
         moved.failure = MaybeFailure(outcome.error);
         moved.backward = outcome.backward;
         return moved;

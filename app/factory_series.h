@@ -55,13 +55,14 @@ public:
     // and reads the series' prefix and next number.
     virtual Standing Open() = 0;
 
-    // Moves the series to `number`; a number below its next one only when
-    // `backwardConfirmed`. `backward` tells a move refused for that.
+    // Moves the series forward to `number`. A number below its next one is
+    // never taken (the database moves no series back): `backward` tells a
+    // move refused for that.
     struct Moved {
         std::optional<SeriesFailure> failure;
         bool backward = false;
     };
-    virtual Moved Move(std::int64_t number, bool backwardConfirmed) = 0;
+    virtual Moved Move(std::int64_t number) = 0;
 
     // Reserves the series' next serial in one committed transaction, or
     // with `number` the serial of that number (factory::ReserveNumber: one

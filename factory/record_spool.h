@@ -61,9 +61,12 @@ struct ReplayOutcome {
 // MarkFailed: a record the database holds already changes nothing, so a
 // replay that is cut short can run again), and removes the spool when all
 // are in. Stops at the first failure and keeps the whole spool: Unreachable
-// (the server went away), Rejected (the record contradicts the database:
-// no reservation, or failed against programmed), Spool (the file cannot be
-// read, or a line is malformed or torn). A missing spool replays nothing.
+// (the server went away or did not answer in time), Schema or Rights (the
+// login cannot record), Spool (the file cannot be read, is not a regular
+// file, or a line is malformed or torn, or a record that the database
+// contradicts: no reservation, the other outcome, a time the server
+// refuses). A missing spool replays nothing; nothing else at its path is
+// ever removed.
 // Every writer of the spool must be kept out meanwhile: the caller holds
 // the settings lock (platform/settings_lock.h) of the spool's settings
 // file, as every front does while it records a device.

@@ -105,6 +105,15 @@ public:
             Report({"I_SCHEMA_APPLIED", kExitDone, "", Json{{"version", factory::kSchemaVersion}}});
         }
         const factory::SchemaCheck check = factory::CheckSchema(session);
+        // Named before a version error: a version-1 database with a clash
+        // must lose it before `db init` can upgrade it.
+        for (const factory::PrefixClash& clash : check.clashes) {
+            std::string series;
+            for (const std::string& name : clash.series) series += (series.empty() ? "" : ",") + name;
+            Report({"E_DB_PREFIX_CLASH", kExitSchema, "More than one series has this prefix.",
+                    Json{{"prefix", platform::Cp1250ToUtf8(clash.prefix)},
+                         {"series", platform::Cp1250ToUtf8(series)}}});
+        }
         if (check.error) return Fail(ErrorEvent(check.error));
         for (const std::string& right : check.missing)
             Report({"E_DB_RIGHT_MISSING", kExitSchema, "The login lacks a right that a station needs.",
