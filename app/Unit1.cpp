@@ -698,12 +698,12 @@ TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const 
     return outcome;
 }
 
-TMainForm::ReservedSerial TMainForm::ReserveSerial(const std::string& serial,
+TMainForm::ReservedSerial TMainForm::ReserveSerial(OpenedDevice& device, const std::string& serial,
                                                    const platform::SettingsLock& lock) {
     // A lock file deleted or replaced meanwhile (a clean-up job) may have
     // let another front take the lock: its counter is not this one's.
     if (!lock.StillNamed()) return {std::nullopt, Message{Notice::SettingsLockLost, {FIniFileName}}};
-    if (FFactory && !FNoSerialNumber) return ReserveInSeries(serial);
+    if (FFactory && !FNoSerialNumber) return ReserveInSeries(device, serial);
     // The next serial reaches the settings file before this one reaches the
     // device: however the program ends from here on, its next start never
     // programs this serial again. A store that fails raises its error, with
@@ -716,7 +716,7 @@ TMainForm::ReservedSerial TMainForm::ReserveSerial(const std::string& serial,
     return {serial, std::nullopt};
 }
 
-TMainForm::ReservedSerial TMainForm::ReserveInSeries(const std::string& boxSerial) {
+TMainForm::ReservedSerial TMainForm::ReserveInSeries(OpenedDevice& device, const std::string& boxSerial) {
     // The box asks for a number only when the operator set it; otherwise
     // the series' next serial is this click's, whichever station took the
     // ones before. A question answered for the box holds for this click only.
@@ -731,8 +731,14 @@ TMainForm::ReservedSerial TMainForm::ReserveInSeries(const std::string& boxSeria
         return {std::nullopt, Message{Notice::SpoolOpenFailed, {FFactory->SpoolFile(), *unwritable}}};
     const std::optional<std::int64_t> asked =
         request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
-    const FactorySeries::Reserved reserved = FFactory->Reserve(asked, backConfirmed);
+    // One board, one serial: the database checks the board's serial, read
+    // now, against the series as it stands under the reservation's lock,
+    // so that a board another station programmed meanwhile is refused too.
+    const std::string onBoard = EepromReading(device.Handle(), 0).SerialNumber();
+    const bool rework = !onBoard.empty() && onBoard == boxSerial && boxSerial == FReworkSerial;
+    const FactorySeries::Reserved reserved = FFactory->Reserve(asked, backConfirmed, onBoard, rework);
     if (reserved.failure) return {std::nullopt, SeriesFailureMessage(*reserved.failure)};
+    if (reserved.boardInSeries) return {std::nullopt, Message{Notice::BoardInSeries, {Display(onBoard)}}};
     // Other stations took the series past the box meanwhile: the box is
     // read again, as when another front moves the file's counter.
     if (reserved.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
@@ -753,7 +759,7 @@ TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const 
                                                     const platform::SettingsLock& lock) {
     // Where the record keeps the device, read before the device is written.
     const std::string location = FFactory ? DeviceLocation(device.Handle()) : std::string();
-    const ReservedSerial reserved = ReserveSerial(boxSerial, lock);
+    const ReservedSerial reserved = ReserveSerial(device, boxSerial, lock);
     if (!reserved.serial) return Refused(reserved.refusal, reserved.reloadCounter);
     const std::string& serial = *reserved.serial;
     // From here to the record, a signal to end waits.

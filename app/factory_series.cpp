@@ -69,11 +69,14 @@ public:
         return moved;
     }
 
-    Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) override {
+    Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed,
+                     const std::string& boardSerial, bool rework) override {
         Reserved reserved;
-        const factory::ReserveOutcome outcome = record_.Reserve(number, backwardConfirmed);
+        const factory::ReserveOutcome outcome =
+            record_.Reserve(number, backwardConfirmed, boardSerial, rework);
         reserved.failure = MaybeFailure(outcome.error);
         reserved.backward = outcome.backward;
+        reserved.boardInSeries = outcome.boardInSeries;
         if (outcome.used) {
             const factory::UsedSerial& row = *outcome.used;
             reserved.used = UsedRow{row.serial, row.state, row.station, row.reservedAt};

@@ -72,13 +72,19 @@ public:
     struct UsedRow {
         std::string serial, state, station, reservedAt;
     };
+    // `boardSerial` is the serial the board carries now: one that the
+    // series has handed out already (below its next number as it stands
+    // under the reservation's lock) is refused as `boardInSeries`, nothing
+    // reserved, unless `rework` (the board takes its own serial again).
     struct Reserved {
         std::optional<SeriesFailure> failure;
         std::optional<UsedRow> used;
         bool backward = false;
+        bool boardInSeries = false;
         std::string serial;
     };
-    virtual Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) = 0;
+    virtual Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed,
+                             const std::string& boardSerial, bool rework) = 0;
 
     // Nullopt when the spool could take a record now, else why not (the
     // system's text): asked before a serial is reserved, so that a board

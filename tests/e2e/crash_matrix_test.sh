@@ -890,7 +890,7 @@ row_db_two_stations() {
   local status=0
   release_stall_and_wait || status=$?
   [ "$status" -eq 4 ] || fail "station B on the board station A programmed: exit $status, not 4"
-  grep -q '^E_BOARD_HAS_SERIAL' "$app_dir/kalvane.stdout" || fail "station B did not say the board has a serial"
+  grep -q '^E_BOARD_HAS_SERIAL' "$app_dir/kalvane.stderr" || fail "station B did not say the board has a serial"
   detach_device
   attached=1
   station_program_next_device
@@ -939,7 +939,11 @@ row_db_server_hangs() {
   wait "$app_pid" || status=$?
   app_pid=""
   [ "$status" -eq 6 ] || fail "exit $status, not 6, for a board whose record is spooled"
-  grep -q $'^programmed\tJ2000001\t' "$line/kalvane.ini.spool" || fail "the record is not in the spool"
+  # The reading after the click connects anew (only the one backend hangs)
+  # and may already have replayed the spool.
+  grep -q $'^programmed\tJ2000001\t' "$line/kalvane.ini.spool" 2>/dev/null ||
+    [ "$(db_query "SELECT state FROM kalvane.devices WHERE serial = 'J2000001'")" = programmed ] ||
+    fail "the record is neither in the spool nor in the database"
   detach_device
   station_program_next_device
   history_is "1 J2000001 2 J2000002 "
@@ -955,14 +959,14 @@ row_db_spool_unwritable() {
   local status=0
   run_station program || status=$?
   [ "$status" -eq 4 ] || fail "exit $status, not 4, with a spool that cannot be written"
-  grep -q '^E_SPOOL_OPEN' "$app_dir/kalvane.stdout" || fail "the station did not say the spool cannot be opened"
+  grep -q '^E_SPOOL_OPEN' "$app_dir/kalvane.stderr" || fail "the station did not say the spool cannot be opened"
   [ -z "$("$bench_tool" history "$FTDI_BENCH")" ] || fail "a board was programmed"
   [ "$(db_query "SELECT count(*) FROM kalvane.devices")" = 0 ] || fail "a serial was reserved"
   rm "$line/kalvane.ini.spool"
   detach_device
   attached=0
   station_program_next_device
-  history_is "1 J2000001 "
+  history_is "2 J2000001 "
 }
 
 # One board, one serial, for a jig with two fixtures: board A, board B,
