@@ -74,9 +74,15 @@ DbError ReadVersion(Session& session, int& version) {
 
 std::vector<PrefixClash> ReadClashes(Session& session, DbError& error) {
     std::vector<PrefixClash> clashes;
+    // The rule of install/postgresql/kalvane.sql: the same prefix, or one
+    // that is another followed by digits, grouped under the shorter one.
     Rows found = session.Run(
-        "SELECT prefix, name FROM kalvane.series WHERE prefix IN "
-        "(SELECT prefix FROM kalvane.series GROUP BY prefix HAVING count(*) > 1) ORDER BY prefix, name");
+        "WITH pairs AS (SELECT a.prefix, a.name AS one, b.name AS other FROM kalvane.series a "
+        "JOIN kalvane.series b ON b.name <> a.name AND starts_with(b.prefix, a.prefix) "
+        "AND substr(b.prefix, length(a.prefix) + 1) ~ '^[0-9]*$') "
+        "SELECT prefix, name FROM (SELECT prefix, one AS name FROM pairs UNION SELECT prefix, other FROM "
+        "pairs) "
+        "AS members ORDER BY prefix, name");
     if ((error = found.error)) return clashes;
     for (const std::vector<Field>& row : found.rows) {
         const std::string prefix = row[0].value_or("");

@@ -28,8 +28,9 @@ DbError ApplySchema(Session& session);
 // not be read. One small statement, for every session's start.
 DbError CheckSchemaVersion(Session& session);
 
-// Series that share one prefix (a database of version 1 may hold them; the
-// version-2 schema refuses them).
+// Series whose serials a prefix forms: those of one prefix, and those whose
+// prefix is it followed by digits ("J2" and "J20"), under the shorter one (a
+// database of version 1 may hold them; the version-2 schema refuses them).
 struct PrefixClash {
     std::string prefix;
     std::vector<std::string> series;

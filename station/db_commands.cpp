@@ -110,7 +110,7 @@ public:
         for (const factory::PrefixClash& clash : check.clashes) {
             std::string series;
             for (const std::string& name : clash.series) series += (series.empty() ? "" : ",") + name;
-            Report({"E_DB_PREFIX_CLASH", kExitSchema, "More than one series has this prefix.",
+            Report({"E_DB_PREFIX_CLASH", kExitSchema, "More than one series forms serials of this prefix.",
                     Json{{"prefix", platform::Cp1250ToUtf8(clash.prefix)},
                          {"series", platform::Cp1250ToUtf8(series)}}});
         }

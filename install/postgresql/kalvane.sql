@@ -52,19 +52,27 @@ CREATE TABLE IF NOT EXISTS kalvane.series (
 );
 
 -- A prefix belongs to one series: two series with one prefix would form
--- the same serials. A database of version 1 may hold such a pair; it is
--- named, and nothing of this file is applied, until each has a prefix of
--- its own.
+-- the same serials, and so would a prefix and the same prefix followed by
+-- digits ("J2" and "J20": J20 00041 is J2 000041). A database of version 1
+-- may hold such series; they are named, grouped under the shorter prefix,
+-- and nothing of this file is applied, until each has a prefix of its own.
+-- (kalvane-station db check reads the clashes with the same rule.)
 DO $$
 DECLARE
     clashes text;
 BEGIN
     IF NOT EXISTS (SELECT FROM pg_catalog.pg_constraint
                    WHERE conrelid = 'kalvane.series'::regclass AND conname = 'series_prefix_key') THEN
+        WITH pairs AS (
+            SELECT a.prefix, a.name AS one, b.name AS other
+            FROM kalvane.series a JOIN kalvane.series b
+              ON b.name <> a.name AND starts_with(b.prefix, a.prefix)
+                 AND substr(b.prefix, length(a.prefix) + 1) ~ '^[0-9]*$'),
+        members AS (SELECT prefix, one AS name FROM pairs UNION SELECT prefix, other FROM pairs)
         SELECT string_agg(format('prefix "%s": series %s', prefix, names), '; ' ORDER BY prefix)
             INTO clashes
             FROM (SELECT prefix, string_agg(format('"%s"', name), ', ' ORDER BY name) AS names
-                  FROM kalvane.series GROUP BY prefix HAVING count(*) > 1) AS shared;
+                  FROM members GROUP BY prefix) AS shared;
         IF clashes IS NOT NULL THEN
             RAISE EXCEPTION 'a prefix belongs to more than one series (%): give each series a prefix of its own, then apply this file again', clashes
                 USING ERRCODE = 'unique_violation';
@@ -73,6 +81,32 @@ BEGIN
     END IF;
 END;
 $$;
+
+-- A new or changed prefix that forms serials of another series (the same
+-- prefix, or one of them the other followed by digits) is refused, naming
+-- that series. The table is locked against other writers meanwhile, so
+-- that two such series made at once cannot both pass.
+CREATE OR REPLACE FUNCTION kalvane.series_prefix_alone() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    other text;
+BEGIN
+    LOCK TABLE kalvane.series IN SHARE ROW EXCLUSIVE MODE;
+    SELECT s.name INTO other FROM kalvane.series s
+     WHERE s.name <> NEW.name
+       AND ((starts_with(NEW.prefix, s.prefix) AND substr(NEW.prefix, length(s.prefix) + 1) ~ '^[0-9]*$')
+         OR (starts_with(s.prefix, NEW.prefix) AND substr(s.prefix, length(NEW.prefix) + 1) ~ '^[0-9]*$'))
+     ORDER BY s.name LIMIT 1;
+    IF other IS NOT NULL THEN
+        RAISE EXCEPTION 'the prefix "%" forms serials of the series "%"', NEW.prefix, other
+            USING ERRCODE = 'unique_violation';
+    END IF;
+    RETURN NEW;
+END;
+$$;
+DROP TRIGGER IF EXISTS series_prefix_alone ON kalvane.series;
+CREATE TRIGGER series_prefix_alone BEFORE INSERT OR UPDATE OF prefix ON kalvane.series
+    FOR EACH ROW EXECUTE FUNCTION kalvane.series_prefix_alone();
 
 -- A serial's life: reserved before its device is programmed, then
 -- programmed or failed, never back. A failed programming uses its serial up.

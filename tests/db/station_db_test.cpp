@@ -124,7 +124,7 @@ TEST_F(StationDbTest, InitUpgradesVersionOneInPlaceOnceNoPrefixIsShared) {
     // As version 1 let a station write: the rows of a line at work.
     database.Query(
         "INSERT INTO kalvane.series (name, prefix, next_number) VALUES ('J2', 'J2', 44), "
-        "('J2-old', 'J2', 7)");
+        "('J2-old', 'J2', 7), ('J20-line', 'J20', 5)");
     const test_support::PsqlRun rows = test_support::RunPsql(database, "line_station", R"(
         INSERT INTO kalvane.devices (serial, series, state, station) VALUES
             ('J2000041', 'J2', 'reserved', 'line-3'), ('J2000042', 'J2', 'reserved', 'line-3'),
@@ -142,8 +142,8 @@ TEST_F(StationDbTest, InitUpgradesVersionOneInPlaceOnceNoPrefixIsShared) {
 
     const StationRun oldCheck = RunStation("db check -I kalvane.ini");
     EXPECT_EQ(oldCheck.exitCode, 10) << oldCheck.out << oldCheck.err;
-    EXPECT_NE(oldCheck.err.find("E_DB_PREFIX_CLASH More than one series has this prefix. prefix=J2 "
-                                "series=J2,J2-old"),
+    EXPECT_NE(oldCheck.err.find("E_DB_PREFIX_CLASH More than one series forms serials of this prefix. "
+                                "prefix=J2 series=J2,J2-old,J20-line"),
               std::string::npos)
         << oldCheck.err;
     EXPECT_NE(oldCheck.err.find("version 1, this program needs 2 (kalvane-station db init upgrades it)"),
@@ -153,11 +153,13 @@ TEST_F(StationDbTest, InitUpgradesVersionOneInPlaceOnceNoPrefixIsShared) {
     // Refused whole while the prefix is shared: nothing of version 2 applied.
     const StationRun clash = RunStation("db init" + dba);
     EXPECT_EQ(clash.exitCode, 9) << clash.out << clash.err;
-    EXPECT_NE(clash.err.find(R"(prefix "J2": series "J2", "J2-old")"), std::string::npos) << clash.err;
+    EXPECT_NE(clash.err.find(R"(prefix "J2": series "J2", "J2-old", "J20-line")"), std::string::npos)
+        << clash.err;
     EXPECT_EQ(database.Query("SELECT max(version) FROM kalvane.schema_version"), "1");
     EXPECT_EQ(database.Query("SELECT count(*) FROM pg_proc WHERE proname = 'reserve'"), "0");
 
     database.Query("UPDATE kalvane.series SET prefix = 'J1' WHERE name = 'J2-old'");
+    database.Query("UPDATE kalvane.series SET prefix = 'K20' WHERE name = 'J20-line'");
     const StationRun init = RunStation("db init -I kalvane.ini" + dba);
     EXPECT_EQ(init.exitCode, 0) << init.out << init.err;
     EXPECT_NE(init.out.find("I_SERIES series=J2 prefix=J2 next=44 station=line-3"), std::string::npos)
@@ -179,6 +181,28 @@ TEST_F(StationDbTest, InitUpgradesVersionOneInPlaceOnceNoPrefixIsShared) {
         database, "line_station", "UPDATE kalvane.devices SET state = 'failed' WHERE serial = 'J2000043'");
     EXPECT_NE(direct.exitCode, 0);
     EXPECT_NE(direct.err.find("permission denied"), std::string::npos) << direct.err;
+
+    // From now on no series takes a prefix that forms another's serials,
+    // whoever makes it; a prefix that only begins alike is its own.
+    struct Made {
+        const char* statement;
+        bool refused;
+    };
+    // (J1 is J2-old's and K20 J20-line's now.)
+    for (const Made& made : {Made{"INSERT INTO kalvane.series VALUES ('J2-new', 'J2', 1)", true},
+                             Made{"INSERT INTO kalvane.series VALUES ('J20-new', 'J20', 1)", true},
+                             Made{"INSERT INTO kalvane.series VALUES ('J-new', 'J', 1)", true},
+                             Made{"INSERT INTO kalvane.series VALUES ('K2-new', 'K2', 1)", true},
+                             Made{"INSERT INTO kalvane.series VALUES ('L-new', 'L2', 1)", false},
+                             Made{"UPDATE kalvane.series SET prefix = 'J201' WHERE name = 'L-new'", true},
+                             Made{"UPDATE kalvane.series SET prefix = 'L3' WHERE name = 'L-new'", false},
+                             Made{"INSERT INTO kalvane.series VALUES ('J2A-new', 'J2A', 1)", false}}) {
+        const test_support::PsqlRun run = test_support::RunPsql(database, "postgres", made.statement);
+        EXPECT_EQ(run.exitCode != 0, made.refused) << made.statement << ": " << run.err;
+        if (made.refused) {
+            EXPECT_NE(run.err.find("forms serials of the series"), std::string::npos) << run.err;
+        }
+    }
 }
 
 }  // namespace
