@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,10 +51,16 @@ public:
         std::optional<SeriesFailure> failure;
         std::string prefix;
         std::int64_t nextNumber = 0;
+        std::size_t waiting = 0;  // OpenReadOnly: records that wait in the spool
     };
     // Connects when not connected, replays the spool before anything else,
     // and reads the series' prefix and next number.
     virtual Standing Open() = 0;
+    // The same for a dry run, writing nothing anywhere: on a session the
+    // server keeps read-only, with the spool checked against the database
+    // but not replayed (a spool that Open's replay would stop at fails
+    // alike; otherwise `waiting` counts its records).
+    virtual Standing OpenReadOnly() = 0;
 
     // Moves the series to `number`; a number below its next one only when
     // `backwardConfirmed`. `backward` tells a move refused for that.
@@ -78,6 +85,9 @@ public:
         std::string serial;
     };
     virtual Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) = 0;
+    // What Reserve would give now, for a dry run after OpenReadOnly: found
+    // by reading alone, nothing reserved or changed.
+    virtual Reserved PreviewReserve(std::optional<std::int64_t> number, bool backwardConfirmed) = 0;
 
     // Records a programming of `serial` (programmed, or failed: its serial
     // is used up) in the database, or in the spool when the database does
