@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ class OpenedDevice;
 struct Startup {
     std::string programPath;              // full path of the program file
     std::vector<std::string> parameters;  // parameters 1..N, without the program name
+    // The command line's dry run: from its start the form writes nothing
+    // (see TMainForm::DryRunSerial).
+    bool dryRun = false;
 };
 
 // What the last "SaveInfo()" programmed, as its log line records it.
@@ -95,11 +99,15 @@ public:
     const std::optional<ProgrammedDevice>& LastProgrammed() const { return FLastProgrammed; }
     std::optional<DWORD> UserAreaSize() const { return FUserAreaSize; }
 
-    // The command line's dry run: "SaveInfo()" runs every check and refusal
-    // and stops before the counter is reserved, writing nothing (no lock
-    // file, no log). DryRunSerial() then gives the serial it would program.
-    void SetDryRun(bool dryRun) { FDryRun = dryRun; }
+    // The command line's dry run (Startup::dryRun): "SaveInfo()" runs every
+    // check and refusal and stops where the serial would be reserved,
+    // writing nothing: no lock file, no log line or new log, no spool
+    // replay, nothing in the factory database, whose checks it runs on a
+    // read-only session (the series, the serial's row, the spool against
+    // the rows). DryRunSerial() then gives the serial it would program, and
+    // SpoolWaiting() the records that a click would replay first.
     const std::optional<std::string>& DryRunSerial() const { return FDryRunSerial; }
+    std::size_t SpoolWaiting() const { return FSpoolWaiting; }
     // Lets the store at close lower the stored counter (the command line's
     // "read --take-counter --allow-lower"); a window never does.
     void AllowLowerCounter() { FAllowLowerCounter = true; }
@@ -208,6 +216,10 @@ private:
     // in the settings file (the next one stored), or in the factory database.
     ReservedSerial ReserveSerial(const std::string& serial, const platform::SettingsLock& lock);
     ReservedSerial ReserveInSeries(const std::string& boxSerial);
+    // The dry run's end under the lock: what ReserveSerial would reserve,
+    // found without reserving it.
+    ClickOutcome DryRunUnderLock(const std::string& serial);
+    ReservedSerial PreviewInSeries(const std::string& boxSerial);
     ClickOutcome ProgramAndRecord(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
                                   const std::string& chipIdText, const platform::SettingsLock& lock);
     // The record of a programmed device: its log line and its database row.
@@ -286,9 +298,10 @@ private:
     // The operator confirmed moving the shared series back to the box's
     // number ("ReadInfo()" or the click's question); for the next click only.
     bool FSeriesBackConfirmed = false;
-    bool FDryRun = false;
+    const bool FDryRun;
     bool FAllowLowerCounter = false;
     std::optional<std::string> FDryRunSerial;
+    std::size_t FSpoolWaiting = 0;
     std::optional<std::string> FLastAttemptedSerial;
     std::optional<ProgrammedDevice> FLastProgrammed;
     std::optional<DWORD> FUserAreaSize;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/Unit1.h"
+#include "app/factory_series.h"
 #include "ftdi/eeprom_reading.h"
 #include "ftdi/ftd2xxEx.h"
 #include "ftdi/opened_device.h"
@@ -99,6 +100,7 @@ public:
         Startup startup;
         startup.programPath = WindowProgramPath(programPath, platform::kPathSeparators);
         if (options.settingsPath) startup.parameters = {"-I", *options.settingsPath};
+        startup.dryRun = options.dryRun;
         form_.emplace(controls_, boxes_, startup);
     }
 
@@ -142,17 +144,32 @@ private:
     std::optional<TMainForm> form_;
 };
 
+// One "SaveInfo()" of "program": the counter is the file's, read again under
+// the settings lock, so a click that another front's store overtook runs
+// again with the counter that front left, a bounded number of times.
+void ClickOnAMovingCounter(Station& station) {
+    for (int click = 1; click <= kClicksOnAMovingCounter; ++click) {
+        station.Boxes().RetryCounterMoves(click < kClicksOnAMovingCounter);
+        station.Form().Button2Clicked();
+        if (!station.Boxes().TakeCounterMoved()) break;
+    }
+}
+
 int DryRun(Station& station) {
-    // The form runs every check and refusal of "program" and stops before it
-    // reserves a serial, writing nothing.
+    // The form, started for a dry run, runs every check and refusal of
+    // "program" and stops where it would reserve a serial, writing nothing.
     TMainForm& form = station.Form();
-    form.SetDryRun(true);
-    form.Button2Clicked();
+    ClickOnAMovingCounter(station);
     if (!form.DryRunSerial()) {
         if (station.Boxes().WorstExit() == kExitDone)
             station.Boxes().Report({"E_NOT_PROGRAMMED", kExitFailed, "", station.Facts()});
         return station.Finish("program");
     }
+    if (form.SpoolWaiting() > 0)
+        station.Boxes().Report({"W_SPOOL_PENDING", kExitDone,
+                                "Records wait in the spool: a click writes them to the database first.",
+                                Json{{"records", form.SpoolWaiting()},
+                                     {"spool", FactorySeries::SpoolPathOf(form.IniFileName())}}});
     std::string serial = *form.DryRunSerial();
     const std::optional<std::string> next =
         form.NoSerialNumber() ? std::string() : FollowingSerial(form.Prefix(), serial);
@@ -244,14 +261,7 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
             // A rework reads the board's serial first, as the window's
             // "ReadInfo()" does: only that board may take it again.
             if (options.rework) form.Button1Clicked();
-            // The counter is the file's, read again under the settings lock:
-            // a click that another front's store overtook runs again with the
-            // counter that front left, a bounded number of times.
-            for (int click = 1; click <= kClicksOnAMovingCounter; ++click) {
-                station.Boxes().RetryCounterMoves(click < kClicksOnAMovingCounter);
-                form.Button2Clicked();
-                if (!station.Boxes().TakeCounterMoved()) break;
-            }
+            ClickOnAMovingCounter(station);
             // A click that ends without its success box and without an
             // error box has not programmed: never report it done.
             if (station.Boxes().WorstExit() == kExitDone && !station.Boxes().Shown("I_PROGRAMMED"))

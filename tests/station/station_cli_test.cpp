@@ -160,6 +160,13 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
         {"log folder missing",
          "[Serial]\r\nSN=J2000001\r\nLogFile=no-such-folder/production.log\r\n[USB]\r\nDescription=W\r\n",
          one, "program -I kalvane.ini", true, 4, "E_LOG_OPEN", Board::Untouched},
+        {"read-only log", "",
+         [](StationTest& t) {
+             t.Attach();
+             test_support::WriteFile(t.folder + "/production.log", "J2000000\t12/15/26 10:20:30\r\n");
+             test_support::MakeReadOnly(t.folder + "/production.log");
+         },
+         "program -I kalvane.ini", true, 4, "E_LOG_OPEN", Board::Untouched},
         {"board already in the series", "", inSeries, "program -I kalvane.ini", true, 4, "E_BOARD_HAS_SERIAL",
          Board::Untouched},
         {"board reworked", "", inSeries, "program -I kalvane.ini --rework", true, 0, "W_OLDER_SERIAL",
