@@ -532,14 +532,17 @@ void TMainForm::Button1Click() {
     FSeriesBackConfirmed = false;
     if (!FNoSerialNumber && FStoredSerial && SerialIsBelow(FPrefix, serial, *FStoredSerial)) {
         // A series shared with other stations goes back only on the
-        // operator's word (a command line never gives it); without it the
-        // box keeps the series' next number.
-        if (FFactory && !(FSeriesBackConfirmed =
-                              FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)}))) {
+        // operator's word; without it the box keeps the series' next number.
+        // A front without an operator (the command line) is not asked: it
+        // reports the older board as without the database, and its click
+        // refuses the lower serial, as nobody says Yes to that either.
+        const bool asked = FFactory && FBoxes.AnswersQuestions();
+        if (asked && !(FSeriesBackConfirmed =
+                           FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)}))) {
             (void)ShowSerialNumber(*FStoredSerial);
             return;
         }
-        if (!FFactory) Notify(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
+        if (!asked) Notify(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
         FReworkSerial = serial;
     }
     if (std::optional<Message> wrong = ShowSerialNumber(serial)) Notify(*wrong);

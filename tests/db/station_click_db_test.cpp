@@ -190,13 +190,25 @@ TEST_F(ClickDbTest, ProgramsTheSeriesNextSerialAndRefusesAUsedOne) {
     EXPECT_EQ(History(), (std::vector<std::string>{"J2000041", "J2000042"}));
     EXPECT_EQ(SeriesNext(), "41");
 
-    // A board below the series, read back: a station never moves a shared
-    // series back.
+    // A board below the series, read back: reported as without the
+    // database, with the board's serial; a station never moves a shared
+    // series back, not even when told to take the counter.
     database_.Query("UPDATE kalvane.series SET next_number = 43");
     Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000041");
-    const StationRun read = RunStation("read -I kalvane.ini --take-counter");
-    EXPECT_EQ(read.exitCode, 4) << read.out << read.err;
-    EXPECT_TRUE(Has(read.err, "E_SERIES_BACK")) << read.err;
+    const StationRun read = RunStation("read -I kalvane.ini");
+    EXPECT_EQ(read.exitCode, 0) << read.out << read.err;
+    ASSERT_EQ(read.OutLines().size(), 2u) << read.out << read.err;
+    EXPECT_EQ(
+        read.OutLines()[0].rfind("W_OLDER_SERIAL Zařízení má sériové číslo \"J2000041\", nižší než další "
+                                 "uložené číslo \"J2000043\".",
+                                 0),
+        0u)
+        << read.out;
+    EXPECT_EQ(read.OutLines()[1],
+              "RESULT serial=J2000041 log=" + bench_.Folder() + "/production.log command=read");
+    const StationRun taken = RunStation("read -I kalvane.ini --take-counter --allow-lower");
+    EXPECT_EQ(taken.exitCode, 4) << taken.out << taken.err;
+    EXPECT_TRUE(Has(taken.err, "E_COUNTER_LOWER_AT_CLOSE")) << taken.err;
     EXPECT_EQ(SeriesNext(), "43");
     // A board ahead of the series moves it forward; the file's counter stays.
     Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000060");
