@@ -510,26 +510,39 @@ std::optional<Message> TMainForm::WritePendingLogLine() {
                    {Display(FPendingLine->serial), FLogFileName, FPendingLine->systemText}};
 }
 
-void TMainForm::ShowUserAreaSize(DWORD userAreaSize) {
+void TMainForm::ShowUserAreaSize(std::optional<DWORD> userAreaSize) {
     FUserAreaSize = userAreaSize;
-    FControls.SetLabelText(FormLabel::Label4, "Volné místo: " + std::to_string(userAreaSize) + " bytů.");
+    FControls.SetLabelText(FormLabel::Label4, userAreaSize
+                                                  ? "Volné místo: " + std::to_string(*userAreaSize) + " bytů."
+                                                  : std::string("Volné místo: neznámé."));
 }
 
 // ---- "ReadInfo()" -------------------------------------------------------------------
 
 void TMainForm::Button1Click() {
+    FLastReadSerial.reset();
     if (AttachedDeviceCount() != 1) {
         Notify(Notice::NotExactlyOneDevice);
         return;
     }
-    OpenedDevice device;
-    // A failed open or read gives the empty serial text.
-    const std::string serial = EepromReading(device.Handle(), 0).SerialNumber();
-    device.Close();
-    // Taking an older board's serial back is a rework of that board: its own
-    // serial may go onto it again, and the stored counter stays.
+    // Whatever this click reads, a rework or a Yes given for another board
+    // ends here.
     FReworkSerial.clear();
     FSeriesBackConfirmed = false;
+    OpenedDevice device;
+    const EepromReading reading(device.Handle(), 0);
+    device.Close();
+    // A chip without a readable image (no EEPROM, a blank one, a wrong
+    // checksum) or a failed open (the read then fails on its handle) has
+    // no serial to show: said as what it is, the box left as it was.
+    if (reading.Status() != FT_OK) {
+        Notify(Notice::ReadFailed, {FtStatusName(static_cast<std::int8_t>(reading.Status() & 0xFF))});
+        return;
+    }
+    const std::string serial = reading.SerialNumber();
+    FLastReadSerial = serial;
+    // Taking an older board's serial back is a rework of that board: its own
+    // serial may go onto it again, and the stored counter stays.
     if (!FNoSerialNumber && FStoredSerial && SerialIsBelow(FPrefix, serial, *FStoredSerial)) {
         // A series shared with other stations goes back only on the
         // operator's word; without it the box keeps the series' next number.
@@ -868,9 +881,11 @@ std::optional<Message> TMainForm::WritePendingRecord() {
 
 void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome) {
     if (outcome.kind == ClickOutcome::Kind::Programmed) {
+        // A size the library does not give (FT-X and FT232H: not published;
+        // a failed call) is unknown, never 0.
         DWORD userAreaSize = 0;
-        FT_EE_UASize(device.Handle(), &userAreaSize);
-        ShowUserAreaSize(userAreaSize);
+        const FT_STATUS sized = FT_EE_UASize(device.Handle(), &userAreaSize);
+        ShowUserAreaSize(sized == FT_OK ? std::optional<DWORD>(userAreaSize) : std::nullopt);
     }
     device.Close();
     if (!outcome.recordErrors.empty()) FBoxes.Beep();

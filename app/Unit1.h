@@ -95,9 +95,13 @@ public:
     // record takes them.
     DeviceSettings SettingsForRecord() const;
     // What "SaveInfo()" programmed last, from the moment its log line is
-    // formed; nullopt before. The free user area read after it, if it was.
+    // formed; nullopt before. The free user area read after it, where the
+    // library gave it.
     const std::optional<ProgrammedDevice>& LastProgrammed() const { return FLastProgrammed; }
     std::optional<DWORD> UserAreaSize() const { return FUserAreaSize; }
+    // The serial the last "ReadInfo()" read from the board (code page 1250);
+    // nullopt when it read none (the read failed, or no device).
+    const std::optional<std::string>& LastReadSerial() const { return FLastReadSerial; }
 
     // The command line's dry run (Startup::dryRun): "SaveInfo()" runs every
     // check and refusal and stops where the serial would be reserved,
@@ -249,8 +253,8 @@ private:
     std::optional<Message> AppendLogLine(platform::AppendFile& log, const std::string& serial,
                                          const std::string& line);
     std::string FormLogLine(const std::string& serial, const std::string& chipIdText) const;
-    // Label4's "Volné místo" after a programming.
-    void ShowUserAreaSize(DWORD userAreaSize);
+    // Label4's "Volné místo" after a programming; nullopt: unknown.
+    void ShowUserAreaSize(std::optional<DWORD> userAreaSize);
 
     // The counter text of SerNum as code page 1250 bytes, and back.
     std::string CounterText() const;
@@ -289,6 +293,7 @@ private:
     // The serial "ReadInfo()" read from a board below the stored counter:
     // programming it again onto the board that carries it is a rework.
     std::string FReworkSerial;
+    std::optional<std::string> FLastReadSerial;
     // The chip ID this window programmed last, which tells boards apart
     // without serial numbers.
     std::string FLastProgrammedChipId;

@@ -118,11 +118,22 @@ public:
                                        : FilledSerial(form_->Prefix(), controls_.CounterText());
     }
 
+    // "read" and "verify" report a board: from here on the serial their
+    // lines carry is the one read from it (null while none is), never the
+    // counter's. `read` the serial that "verify" read itself; nullopt: the
+    // one the form's "ReadInfo()" read.
+    void ReportTheBoard() { reportsBoard_ = true; }
+    void BoardRead(const std::string& serial) { boardSerial_ = serial; }
+
     Json Facts() const {
         if (!form_) return Json::object();
         const auto& programmed = form_->LastProgrammed();
+        const std::optional<std::string>& board = boardSerial_ ? boardSerial_ : form_->LastReadSerial();
+        const Json serial = !reportsBoard_ ? Json(platform::Cp1250ToUtf8(Serial()))
+                            : board        ? Json(platform::Cp1250ToUtf8(*board))
+                                           : Json(nullptr);
         return Json{
-            {"serial", platform::Cp1250ToUtf8(Serial())},
+            {"serial", serial},
             {"chip_id", programmed && !programmed->chipIdText.empty() ? Json(ChipId(programmed->chipIdText))
                                                                       : Json(nullptr)},
             {"user_area", form_->UserAreaSize() ? Json(*form_->UserAreaSize()) : Json(nullptr)},
@@ -142,6 +153,8 @@ private:
     StationControls controls_;
     StationBoxes boxes_;
     std::optional<TMainForm> form_;
+    bool reportsBoard_ = false;
+    std::optional<std::string> boardSerial_;
 };
 
 // One "SaveInfo()" of "program": the counter is the file's, read again under
@@ -195,6 +208,7 @@ int DryRun(Station& station) {
 
 int Verify(Station& station) {
     TMainForm& form = station.Form();
+    station.ReportTheBoard();
     if (AttachedDeviceCount() != 1) {
         station.Boxes().Report({"E_NOT_ONE_DEVICE", kExitDevice, "", station.Facts()});
         return station.Finish("verify");
@@ -215,6 +229,7 @@ int Verify(Station& station) {
     const FT_PROGRAM_DATA expected =
         MakeProgrammingRecord(form.SettingsForRecord(), description.data(), noSerial.data());
     const std::string serial = reading.SerialNumber();
+    station.BoardRead(serial);
     for (const FieldDifference& difference :
          DifferingFields(expected, reading.Record(), type, form.Prefix())) {
         station.Boxes().Report({"E_FIELD_DIFFERS", kExitDiffers, "",
@@ -268,10 +283,12 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
                 station.Boxes().Report({"E_NOT_PROGRAMMED", kExitFailed, "", station.Facts()});
             return station.Finish("program");
         case StationCommand::Read:
+            station.ReportTheBoard();
             form.Button1Clicked();
             // The counter is taken only when asked for, and lowered only on
-            // its own option: the window stores it when it closes.
-            if (options.takeCounter) {
+            // its own option: the window stores it when it closes. A read
+            // that failed, or a serial without the prefix, gives none.
+            if (options.takeCounter && station.Boxes().WorstExit() == kExitDone) {
                 if (options.allowLower) form.AllowLowerCounter();
                 form.CloseQuery();
             }
