@@ -555,7 +555,7 @@ TEST_F(DryRunDbTest, FollowsTheCounterAnotherFrontMovedAsTheClickDoes) {
         for (const bool dryRun : {true, false}) {
             Reset(settings("J2000001"));
             std::vector<std::string> arguments{"program", "-I", "kalvane.ini", "--json"};
-            if (dryRun) arguments.push_back("--dry-run");
+            if (dryRun) arguments.emplace_back("--dry-run");
             StalledStation station(Bench(), "FT_Open", arguments);
             ASSERT_TRUE(station.WaitForStall());
             test_support::WriteFile("kalvane.ini", settings(c.stored));
