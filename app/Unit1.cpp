@@ -112,7 +112,8 @@ TMainForm::TMainForm(FormControls& controls, MessageBoxes& boxes, Startup startu
     : FControls(controls),
       FBoxes(boxes),
       FStartup(std::move(startup)),
-      FClock([] { return std::chrono::system_clock::now(); }) {
+      FClock([] { return std::chrono::system_clock::now(); }),
+      FDryRun(FStartup.dryRun) {
     RunHandler([this] { FormCreate(); });
 }
 
@@ -275,9 +276,10 @@ void TMainForm::LoadSettings() {
     std::vector<Message> messages;
     {
         std::optional<platform::SettingsLock> lock;
-        // A spool to replay is written under the lock by its fronts.
+        // A spool to replay is written under the lock by its fronts; a dry
+        // run replays none.
         if (platform::PathExists(FIniFileName + ".lock") ||
-            platform::PathExists(FactorySeries::SpoolPathOf(FIniFileName)))
+            (!FDryRun && platform::PathExists(FactorySeries::SpoolPathOf(FIniFileName))))
             lock.emplace(FIniFileName);
         messages = ReadSettings();
     }
@@ -352,8 +354,9 @@ std::optional<Message> TMainForm::UseDatabaseSection(const platform::ProfileRead
 }
 
 std::optional<Message> TMainForm::OpenSeries() {
-    const FactorySeries::Standing standing = FFactory->Open();
+    const FactorySeries::Standing standing = FDryRun ? FFactory->OpenReadOnly() : FFactory->Open();
     if (standing.failure) return SeriesFailureMessage(*standing.failure);
+    FSpoolWaiting = standing.waiting;
     // The series forms its serials from its own prefix: one that differs
     // from the settings' would put serials of another series on the boards.
     if (standing.prefix != FPrefix)
@@ -508,36 +511,52 @@ std::optional<Message> TMainForm::WritePendingLogLine() {
                    {Display(FPendingLine->serial), FLogFileName, FPendingLine->systemText}};
 }
 
-void TMainForm::ShowUserAreaSize(DWORD userAreaSize) {
+void TMainForm::ShowUserAreaSize(std::optional<DWORD> userAreaSize) {
     FUserAreaSize = userAreaSize;
-    FControls.SetLabelText(FormLabel::Label4, "Volné místo: " + std::to_string(userAreaSize) + " bytů.");
+    FControls.SetLabelText(FormLabel::Label4, userAreaSize
+                                                  ? "Volné místo: " + std::to_string(*userAreaSize) + " bytů."
+                                                  : std::string("Volné místo: neznámé."));
 }
 
 // ---- "ReadInfo()" -------------------------------------------------------------------
 
 void TMainForm::Button1Click() {
+    FLastReadSerial.reset();
     if (AttachedDeviceCount() != 1) {
         Notify(Notice::NotExactlyOneDevice);
         return;
     }
-    OpenedDevice device;
-    // A failed open or read gives the empty serial text.
-    const std::string serial = EepromReading(device.Handle(), 0).SerialNumber();
-    device.Close();
-    // Taking an older board's serial back is a rework of that board: its own
-    // serial may go onto it again, and the stored counter stays.
+    // Whatever this click reads, a rework or a Yes given for another board
+    // ends here.
     FReworkSerial.clear();
     FSeriesBackConfirmed = false;
+    OpenedDevice device;
+    const EepromReading reading(device.Handle(), 0);
+    device.Close();
+    // A chip without a readable image (no EEPROM, a blank one, a wrong
+    // checksum) or a failed open (the read then fails on its handle) has
+    // no serial to show: said as what it is, the box left as it was.
+    if (reading.Status() != FT_OK) {
+        Notify(Notice::ReadFailed, {FtStatusName(static_cast<std::int8_t>(reading.Status() & 0xFF))});
+        return;
+    }
+    const std::string serial = reading.SerialNumber();
+    FLastReadSerial = serial;
+    // Taking an older board's serial back is a rework of that board: its own
+    // serial may go onto it again, and the stored counter stays.
     if (!FNoSerialNumber && FStoredSerial && SerialIsBelow(FPrefix, serial, *FStoredSerial)) {
         // A series shared with other stations goes back only on the
-        // operator's word (a command line never gives it); without it the
-        // box keeps the series' next number.
-        if (FFactory && !(FSeriesBackConfirmed =
-                              FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)}))) {
+        // operator's word; without it the box keeps the series' next number.
+        // A front without an operator (the command line) is not asked: it
+        // reports the older board as without the database, and its click
+        // refuses the lower serial, as nobody says Yes to that either.
+        const bool asked = FFactory && FBoxes.AnswersQuestions();
+        if (asked && !(FSeriesBackConfirmed =
+                           FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)}))) {
             (void)ShowSerialNumber(*FStoredSerial);
             return;
         }
-        if (!FFactory) Notify(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
+        if (!asked) Notify(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
         FReworkSerial = serial;
     }
     if (std::optional<Message> wrong = ShowSerialNumber(serial)) Notify(*wrong);
@@ -606,12 +625,18 @@ bool TMainForm::BoardMayTake(OpenedDevice& device, const std::string& serial) {
 bool TMainForm::OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial) {
     // The log is opened, its writers' lock tried and the line's space
     // reserved before anything is written: a device is never programmed
-    // without a place for its line. A dry run creates no log.
+    // without a place for its line. A dry run opens a log that is there as
+    // the click does and closes it again, writing nothing and reserving no
+    // space, and creates none: a missing log's folder must take it.
     if (FLogFileName.empty()) return true;
     if (FDryRun) {
-        if (platform::PathExists(FLogFileName) || platform::FolderTakesNewFilesBeside(FLogFileName))
+        const platform::AppendFile existing(FLogFileName, platform::AppendFile::Creation::ExistingOnly);
+        const platform::Status& result = existing.OpenResult();
+        if (result.Ok() || (result.IsNotFound() && platform::FolderTakesNewFilesBeside(FLogFileName)))
             return true;
-        Notify(Notice::LogOpenFailed, {FLogFileName, platform::SystemErrorText(EACCES)});
+        FBoxes.Beep();
+        Notify(Notice::LogOpenFailed,
+               {FLogFileName, result.IsNotFound() ? platform::SystemErrorText(EACCES) : result.SystemText()});
         return false;
     }
     log.emplace(FLogFileName);
@@ -668,10 +693,7 @@ TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const 
     const platform::ProfileReader ini(FIniFileName);
     if (std::optional<Message> refusal = CounterCheckUnderLock(ini))
         return Refused(refusal, refusal->notice == Notice::CounterMoved);
-    if (FDryRun) {
-        FDryRunSerial = serial;
-        return ClickOutcome{ClickOutcome::Kind::DryRun, {}, false, {}, {}};
-    }
+    if (FDryRun) return DryRunUnderLock(serial);
     // The factory chip ID is read before programming, so that nothing but
     // the programming itself stands between it and the log line.
     // No other error of the chip-ID step may stop the click or wait for the
@@ -752,6 +774,38 @@ TMainForm::ReservedSerial TMainForm::ReserveInSeries(OpenedDevice& device, const
     if (!FStoredSerial || !SerialIsBelow(FPrefix, reserved.serial, *FStoredSerial))
         FStoredSerial = FollowingSerial(FPrefix, reserved.serial);
     return {reserved.serial, std::nullopt};
+}
+
+TMainForm::ClickOutcome TMainForm::DryRunUnderLock(const std::string& serial) {
+    std::string wouldProgram = serial;
+    if (FFactory && !FNoSerialNumber) {
+        const ReservedSerial previewed = PreviewInSeries(serial);
+        if (!previewed.serial) return Refused(previewed.refusal, previewed.reloadCounter);
+        wouldProgram = *previewed.serial;
+    }
+    FDryRunSerial = wouldProgram;
+    return ClickOutcome{ClickOutcome::Kind::DryRun, {}, false, {}, {}};
+}
+
+TMainForm::ReservedSerial TMainForm::PreviewInSeries(const std::string& boxSerial) {
+    // ReserveInSeries's steps on the read-only session: the spool checked
+    // (OpenSeries), then the serial the reservation would take and its row.
+    const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
+    if (request.kind == SeriesRequest::Kind::NoNumber)
+        return {std::nullopt, Message{Notice::SeriesNoNumber, {Display(boxSerial)}}};
+    if (std::optional<Message> failure = OpenSeries()) return {std::nullopt, failure};
+    const std::optional<std::int64_t> asked =
+        request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
+    const FactorySeries::Reserved previewed = FFactory->PreviewReserve(asked, FSeriesBackConfirmed);
+    if (previewed.failure) return {std::nullopt, SeriesFailureMessage(*previewed.failure)};
+    if (previewed.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
+    if (previewed.used) {
+        const FactorySeries::UsedRow& row = *previewed.used;
+        return {std::nullopt, Message{Notice::SerialUsed,
+                                      {Display(row.serial), Display(row.state), Display(row.station),
+                                       Display(row.reservedAt)}}};
+    }
+    return {previewed.serial, std::nullopt};
 }
 
 TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const std::string& boxSerial,
@@ -837,9 +891,11 @@ std::optional<Message> TMainForm::WritePendingRecord() {
 
 void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome) {
     if (outcome.kind == ClickOutcome::Kind::Programmed) {
+        // A size the library does not give (FT-X and FT232H: not published;
+        // a failed call) is unknown, never 0.
         DWORD userAreaSize = 0;
-        FT_EE_UASize(device.Handle(), &userAreaSize);
-        ShowUserAreaSize(userAreaSize);
+        const FT_STATUS sized = FT_EE_UASize(device.Handle(), &userAreaSize);
+        ShowUserAreaSize(sized == FT_OK ? std::optional<DWORD>(userAreaSize) : std::nullopt);
     }
     device.Close();
     if (!outcome.recordErrors.empty()) FBoxes.Beep();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,9 @@ class OpenedDevice;
 struct Startup {
     std::string programPath;              // full path of the program file
     std::vector<std::string> parameters;  // parameters 1..N, without the program name
+    // The command line's dry run: from its start the form writes nothing
+    // (see TMainForm::DryRunSerial).
+    bool dryRun = false;
 };
 
 // What the last "SaveInfo()" programmed, as its log line records it.
@@ -92,15 +96,23 @@ public:
     // record takes them.
     DeviceSettings SettingsForRecord() const;
     // What "SaveInfo()" programmed last, from the moment its log line is
-    // formed; nullopt before. The free user area read after it, if it was.
+    // formed; nullopt before. The free user area read after it, where the
+    // library gave it.
     const std::optional<ProgrammedDevice>& LastProgrammed() const { return FLastProgrammed; }
     std::optional<DWORD> UserAreaSize() const { return FUserAreaSize; }
+    // The serial the last "ReadInfo()" read from the board (code page 1250);
+    // nullopt when it read none (the read failed, or no device).
+    const std::optional<std::string>& LastReadSerial() const { return FLastReadSerial; }
 
-    // The command line's dry run: "SaveInfo()" runs every check and refusal
-    // and stops before the counter is reserved, writing nothing (no lock
-    // file, no log). DryRunSerial() then gives the serial it would program.
-    void SetDryRun(bool dryRun) { FDryRun = dryRun; }
+    // The command line's dry run (Startup::dryRun): "SaveInfo()" runs every
+    // check and refusal and stops where the serial would be reserved,
+    // writing nothing: no lock file, no log line or new log, no spool
+    // replay, nothing in the factory database, whose checks it runs on a
+    // read-only session (the series, the serial's row, the spool against
+    // the rows). DryRunSerial() then gives the serial it would program, and
+    // SpoolWaiting() the records that a click would replay first.
     const std::optional<std::string>& DryRunSerial() const { return FDryRunSerial; }
+    std::size_t SpoolWaiting() const { return FSpoolWaiting; }
     // Lets the store at close lower the stored counter (the command line's
     // "read --take-counter --allow-lower"); a window never does.
     void AllowLowerCounter() { FAllowLowerCounter = true; }
@@ -210,6 +222,10 @@ private:
     ReservedSerial ReserveSerial(OpenedDevice& device, const std::string& serial,
                                  const platform::SettingsLock& lock);
     ReservedSerial ReserveInSeries(OpenedDevice& device, const std::string& boxSerial);
+    // The dry run's end under the lock: what ReserveSerial would reserve,
+    // found without reserving it.
+    ClickOutcome DryRunUnderLock(const std::string& serial);
+    ReservedSerial PreviewInSeries(const std::string& boxSerial);
     ClickOutcome ProgramAndRecord(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
                                   const std::string& chipIdText, const platform::SettingsLock& lock);
     // The record of a programmed device: its log line and its database row.
@@ -239,8 +255,8 @@ private:
     std::optional<Message> AppendLogLine(platform::AppendFile& log, const std::string& serial,
                                          const std::string& line);
     std::string FormLogLine(const std::string& serial, const std::string& chipIdText) const;
-    // Label4's "Volné místo" after a programming.
-    void ShowUserAreaSize(DWORD userAreaSize);
+    // Label4's "Volné místo" after a programming; nullopt: unknown.
+    void ShowUserAreaSize(std::optional<DWORD> userAreaSize);
 
     // The counter text of SerNum as code page 1250 bytes, and back.
     std::string CounterText() const;
@@ -279,6 +295,7 @@ private:
     // The serial "ReadInfo()" read from a board below the stored counter:
     // programming it again onto the board that carries it is a rework.
     std::string FReworkSerial;
+    std::optional<std::string> FLastReadSerial;
     // The chip ID this window programmed last, which tells boards apart
     // without serial numbers.
     std::string FLastProgrammedChipId;
@@ -288,9 +305,10 @@ private:
     // The operator confirmed moving the shared series back to the box's
     // number ("ReadInfo()" or the click's question); for the next click only.
     bool FSeriesBackConfirmed = false;
-    bool FDryRun = false;
+    const bool FDryRun;
     bool FAllowLowerCounter = false;
     std::optional<std::string> FDryRunSerial;
+    std::size_t FSpoolWaiting = 0;
     std::optional<std::string> FLastAttemptedSerial;
     std::optional<ProgrammedDevice> FLastProgrammed;
     std::optional<DWORD> FUserAreaSize;

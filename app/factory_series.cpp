@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "factory/record_spool.h"
+#include "factory/series_preview.h"
 #include "factory/station_record.h"
 
 namespace kalvane {
@@ -34,6 +35,19 @@ std::optional<SeriesFailure> MaybeFailure(const factory::DbError& error) {
     return FailureOf(error);
 }
 
+FactorySeries::Reserved ReservedOf(const factory::ReserveOutcome& outcome) {
+    FactorySeries::Reserved reserved;
+    reserved.failure = MaybeFailure(outcome.error);
+    reserved.backward = outcome.backward;
+    reserved.boardInSeries = outcome.boardInSeries;
+    if (outcome.used) {
+        const factory::UsedSerial& row = *outcome.used;
+        reserved.used = FactorySeries::UsedRow{row.serial, row.state, row.station, row.reservedAt};
+    }
+    if (outcome.reserved) reserved.serial = outcome.reserved->serial;
+    return reserved;
+}
+
 // A record that neither the database nor the spool took.
 struct Pending {
     bool programmed = true;
@@ -46,7 +60,7 @@ struct Pending {
 class DatabaseSeries final : public FactorySeries {
 public:
     DatabaseSeries(const DatabaseSettings& settings, const std::string& settingsPath)
-        : settings_(settings), record_(settings, settingsPath) {}
+        : settings_(settings), record_(settings, settingsPath), preview_(settings, settingsPath) {}
 
     const DatabaseSettings& Settings() const override { return settings_; }
 
@@ -71,18 +85,23 @@ public:
 
     Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed,
                      const std::string& boardSerial, bool rework) override {
-        Reserved reserved;
-        const factory::ReserveOutcome outcome =
-            record_.Reserve(number, backwardConfirmed, boardSerial, rework);
-        reserved.failure = MaybeFailure(outcome.error);
-        reserved.backward = outcome.backward;
-        reserved.boardInSeries = outcome.boardInSeries;
-        if (outcome.used) {
-            const factory::UsedSerial& row = *outcome.used;
-            reserved.used = UsedRow{row.serial, row.state, row.station, row.reservedAt};
-        }
-        if (outcome.reserved) reserved.serial = outcome.reserved->serial;
-        return reserved;
+        return ReservedOf(record_.Reserve(number, backwardConfirmed, boardSerial, rework));
+    }
+
+    Standing OpenReadOnly() override {
+        Standing standing;
+        const factory::SpoolCheck spool = preview_.Open();
+        if ((standing.failure = MaybeFailure(spool.error))) return standing;
+        const factory::SeriesRead read = preview_.Series();
+        if ((standing.failure = MaybeFailure(read.error))) return standing;
+        standing.prefix = read.state->prefix;
+        standing.nextNumber = read.state->nextNumber;
+        standing.waiting = spool.records;
+        return standing;
+    }
+
+    Reserved PreviewReserve(std::optional<std::int64_t> number, bool backwardConfirmed) override {
+        return ReservedOf(preview_.Reserve(number, backwardConfirmed));
     }
 
     std::optional<std::string> SpoolRefusal() override {
@@ -141,6 +160,7 @@ private:
 
     DatabaseSettings settings_;
     factory::StationRecord record_;
+    factory::SeriesPreview preview_;  // a dry run's: it only reads
     std::optional<Pending> pending_;
 };
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,10 +51,16 @@ public:
         std::optional<SeriesFailure> failure;
         std::string prefix;
         std::int64_t nextNumber = 0;
+        std::size_t waiting = 0;  // OpenReadOnly: records that wait in the spool
     };
     // Connects when not connected, replays the spool before anything else,
     // and reads the series' prefix and next number.
     virtual Standing Open() = 0;
+    // The same for a dry run, writing nothing anywhere: on a session the
+    // server keeps read-only, with the spool checked against the database
+    // but not replayed (a spool that Open's replay would stop at fails
+    // alike; otherwise `waiting` counts its records).
+    virtual Standing OpenReadOnly() = 0;
 
     // Moves the series forward to `number`. A number below its next one is
     // never taken (the database moves no series back): `backward` tells a
@@ -85,6 +92,9 @@ public:
     };
     virtual Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed,
                              const std::string& boardSerial, bool rework) = 0;
+    // What Reserve would give now, for a dry run after OpenReadOnly: found
+    // by reading alone, nothing reserved or changed.
+    virtual Reserved PreviewReserve(std::optional<std::int64_t> number, bool backwardConfirmed) = 0;
 
     // Nullopt when the spool could take a record now, else why not (the
     // system's text): asked before a serial is reserved, so that a board

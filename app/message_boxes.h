@@ -39,6 +39,11 @@ public:
     // The error sound that comes before some error boxes.
     virtual void Beep() = 0;
 
+    // False where no operator answers a question (the command line), so
+    // that Ask always gives No: the form asks there only what it must
+    // refuse without a Yes, and reports the rest.
+    virtual bool AnswersQuestions() const { return true; }
+
 protected:
     virtual void ShowBox(const Box& box) = 0;
     virtual bool AskBox(const Box& box) = 0;

@@ -154,6 +154,8 @@ NoticeEntry EntryOf(Notice notice) {
             return {BoxKind::Error,
                     "Zařízení %1 je naprogramováno, ale jeho záznam nelze zapsat do databáze ani do fronty "
                     "%2:\r\n%3"};
+        case Notice::ReadFailed:
+            return {BoxKind::Error, "Čtení EEPROM se nepovedlo!\r\nChyba číslo %1."};
         case Notice::OlderSerial:
             return {BoxKind::Warning,
                     "Zařízení má sériové číslo \"%1\", nižší než další uložené číslo \"%2\".\r\n"

@@ -57,6 +57,7 @@ enum class Notice {
     RecordSpooled,     // %1 the serial, %2 the spool, %3 why the database did not take it
     SpoolWriteFailed,  // %1 the serial, %2 the spool, %3 the system's text
     // "ReadInfo()".
+    ReadFailed,   // %1 the status name
     OlderSerial,  // %1 the board's serial, %2 the stored SN
     WrongPrefix,  // %1 the serial, %2 the prefix
     // The close.

@@ -53,8 +53,15 @@ inline constexpr std::size_t kLogReserveSlack = std::size_t{64} * 1024;
 // the object should live no longer than one device's programming.
 class AppendFile {
 public:
+    // Whether the open makes a missing file.
+    enum class Creation {
+        MakeMissing,   // as described above
+        ExistingOnly,  // a missing file (or folder) is NotFound and nothing is made: a dry
+                       // run opens the log as a click does without changing the folder
+    };
+
     // Opens `path` as described above and checks the writers' lock.
-    explicit AppendFile(const std::string& path);
+    explicit AppendFile(const std::string& path, Creation creation = Creation::MakeMissing);
     ~AppendFile();  // closes
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;

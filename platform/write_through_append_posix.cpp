@@ -57,7 +57,7 @@ int ReserveRoom(int fd, off_t end, std::size_t bytes) {
 
 }  // namespace
 
-AppendFile::AppendFile(const std::string& path) {
+AppendFile::AppendFile(const std::string& path, Creation creation) {
     if (HasNoWriteBits(path)) {
         openResult_ = Status::Failed(EACCES);
         return;
@@ -65,9 +65,10 @@ AppendFile::AppendFile(const std::string& path) {
     // O_APPEND moves to the end with every write; O_SYNC returns from a write
     // only when its data has reached the disk; O_NONBLOCK keeps a FIFO or a
     // device at the path from blocking the open (a regular file ignores it).
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int create = creation == Creation::MakeMissing ? O_CREAT : 0;
+    const int fd = open(path.c_str(), O_WRONLY | create | O_APPEND | O_SYNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        openResult_ = Status::Failed(errno);
+        openResult_ = errno == ENOENT && create == 0 ? Status::NotFound(errno) : Status::Failed(errno);
         return;
     }
     const int notRegular = NotRegularFileError(fd);

@@ -11,9 +11,9 @@ constexpr DWORD kBusyRetryMilliseconds = 50;
 // Opens the file for writing with write-through, letting others read it but
 // not write it meanwhile. A file another writer holds is tried again until
 // the wait is over.
-HANDLE OpenForAppend(const std::wstring& path) {
+HANDLE OpenForAppend(const std::wstring& path, DWORD disposition) {
     for (DWORD waited = 0;; waited += kBusyRetryMilliseconds) {
-        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                                         FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
             waited >= kBusyWaitMilliseconds) {
@@ -73,7 +73,7 @@ DWORD ReserveRoom(HANDLE file, LARGE_INTEGER size, ULONGLONG bytes) {
 
 }  // namespace
 
-AppendFile::AppendFile(const std::string& path) {
+AppendFile::AppendFile(const std::string& path, Creation creation) {
     const std::wstring widePath = WidePath(path);
     // The read-only attribute refuses the append. Windows refuses the open
     // itself; this check also holds where the system lets an administrator
@@ -83,9 +83,13 @@ AppendFile::AppendFile(const std::string& path) {
         openResult_ = Status::Failed(static_cast<int>(ERROR_ACCESS_DENIED));
         return;
     }
-    const HANDLE file = OpenForAppend(widePath);
+    const bool existingOnly = creation == Creation::ExistingOnly;
+    const HANDLE file = OpenForAppend(widePath, existingOnly ? OPEN_EXISTING : OPEN_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) {
-        openResult_ = Status::Failed(static_cast<int>(GetLastError()));
+        const DWORD error = GetLastError();
+        const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        openResult_ = existingOnly && missing ? Status::NotFound(static_cast<int>(error))
+                                              : Status::Failed(static_cast<int>(error));
         return;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {

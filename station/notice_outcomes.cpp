@@ -104,6 +104,8 @@ Entry EntryOf(Notice notice) {
             return {"E_EEPROM_BLANK", kExitRefused};
         case Notice::LogWriteFailed:
             return {"E_LOG_WRITE", kExitUnrecorded};
+        case Notice::ReadFailed:
+            return {"E_READ_FAILED", kExitFailed};
         case Notice::OlderSerial:
             return {"W_OLDER_SERIAL", kExitDone};
         case Notice::WrongPrefix:

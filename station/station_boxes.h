@@ -23,6 +23,7 @@ public:
         : lines_(lines), programmed_(std::move(programmed)), facts_(std::move(facts)) {}
 
     void Beep() override {}
+    bool AnswersQuestions() const override { return false; }
 
     // Boxes that come while the form starts up are warnings where the window
     // goes on after them; the command's own boxes follow EndStartUp.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/Unit1.h"
+#include "app/factory_series.h"
 #include "ftdi/eeprom_reading.h"
 #include "ftdi/ftd2xxEx.h"
 #include "ftdi/opened_device.h"
@@ -99,6 +100,7 @@ public:
         Startup startup;
         startup.programPath = WindowProgramPath(programPath, platform::kPathSeparators);
         if (options.settingsPath) startup.parameters = {"-I", *options.settingsPath};
+        startup.dryRun = options.dryRun;
         form_.emplace(controls_, boxes_, startup);
     }
 
@@ -116,11 +118,22 @@ public:
                                        : FilledSerial(form_->Prefix(), controls_.CounterText());
     }
 
+    // "read" and "verify" report a board: from here on the serial their
+    // lines carry is the one read from it (null while none is), never the
+    // counter's. `read` the serial that "verify" read itself; nullopt: the
+    // one the form's "ReadInfo()" read.
+    void ReportTheBoard() { reportsBoard_ = true; }
+    void BoardRead(const std::string& serial) { boardSerial_ = serial; }
+
     Json Facts() const {
         if (!form_) return Json::object();
         const auto& programmed = form_->LastProgrammed();
+        const std::optional<std::string>& board = boardSerial_ ? boardSerial_ : form_->LastReadSerial();
+        const Json serial = !reportsBoard_ ? Json(platform::Cp1250ToUtf8(Serial()))
+                            : board        ? Json(platform::Cp1250ToUtf8(*board))
+                                           : Json(nullptr);
         return Json{
-            {"serial", platform::Cp1250ToUtf8(Serial())},
+            {"serial", serial},
             {"chip_id", programmed && !programmed->chipIdText.empty() ? Json(ChipId(programmed->chipIdText))
                                                                       : Json(nullptr)},
             {"user_area", form_->UserAreaSize() ? Json(*form_->UserAreaSize()) : Json(nullptr)},
@@ -140,6 +153,8 @@ private:
     StationControls controls_;
     StationBoxes boxes_;
     std::optional<TMainForm> form_;
+    bool reportsBoard_ = false;
+    std::optional<std::string> boardSerial_;
 };
 
 // Whether the chosen board's EEPROM reads (FT_EE_Read) as a record.
@@ -148,17 +163,32 @@ bool BoardGivesItsSerial() {
     return EepromReading(device.Handle(), 0).Status() == FT_OK;
 }
 
+// One "SaveInfo()" of "program": the counter is the file's, read again under
+// the settings lock, so a click that another front's store overtook runs
+// again with the counter that front left, a bounded number of times.
+void ClickOnAMovingCounter(Station& station) {
+    for (int click = 1; click <= kClicksOnAMovingCounter; ++click) {
+        station.Boxes().RetryCounterMoves(click < kClicksOnAMovingCounter);
+        station.Form().Button2Clicked();
+        if (!station.Boxes().TakeCounterMoved()) break;
+    }
+}
+
 int DryRun(Station& station) {
-    // The form runs every check and refusal of "program" and stops before it
-    // reserves a serial, writing nothing.
+    // The form, started for a dry run, runs every check and refusal of
+    // "program" and stops where it would reserve a serial, writing nothing.
     TMainForm& form = station.Form();
-    form.SetDryRun(true);
-    form.Button2Clicked();
+    ClickOnAMovingCounter(station);
     if (!form.DryRunSerial()) {
         if (station.Boxes().WorstExit() == kExitDone)
             station.Boxes().Report({"E_NOT_PROGRAMMED", kExitFailed, "", station.Facts()});
         return station.Finish("program");
     }
+    if (form.SpoolWaiting() > 0)
+        station.Boxes().Report({"W_SPOOL_PENDING", kExitDone,
+                                "Records wait in the spool: a click writes them to the database first.",
+                                Json{{"records", form.SpoolWaiting()},
+                                     {"spool", FactorySeries::SpoolPathOf(form.IniFileName())}}});
     std::string serial = *form.DryRunSerial();
     const std::optional<std::string> next =
         form.NoSerialNumber() ? std::string() : FollowingSerial(form.Prefix(), serial);
@@ -184,6 +214,7 @@ int DryRun(Station& station) {
 
 int Verify(Station& station) {
     TMainForm& form = station.Form();
+    station.ReportTheBoard();
     if (AttachedDeviceCount() != 1) {
         station.Boxes().Report({"E_NOT_ONE_DEVICE", kExitDevice, "", station.Facts()});
         return station.Finish("verify");
@@ -204,6 +235,7 @@ int Verify(Station& station) {
     const FT_PROGRAM_DATA expected =
         MakeProgrammingRecord(form.SettingsForRecord(), description.data(), noSerial.data());
     const std::string serial = reading.SerialNumber();
+    station.BoardRead(serial);
     for (const FieldDifference& difference :
          DifferingFields(expected, reading.Record(), type, form.Prefix())) {
         station.Boxes().Report({"E_FIELD_DIFFERS", kExitDiffers, "",
@@ -252,24 +284,19 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
             // that gives no serial (a write of ours cut short: it runs on its
             // defaults) has none to take again; the click programs it as any.
             if (options.rework && BoardGivesItsSerial()) form.Button1Clicked();
-            // The counter is the file's, read again under the settings lock:
-            // a click that another front's store overtook runs again with the
-            // counter that front left, a bounded number of times.
-            for (int click = 1; click <= kClicksOnAMovingCounter; ++click) {
-                station.Boxes().RetryCounterMoves(click < kClicksOnAMovingCounter);
-                form.Button2Clicked();
-                if (!station.Boxes().TakeCounterMoved()) break;
-            }
+            ClickOnAMovingCounter(station);
             // A click that ends without its success box and without an
             // error box has not programmed: never report it done.
             if (station.Boxes().WorstExit() == kExitDone && !station.Boxes().Shown("I_PROGRAMMED"))
                 station.Boxes().Report({"E_NOT_PROGRAMMED", kExitFailed, "", station.Facts()});
             return station.Finish("program");
         case StationCommand::Read:
+            station.ReportTheBoard();
             form.Button1Clicked();
             // The counter is taken only when asked for, and lowered only on
-            // its own option: the window stores it when it closes.
-            if (options.takeCounter) {
+            // its own option: the window stores it when it closes. A read
+            // that failed, or a serial without the prefix, gives none.
+            if (options.takeCounter && station.Boxes().WorstExit() == kExitDone) {
                 if (options.allowLower) form.AllowLowerCounter();
                 form.CloseQuery();
             }

@@ -11,13 +11,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/Unit1.h"
+#include "platform/settings_lock.h"
 #include "sim/device_history.h"
 #include "station/station_controls.h"
 #include "tests/app/recording_boxes.h"
@@ -118,10 +121,9 @@ protected:
 // stalls at one entry point.
 class StalledStation {
 public:
-    StalledStation(ftdi_bench::Bench& bench, const std::string& entryPoint)
-        : bench_(bench),
-          process_((Stall(bench, entryPoint), KALVANE_STATION_PROGRAM),
-                   {"program", "-I", "kalvane.ini", "--json"}) {}
+    StalledStation(ftdi_bench::Bench& bench, const std::string& entryPoint,
+                   const std::vector<std::string>& arguments = {"program", "-I", "kalvane.ini", "--json"})
+        : bench_(bench), process_((Stall(bench, entryPoint), KALVANE_STATION_PROGRAM), arguments) {}
     // A stall that was hit and never let go (the station was killed in it)
     // is gone, so that the next one is seen.
     ~StalledStation() { std::filesystem::remove(bench_.Folder() + "/stalled"); }
@@ -188,13 +190,25 @@ TEST_F(ClickDbTest, ProgramsTheSeriesNextSerialAndRefusesAUsedOne) {
     EXPECT_EQ(History(), (std::vector<std::string>{"J2000041", "J2000042"}));
     EXPECT_EQ(SeriesNext(), "41");
 
-    // A board below the series, read back: a station never moves a shared
-    // series back.
+    // A board below the series, read back: reported as without the
+    // database, with the board's serial; a station never moves a shared
+    // series back, not even when told to take the counter.
     database_.Query("UPDATE kalvane.series SET next_number = 43");
     Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000041");
-    const StationRun read = RunStation("read -I kalvane.ini --take-counter");
-    EXPECT_EQ(read.exitCode, 4) << read.out << read.err;
-    EXPECT_TRUE(Has(read.err, "E_SERIES_BACK")) << read.err;
+    const StationRun read = RunStation("read -I kalvane.ini");
+    EXPECT_EQ(read.exitCode, 0) << read.out << read.err;
+    ASSERT_EQ(read.OutLines().size(), 2u) << read.out << read.err;
+    EXPECT_EQ(
+        read.OutLines()[0].rfind("W_OLDER_SERIAL Zařízení má sériové číslo \"J2000041\", nižší než další "
+                                 "uložené číslo \"J2000043\".",
+                                 0),
+        0u)
+        << read.out;
+    EXPECT_EQ(read.OutLines()[1],
+              "RESULT serial=J2000041 log=" + bench_.Folder() + "/production.log command=read");
+    const StationRun taken = RunStation("read -I kalvane.ini --take-counter --allow-lower");
+    EXPECT_EQ(taken.exitCode, 4) << taken.out << taken.err;
+    EXPECT_TRUE(Has(taken.err, "E_COUNTER_LOWER_AT_CLOSE")) << taken.err;
     EXPECT_EQ(SeriesNext(), "43");
     // A board ahead of the series moves it forward; the file's counter stays.
     Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000060");
@@ -440,6 +454,173 @@ TEST_F(FormDbRefusalTest, ABoxSerialWithoutANumberIsRefused) {
     EXPECT_TRUE(form.CloseQuery());
     EXPECT_EQ(boxes.Notices(), std::vector<Notice>{});
     ExpectNothingDone("a counter without a number");
+}
+
+// "program --dry-run" beside "program", for every refusal that can be set
+// up and for records waiting in the spool: the dry run exits as the click
+// does and writes nothing at all (the settings file, the log, a lock file,
+// the spool, the database's rows and series, a board).
+class DryRunDbTest : public ClickDbTest {
+protected:
+    // The line's folder, but for the bench's own: each file with its bytes,
+    // each folder as such.
+    std::map<std::string, std::string> LineFolder() const {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(bench_.Folder())) {
+            const std::string path = entry.path().lexically_relative(bench_.Folder()).generic_string();
+            if (path == "bench" || path.rfind("bench/", 0) == 0) continue;
+            entries[path] =
+                entry.is_regular_file() ? test_support::ReadFile(entry.path().string()) : "<folder>";
+        }
+        return entries;
+    }
+
+    // Everything a run could write, the bench's history included.
+    struct Written {
+        std::map<std::string, std::string> folder, rows;
+        std::string series;
+        std::vector<std::string> history;
+        bool operator==(const Written& other) const {
+            return folder == other.folder && rows == other.rows && series == other.series &&
+                   history == other.history;
+        }
+    };
+    Written Everything() {
+        return {LineFolder(), Rows(),
+                database_.Query("SELECT prefix || ' ' || next_number FROM kalvane.series WHERE name = 'J2'"),
+                History()};
+    }
+
+    // The line as it starts: its settings, one new board, no log, lock
+    // file or spool, the series at 41 without rows.
+    void Reset(const std::string& settings) {
+        for (const char* file : {"production.log", "kalvane.ini.lock", "kalvane.ini.spool"}) {
+            if (std::filesystem::exists(file))
+                std::filesystem::permissions(file, std::filesystem::perms::all);
+            std::filesystem::remove_all(file);
+        }
+        test_support::WriteFile("kalvane.ini", settings);
+        database_.Query("DELETE FROM kalvane.devices");
+        database_.Query("UPDATE kalvane.series SET next_number = 41");
+        while (!Bench().Devices().empty()) Bench().Detach(0);
+        Attach(0x21);
+        NewBoard();
+    }
+};
+
+TEST_F(DryRunDbTest, ExitsAsTheClickDoesAndWritesNothing) {
+    const std::string line = LineSettings(database_, "line-3", "production.log");
+    const std::string spoolWaiting = "programmed\tJ2000041\t2026-12-15 10:20:30.000000+00\t\t0x21\r\n";
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::function<void()> set;  // the folder, bench and database before the runs
+        bool lockHeld;              // another station holds the settings
+        int exitCode;
+        const char* code;  // in the dry run's output
+    };
+    const auto nothing = [] {};
+    const std::vector<Case> cases = {
+        {"records wait in the spool", line,
+         [&] {
+             database_.Query(
+                 "INSERT INTO kalvane.devices (serial, series, state, station) VALUES ('J2000041', 'J2', "
+                 "'reserved', 'line-3')");
+             database_.Query("UPDATE kalvane.series SET next_number = 42");
+             test_support::WriteFile("kalvane.ini.spool", spoolWaiting);
+         },
+         false, 0,
+         "\"code\":\"W_SPOOL_PENDING\",\"outcome\":\"done\",\"exit\":0,\"text\":\"Records wait in "
+         "the spool: a click writes them to the database first.\",\"records\":1"},
+        {"the next serial has a row", line,
+         [this] {
+             database_.Query(
+                 "INSERT INTO kalvane.devices (serial, series, state, station) VALUES ('J2000041', 'J2', "
+                 "'reserved', 'line-9')");
+         },
+         false, 4, "E_SERIAL_USED"},
+        {"a torn spool", line, [] { test_support::WriteFile("kalvane.ini.spool", "programmed\tJ20"); }, false,
+         6, "E_SPOOL_STUCK"},
+        {"a folder at the spool's path", line,
+         [] {
+             std::filesystem::create_directory("kalvane.ini.spool");
+             test_support::WriteFile("kalvane.ini.spool/keep", "");
+         },
+         false, 6, "E_SPOOL_STUCK"},
+        {"a series of another prefix",
+         "[Serial]\r\nPrefix=J3\r\nSN=J3000001\r\nLogFile=production.log\r\n[USB]\r\nDescription=W\r\n"
+         "[Database]\r\nConnection=" +
+             database_.StationConnection() + "\r\nSeries=J2\r\nStation=line-3\r\n",
+         nothing, false, 10, "E_SERIES_PREFIX"},
+        {"the database unreachable",
+         "[Serial]\r\nPrefix=J2\r\nLogFile=production.log\r\n[USB]\r\nDescription=W\r\n[Database]\r\n"
+         "Connection=host=/nonexistent-kalvane-socket dbname=k\r\nStation=line-3\r\n",
+         nothing, false, 9, "E_DATABASE_UNREACHABLE"},
+        {"the settings held by another station", line, nothing, true, 8, "E_SETTINGS_LOCKED"},
+        {"a read-only log", line,
+         [] {
+             test_support::WriteFile("production.log", "J2000040\t12/15/26 10:20:30\r\n");
+             std::filesystem::permissions("production.log", std::filesystem::perms::owner_read);
+         },
+         false, 4, "E_LOG_OPEN"},
+        {"a folder at the log's path", line, [] { std::filesystem::create_directory("production.log"); },
+         false, 4, "E_LOG_OPEN"},
+        {"a board of the series", line, [this] { Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000040"); },
+         false, 4, "E_BOARD_HAS_SERIAL"},
+        {"no device", line, [this] { Bench().Detach(0); }, false, 3, "E_NOT_ONE_DEVICE"},
+        {"two devices", line, [this] { Attach(0x22); }, false, 3, "E_NOT_ONE_DEVICE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(c.settings);
+        c.set();
+        std::optional<platform::SettingsLock> held;
+        if (c.lockHeld) held.emplace("kalvane.ini");
+        const Written before = Everything();
+        const StationRun dryRun = RunStation("program -I kalvane.ini --dry-run --json");
+        EXPECT_EQ(dryRun.exitCode, c.exitCode) << dryRun.out << dryRun.err;
+        EXPECT_TRUE(Has(dryRun.out, c.code)) << dryRun.out;
+        EXPECT_TRUE(Everything() == before) << "the dry run wrote";
+        const StationRun click = RunStation("program -I kalvane.ini --json");
+        EXPECT_EQ(click.exitCode, c.exitCode) << click.out << click.err;
+    }
+}
+
+// Another front's store while the click waits in FT_Open: the dry run
+// follows the moved counter as the click does, and is refused for one that
+// went back as the click is.
+TEST_F(DryRunDbTest, FollowsTheCounterAnotherFrontMovedAsTheClickDoes) {
+    const auto settings = [](const std::string& stored) {
+        return "[Serial]\r\nPrefix=J2\r\nSN=" + stored +
+               "\r\nLogFile=production.log\r\n[USB]\r\nDescription=W\r\n";
+    };
+    struct Case {
+        const char* stored;  // what the other front stores meanwhile
+        int exitCode;
+        const char* serial;  // that the dry run reports and the click programs
+    };
+    for (const Case& c : {Case{"J2000005", 0, "J2000005"}, Case{"J2000000", 4, nullptr}}) {
+        SCOPED_TRACE(c.stored);
+        for (const bool dryRun : {true, false}) {
+            Reset(settings("J2000001"));
+            std::vector<std::string> arguments{"program", "-I", "kalvane.ini", "--json"};
+            if (dryRun) arguments.emplace_back("--dry-run");
+            StalledStation station(Bench(), "FT_Open", arguments);
+            ASSERT_TRUE(station.WaitForStall());
+            test_support::WriteFile("kalvane.ini", settings(c.stored));
+            const Written before = Everything();
+            EXPECT_EQ(station.Release(), c.exitCode) << station.Output();
+            if (dryRun) {
+                EXPECT_TRUE(Everything() == before) << "the dry run wrote";
+            }
+            if (c.serial != nullptr) {
+                EXPECT_TRUE(Has(station.Output(), std::string("\"serial\":\"") + c.serial + "\""))
+                    << station.Output();
+            }
+        }
+    }
+    // Only the click of the moved counter programmed.
+    EXPECT_EQ(History(), std::vector<std::string>{"J2000005"});
 }
 
 // The server stopped (as a crash or a pulled cable leaves it) at each step

@@ -71,6 +71,31 @@ TEST(AppendFile, OpenFailuresAreFoundAtTheOpenWithTheSystemText) {
     EXPECT_EQ(ReadFile(busy), "old\r\n");
 }
 
+// A dry run's open: the log as a click opens it, but nothing is made where
+// there is none.
+TEST(AppendFile, AnOpenOfExistingFilesOnlyMakesNothing) {
+    TempDir dir;
+    for (const std::string& missing : {dir.File("prod.log"), dir.File("no-such-folder/prod.log")}) {
+        const AppendFile file(missing, AppendFile::Creation::ExistingOnly);
+        EXPECT_TRUE(file.OpenResult().IsNotFound()) << missing << ": " << file.OpenResult().SystemText();
+        EXPECT_FALSE(Exists(missing));
+    }
+    EXPECT_FALSE(Exists(dir.File("no-such-folder")));
+    const std::string log = dir.File("existing.log");
+    WriteFile(log, "old\r\n");
+    {
+        const AppendFile file(log, AppendFile::Creation::ExistingOnly);
+        EXPECT_TRUE(file.OpenResult().Ok()) << file.OpenResult().SystemText();
+    }
+    EXPECT_EQ(ReadFile(log), "old\r\n");
+    // Refused as the click's open refuses it.
+    test_support::MakeReadOnly(log);
+    const AppendFile readOnly(log, AppendFile::Creation::ExistingOnly);
+    EXPECT_FALSE(readOnly.OpenResult().Ok());
+    EXPECT_FALSE(readOnly.OpenResult().IsNotFound());
+    EXPECT_EQ(readOnly.OpenResult().SystemText(), SystemErrorText(test_support::kAccessDeniedError));
+}
+
 TEST(AppendFile, OpenedAheadAppendsRecordsAtTheEnd) {
     TempDir dir;
     const std::string log = dir.File("prod.log");

@@ -272,7 +272,8 @@ TEST_F(DeviceOperationsTest, FailingDriverCallsAreExaminedOnlyWhereTheyMatter) {
          false,
          ""},
         {"FT_EE_Program", 0x1FF, {"Programování EEPROM se nepovedlo!\r\nChyba číslo NEVIM."}, false, ""},
-        {"FT_EE_UASize", FT_IO_ERROR, {"Programování OK"}, true, "Volné místo: 0 bytů."},
+        // A size the library does not give is unknown, never 0.
+        {"FT_EE_UASize", FT_IO_ERROR, {"Programování OK"}, true, "Volné místo: neznámé."},
         {"FT_Close", FT_IO_ERROR, {"Programování OK"}, true, freeArea},
     };
     for (const Case& c : cases) {
@@ -475,15 +476,18 @@ TEST_F(DeviceOperationsTest, ReadInfoTakesTheDeviceSerialIntoTheCounter) {
         EXPECT_EQ(boxes.Texts(), c.boxes) << c.deviceSerial;
         EXPECT_EQ(OpenHandles(), 0u);
     }
-    // A failed read leaves the empty serial: the prefix box for it.
+    // A failed read (or the read after a failed open) has no serial: its
+    // status is said, the box left as it was.
     boxes.Clear();
     bench->SetDeviceFault(Device(), "FT_EE_Read", FT_EEPROM_READ_FAILED, true);
     ReadInfo();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sériové číslo \"\" nedodrželo správný prefix J2"});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Čtení EEPROM se nepovedlo!\r\nChyba číslo FT_EEPROM_READ_FAILED."});
     boxes.Clear();
     bench->SetDeviceFault(Device(), "FT_Open", FT_DEVICE_NOT_OPENED, true);
     ReadInfo();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sériové číslo \"\" nedodrželo správný prefix J2"});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Čtení EEPROM se nepovedlo!\r\nChyba číslo FT_INVALID_HANDLE."});
     EXPECT_EQ(SerNumText(), "1234567890");
     EXPECT_EQ(OpenHandles(), 0u);
 }

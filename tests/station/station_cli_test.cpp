@@ -162,6 +162,13 @@ TEST_F(StationTest, EveryExitCodeByItsCause) {
         {"log folder missing",
          "[Serial]\r\nSN=J2000001\r\nLogFile=no-such-folder/production.log\r\n[USB]\r\nDescription=W\r\n",
          one, "program -I kalvane.ini", true, 4, "E_LOG_OPEN", Board::Untouched},
+        {"read-only log", "",
+         [](StationTest& t) {
+             t.Attach();
+             test_support::WriteFile(t.folder + "/production.log", "J2000000\t12/15/26 10:20:30\r\n");
+             test_support::MakeReadOnly(t.folder + "/production.log");
+         },
+         "program -I kalvane.ini", true, 4, "E_LOG_OPEN", Board::Untouched},
         {"board already in the series", "", inSeries, "program -I kalvane.ini", true, 4, "E_BOARD_HAS_SERIAL",
          Board::Untouched},
         {"board reworked", "", inSeries, "program -I kalvane.ini --rework", true, 0, "W_OLDER_SERIAL",
@@ -482,6 +489,8 @@ TEST_F(StationTest, VerifyPassesOnAProgrammedDeviceAndNamesWhatChanged) {
     const StationRun passed = RunStation("verify -I kalvane.ini");
     EXPECT_EQ(passed.exitCode, 0) << passed.err;
     EXPECT_EQ(passed.OutLines().front(), "I_VERIFIED serial=J2000001");
+    // The board's serial, not the counter's next (J2000002).
+    EXPECT_EQ(passed.OutLines().back().rfind("RESULT serial=J2000001 ", 0), 0u) << passed.out;
 
     // The same device programmed afterwards with another description (after
     // its serial was changed by other means: a board keeps its serial).
@@ -500,6 +509,82 @@ TEST_F(StationTest, VerifyPassesOnAProgrammedDeviceAndNamesWhatChanged) {
     EXPECT_EQ(reserialed.exitCode, 7);
     ASSERT_EQ(reserialed.ErrLines().size(), 2u);
     EXPECT_NE(reserialed.ErrLines()[1].find("field=SerialNumber"), std::string::npos);
+}
+
+// A chip whose EEPROM cannot be read (none fitted, blank, or its checksum
+// wrong) has no serial: "read" and "verify" report the read failure (exit 5)
+// with no serial, and nothing is taken as the counter.
+TEST_F(StationTest, AnUnreadableEepromIsAReadFailure) {
+    const auto attach = [this](ftdi_bench::ChipType type, std::optional<unsigned> eepromWords) {
+        ftdi_bench::DeviceSpec spec;
+        spec.type = type;
+        spec.eepromWords = eepromWords;
+        bench->Attach(spec);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"no EEPROM fitted", [&] { attach(ftdi_bench::ChipType::FT2232H, 0); }},
+        {"a blank EEPROM",
+         [&] {
+             attach(ftdi_bench::ChipType::FT232H, std::nullopt);
+             const eeprom::FamilyImage image = bench->ReadImageBytes(bench->DeviceAt(0));
+             bench->WriteImageBytes(bench->DeviceAt(0), eeprom::FamilyImage(image.size(), 0xFF));
+         }},
+        {"a wrong checksum",
+         [&] {
+             attach(ftdi_bench::ChipType::FTX, std::nullopt);
+             eeprom::FamilyImage image = bench->ReadImageBytes(bench->DeviceAt(0));
+             image[2] ^= 0x01;  // the vendor ID's low byte
+             bench->WriteImageBytes(bench->DeviceAt(0), image);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.set();
+        for (const char* command :
+             {"read -I kalvane.ini --take-counter --json", "verify -I kalvane.ini --json"}) {
+            const StationRun run = RunStation(command);
+            EXPECT_EQ(run.exitCode, 5) << command << "\n" << run.out;
+            const std::vector<std::string> lines = run.OutLines();
+            ASSERT_EQ(lines.size(), 2u) << run.out;
+            EXPECT_EQ(nlohmann::json::parse(lines.front())["code"], "E_READ_FAILED") << lines.front();
+            const nlohmann::json result = nlohmann::json::parse(lines.back());
+            EXPECT_EQ(result["outcome"], "failed");
+            EXPECT_TRUE(result["serial"].is_null()) << lines.back();
+        }
+        EXPECT_EQ(StoredSerial(), "J2000001");
+    }
+}
+
+// The free user area as the library gives it; where it gives none (no
+// public figure for the FT-X and the FT232H) it is unknown, never 0.
+TEST_F(StationTest, TheUserAreaIsUnknownWhereTheLibraryGivesNone) {
+    struct Case {
+        ftdi_bench::ChipType type;
+        bool known;
+    };
+    for (const Case& c : {Case{ftdi_bench::ChipType::FT232R, true}, Case{ftdi_bench::ChipType::FT232H, false},
+                          Case{ftdi_bench::ChipType::FTX, false}}) {
+        SCOPED_TRACE(ftdi_bench::ChipTypeName(c.type));
+        TearDown();
+        SetUp();
+        Attach(0x21, c.type);
+        const StationRun run = RunStation("program -I kalvane.ini --json");
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        for (const std::string& line : run.OutLines()) {
+            const nlohmann::json event = nlohmann::json::parse(line);
+            if (c.known) {
+                EXPECT_GT(event["user_area"].get<int>(), 0) << line;
+            } else {
+                EXPECT_TRUE(event["user_area"].is_null()) << line;
+            }
+        }
+    }
 }
 
 TEST_F(StationTest, DryRunWritesNothing) {
