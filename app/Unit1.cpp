@@ -794,6 +794,8 @@ TMainForm::ReservedSerial TMainForm::PreviewInSeries(const std::string& boxSeria
     if (request.kind == SeriesRequest::Kind::NoNumber)
         return {std::nullopt, Message{Notice::SeriesNoNumber, {Display(boxSerial)}}};
     if (std::optional<Message> failure = OpenSeries()) return {std::nullopt, failure};
+    if (const std::optional<std::string> unwritable = FFactory->SpoolRefusal(true))
+        return {std::nullopt, Message{Notice::SpoolOpenFailed, {FFactory->SpoolFile(), *unwritable}}};
     const std::optional<std::int64_t> asked =
         request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
     const FactorySeries::Reserved previewed = FFactory->PreviewReserve(asked, FSeriesBackConfirmed);

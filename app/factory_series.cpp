@@ -104,8 +104,8 @@ public:
         return ReservedOf(preview_.Reserve(number, backwardConfirmed));
     }
 
-    std::optional<std::string> SpoolRefusal() override {
-        const platform::Status spool = factory::CheckSpoolWritable(record_.SpoolFile());
+    std::optional<std::string> SpoolRefusal(bool makeNothing) override {
+        const platform::Status spool = factory::CheckSpoolWritable(record_.SpoolFile(), makeNothing);
         if (spool.Ok()) return std::nullopt;
         return spool.SystemText();
     }

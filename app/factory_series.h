@@ -99,7 +99,8 @@ public:
     // Nullopt when the spool could take a record now, else why not (the
     // system's text): asked before a serial is reserved, so that a board
     // is never programmed without a place for its record.
-    virtual std::optional<std::string> SpoolRefusal() = 0;
+    // A dry run's (`makeNothing`) opens a spool that is there and makes none.
+    virtual std::optional<std::string> SpoolRefusal(bool makeNothing = false) = 0;
 
     // Records a programming of `serial` (programmed, or failed: its serial
     // is used up) in the database, or in the spool when the database does

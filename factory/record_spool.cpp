@@ -1,11 +1,13 @@
 #include "factory/record_spool.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "factory/series_record.h"
+#include "platform/user_settings_folder.h"
 
 namespace kalvane::factory {
 
@@ -63,7 +65,19 @@ platform::Status SpoolRecord(const std::string& spoolPath, const PendingRecord& 
     return platform::AppendWriteThrough(spoolPath, SpoolLine(record));
 }
 
-platform::Status CheckSpoolWritable(const std::string& spoolPath) {
+platform::Status CheckSpoolWritable(const std::string& spoolPath, bool makeNothing) {
+    if (makeNothing) {
+        const platform::AppendFile spool(spoolPath, platform::AppendFile::Creation::ExistingOnly);
+        if (!spool.OpenResult().IsNotFound()) return spool.OpenResult();
+        // Missing: the append would make it where the name leads, beside
+        // its own name or at a link's target.
+        std::error_code notLink;
+        std::filesystem::path made = std::filesystem::read_symlink(spoolPath, notLink);
+        if (notLink) made = spoolPath;
+        if (made.is_relative()) made = std::filesystem::path(spoolPath).parent_path() / made;
+        if (platform::FolderTakesNewFilesBeside(made.string())) return platform::Status();
+        return platform::Status::Failed(EACCES);
+    }
     std::error_code unknown;
     const bool existed = std::filesystem::exists(spoolPath, unknown) || unknown;
     platform::Status result;

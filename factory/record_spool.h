@@ -49,7 +49,10 @@ platform::Status SpoolRecord(const std::string& spoolPath, const PendingRecord& 
 // its path, a folder that takes no file, a full disk) refuses the click
 // before a serial is used rather than after its board is programmed. The
 // caller holds the settings lock, as for every write of the spool.
-platform::Status CheckSpoolWritable(const std::string& spoolPath);
+// `makeNothing` (a dry run): a spool that is there is opened and closed
+// again, with no room reserved, and a missing one is not made: its folder
+// must take new files.
+platform::Status CheckSpoolWritable(const std::string& spoolPath, bool makeNothing = false);
 
 struct ReplayOutcome {
     std::size_t replayed = 0;  // records the database took (or held already)

@@ -495,6 +495,7 @@ protected:
     // file or spool, the series at 41 without rows.
     void Reset(const std::string& settings) {
         for (const char* file : {"production.log", "kalvane.ini.lock", "kalvane.ini.spool"}) {
+            if (std::filesystem::is_symlink(file)) std::filesystem::remove(file);
             if (std::filesystem::exists(file))
                 std::filesystem::permissions(file, std::filesystem::perms::all);
             std::filesystem::remove_all(file);
@@ -547,6 +548,9 @@ TEST_F(DryRunDbTest, ExitsAsTheClickDoesAndWritesNothing) {
              test_support::WriteFile("kalvane.ini.spool/keep", "");
          },
          false, 6, "E_SPOOL_STUCK"},
+        {"a spool that cannot be written", line,
+         [] { std::filesystem::create_symlink("missing-folder/kalvane.ini.spool", "kalvane.ini.spool"); },
+         false, 4, "E_SPOOL_OPEN"},
         {"a series of another prefix",
          "[Serial]\r\nPrefix=J3\r\nSN=J3000001\r\nLogFile=production.log\r\n[USB]\r\nDescription=W\r\n"
          "[Database]\r\nConnection=" +
