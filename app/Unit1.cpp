@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/chip_refusal.h"
 #include "app/message_boxes.h"
 #include "ftdi/chip_id.h"
 #include "ftdi/eeprom_reading.h"
@@ -231,7 +232,7 @@ std::optional<Message> TMainForm::MoveSeriesUnderLock() {
     // The box's number is of this file's prefix: a series of another prefix
     // (refused at start and at every click) is not moved by it either.
     if (std::optional<Message> failure = OpenSeries()) return failure;
-    const FactorySeries::Moved moved = FFactory->Move(request.number, false);
+    const FactorySeries::Moved moved = FFactory->Move(request.number);
     if (moved.failure) return SeriesFailureMessage(*moved.failure);
     if (moved.backward)
         return Message{Notice::CounterLowerAtClose,
@@ -719,12 +720,12 @@ TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const 
     return outcome;
 }
 
-TMainForm::ReservedSerial TMainForm::ReserveSerial(const std::string& serial,
+TMainForm::ReservedSerial TMainForm::ReserveSerial(OpenedDevice& device, const std::string& serial,
                                                    const platform::SettingsLock& lock) {
     // A lock file deleted or replaced meanwhile (a clean-up job) may have
     // let another front take the lock: its counter is not this one's.
     if (!lock.StillNamed()) return {std::nullopt, Message{Notice::SettingsLockLost, {FIniFileName}}};
-    if (FFactory && !FNoSerialNumber) return ReserveInSeries(serial);
+    if (FFactory && !FNoSerialNumber) return ReserveInSeries(device, serial);
     // The next serial reaches the settings file before this one reaches the
     // device: however the program ends from here on, its next start never
     // programs this serial again. A store that fails raises its error, with
@@ -737,7 +738,7 @@ TMainForm::ReservedSerial TMainForm::ReserveSerial(const std::string& serial,
     return {serial, std::nullopt};
 }
 
-TMainForm::ReservedSerial TMainForm::ReserveInSeries(const std::string& boxSerial) {
+TMainForm::ReservedSerial TMainForm::ReserveInSeries(OpenedDevice& device, const std::string& boxSerial) {
     // The box asks for a number only when the operator set it; otherwise
     // the series' next serial is this click's, whichever station took the
     // ones before. A question answered for the box holds for this click only.
@@ -745,12 +746,21 @@ TMainForm::ReservedSerial TMainForm::ReserveInSeries(const std::string& boxSeria
     const bool backConfirmed = std::exchange(FSeriesBackConfirmed, false);
     if (request.kind == SeriesRequest::Kind::NoNumber)
         return {std::nullopt, Message{Notice::SeriesNoNumber, {Display(boxSerial)}}};
-    // The spool is replayed before anything else.
+    // The spool is replayed before anything else, and must be able to take
+    // this click's record should the database not take it.
     if (std::optional<Message> failure = OpenSeries()) return {std::nullopt, failure};
+    if (const std::optional<std::string> unwritable = FFactory->SpoolRefusal())
+        return {std::nullopt, Message{Notice::SpoolOpenFailed, {FFactory->SpoolFile(), *unwritable}}};
     const std::optional<std::int64_t> asked =
         request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
-    const FactorySeries::Reserved reserved = FFactory->Reserve(asked, backConfirmed);
+    // One board, one serial: the database checks the board's serial, read
+    // now, against the series as it stands under the reservation's lock,
+    // so that a board another station programmed meanwhile is refused too.
+    const std::string onBoard = EepromReading(device.Handle(), 0).SerialNumber();
+    const bool rework = !onBoard.empty() && onBoard == boxSerial && boxSerial == FReworkSerial;
+    const FactorySeries::Reserved reserved = FFactory->Reserve(asked, backConfirmed, onBoard, rework);
     if (reserved.failure) return {std::nullopt, SeriesFailureMessage(*reserved.failure)};
+    if (reserved.boardInSeries) return {std::nullopt, Message{Notice::BoardInSeries, {Display(onBoard)}}};
     // Other stations took the series past the box meanwhile: the box is
     // read again, as when another front moves the file's counter.
     if (reserved.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
@@ -803,7 +813,7 @@ TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const 
                                                     const platform::SettingsLock& lock) {
     // Where the record keeps the device, read before the device is written.
     const std::string location = FFactory ? DeviceLocation(device.Handle()) : std::string();
-    const ReservedSerial reserved = ReserveSerial(boxSerial, lock);
+    const ReservedSerial reserved = ReserveSerial(device, boxSerial, lock);
     if (!reserved.serial) return Refused(reserved.refusal, reserved.reloadCounter);
     const std::string& serial = *reserved.serial;
     // From here to the record, a signal to end waits.
@@ -926,7 +936,16 @@ void TMainForm::Button2Click() {
     }
     OpenedDevice device;
     const std::optional<std::string> serial = SerialToProgram();
-    if (!serial || !BoardMayTake(device, *serial)) return;
+    if (!serial) return;
+    // Texts the board's chip does not take, and an EEPROM with nothing to
+    // program over, are refused before a serial is reserved or used up.
+    if (const std::optional<Message> refusal =
+            ChipRefusalMessage(SettingsForRecord(), FDescription, *serial, ListedDeviceType(device.Handle()),
+                               EepromReading(device.Handle(), 0).Status())) {
+        Notify(*refusal);
+        return;
+    }
+    if (!BoardMayTake(device, *serial)) return;
     std::optional<platform::AppendFile> log;
     if (!OpenLog(log, *serial)) return;
     ReportOutcome(device, ProgramWithSettingsLocked(device, *serial, log ? &*log : nullptr));

@@ -6,7 +6,8 @@
 // serial_number.h, production_log.h); this class wires them to the controls,
 // the settings file, the driver and the message boxes.
 //
-// It includes no toolkit: a front (the Qt window, the command line) gives it
+// It includes no toolkit: a front (the Qt window, the native Windows window,
+// the command line) gives it
 // its controls (FormControls) and boxes (MessageBoxes), and calls its event
 // entry points. One form per process: the driver unit's state is global.
 #pragma once
@@ -218,8 +219,9 @@ private:
     std::optional<Message> CounterCheckUnderLock(const platform::ProfileReader& ini);
     // The serial this click programs, reserved before the device is touched:
     // in the settings file (the next one stored), or in the factory database.
-    ReservedSerial ReserveSerial(const std::string& serial, const platform::SettingsLock& lock);
-    ReservedSerial ReserveInSeries(const std::string& boxSerial);
+    ReservedSerial ReserveSerial(OpenedDevice& device, const std::string& serial,
+                                 const platform::SettingsLock& lock);
+    ReservedSerial ReserveInSeries(OpenedDevice& device, const std::string& boxSerial);
     // The dry run's end under the lock: what ReserveSerial would reserve,
     // found without reserving it.
     ClickOutcome DryRunUnderLock(const std::string& serial);

@@ -39,6 +39,7 @@ FactorySeries::Reserved ReservedOf(const factory::ReserveOutcome& outcome) {
     FactorySeries::Reserved reserved;
     reserved.failure = MaybeFailure(outcome.error);
     reserved.backward = outcome.backward;
+    reserved.boardInSeries = outcome.boardInSeries;
     if (outcome.used) {
         const factory::UsedSerial& row = *outcome.used;
         reserved.used = FactorySeries::UsedRow{row.serial, row.state, row.station, row.reservedAt};
@@ -73,17 +74,18 @@ public:
         return standing;
     }
 
-    Moved Move(std::int64_t number, bool backwardConfirmed) override {
+    Moved Move(std::int64_t number) override {
         Moved moved;
         if ((moved.failure = MaybeFailure(record_.Open()))) return moved;
-        const factory::MoveOutcome outcome = record_.MoveSeries(number, backwardConfirmed);
+        const factory::MoveOutcome outcome = record_.MoveSeries(number);
         moved.failure = MaybeFailure(outcome.error);
         moved.backward = outcome.backward;
         return moved;
     }
 
-    Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) override {
-        return ReservedOf(record_.Reserve(number, backwardConfirmed));
+    Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed,
+                     const std::string& boardSerial, bool rework) override {
+        return ReservedOf(record_.Reserve(number, backwardConfirmed, boardSerial, rework));
     }
 
     Standing OpenReadOnly() override {
@@ -100,6 +102,12 @@ public:
 
     Reserved PreviewReserve(std::optional<std::int64_t> number, bool backwardConfirmed) override {
         return ReservedOf(preview_.Reserve(number, backwardConfirmed));
+    }
+
+    std::optional<std::string> SpoolRefusal() override {
+        const platform::Status spool = factory::CheckSpoolWritable(record_.SpoolFile());
+        if (spool.Ok()) return std::nullopt;
+        return spool.SystemText();
     }
 
     Recorded RecordProgrammed(const std::string& serial, std::chrono::system_clock::time_point when,

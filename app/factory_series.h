@@ -62,13 +62,14 @@ public:
     // alike; otherwise `waiting` counts its records).
     virtual Standing OpenReadOnly() = 0;
 
-    // Moves the series to `number`; a number below its next one only when
-    // `backwardConfirmed`. `backward` tells a move refused for that.
+    // Moves the series forward to `number`. A number below its next one is
+    // never taken (the database moves no series back): `backward` tells a
+    // move refused for that.
     struct Moved {
         std::optional<SeriesFailure> failure;
         bool backward = false;
     };
-    virtual Moved Move(std::int64_t number, bool backwardConfirmed) = 0;
+    virtual Moved Move(std::int64_t number) = 0;
 
     // Reserves the series' next serial in one committed transaction, or
     // with `number` the serial of that number (factory::ReserveNumber: one
@@ -78,16 +79,27 @@ public:
     struct UsedRow {
         std::string serial, state, station, reservedAt;
     };
+    // `boardSerial` is the serial the board carries now: one that the
+    // series has handed out already (below its next number as it stands
+    // under the reservation's lock) is refused as `boardInSeries`, nothing
+    // reserved, unless `rework` (the board takes its own serial again).
     struct Reserved {
         std::optional<SeriesFailure> failure;
         std::optional<UsedRow> used;
         bool backward = false;
+        bool boardInSeries = false;
         std::string serial;
     };
-    virtual Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) = 0;
+    virtual Reserved Reserve(std::optional<std::int64_t> number, bool backwardConfirmed,
+                             const std::string& boardSerial, bool rework) = 0;
     // What Reserve would give now, for a dry run after OpenReadOnly: found
     // by reading alone, nothing reserved or changed.
     virtual Reserved PreviewReserve(std::optional<std::int64_t> number, bool backwardConfirmed) = 0;
+
+    // Nullopt when the spool could take a record now, else why not (the
+    // system's text): asked before a serial is reserved, so that a board
+    // is never programmed without a place for its record.
+    virtual std::optional<std::string> SpoolRefusal() = 0;
 
     // Records a programming of `serial` (programmed, or failed: its serial
     // is used up) in the database, or in the spool when the database does

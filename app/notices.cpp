@@ -67,6 +67,11 @@ NoticeEntry EntryOf(Notice notice) {
             return {BoxKind::Error,
                     "Čekající záznamy naprogramovaných zařízení nelze zapsat do databáze:\r\n%1\r\n"
                     "Nic dalšího se neprogramuje, dokud je někdo nezkontroluje."};
+        case Notice::SpoolOpenFailed:
+            return {
+                BoxKind::Error,
+                "Do fronty záznamů %1 nelze zapisovat:\r\n%2\r\n"
+                "Záznam zařízení by se při výpadku databáze neměl kam uložit. Nic nebylo naprogramováno."};
         case Notice::SerialUsed:
             return {BoxKind::Error,
                     "Sériové číslo %1 už je v databázi (%2, stanice %3, %4).\r\n"
@@ -122,6 +127,23 @@ NoticeEntry EntryOf(Notice notice) {
             return {BoxKind::Error,
                     "Řádek naprogramovaného zařízení %1 stále chybí v logfile %2:\r\n%3\r\n"
                     "Nic dalšího se neprogramuje, dokud se nezapíše."};
+        case Notice::TextsOver40:
+            return {BoxKind::Error,
+                    "Výrobce a Description mají dohromady %1 znaků, čip jich vezme nejvýš %2.\r\n"
+                    "Nic nebylo naprogramováno; zkraťte Description v souboru nastavení."};
+        case Notice::SerialOverChip:
+            return {BoxKind::Error,
+                    "Sériové číslo má %2 znaků, čip %1 jich vezme nejvýš %3.\r\n"
+                    "Nic nebylo naprogramováno; zkraťte prefix v souboru nastavení."};
+        case Notice::TextsOverChip:
+            return {BoxKind::Error,
+                    "Výrobce, jeho ID, Description a sériové číslo mají dohromady %2 znaků, EEPROM čipu %1 "
+                    "jich pojme nejvýš %3.\r\nNic nebylo naprogramováno; zkraťte Description v souboru "
+                    "nastavení."};
+        case Notice::EepromBlank:
+            return {BoxKind::Error,
+                    "EEPROM zařízení s čipem %1 je prázdná nebo chybí.\r\n"
+                    "Nic nebylo naprogramováno; osaďte EEPROM s konfigurací desky."};
         case Notice::LogWriteFailed:
             return {BoxKind::Error, "Chyba při zápisu do logifle %1\r\n%2"};
         case Notice::RecordSpooled:

@@ -31,6 +31,7 @@ enum class Notice {
     DatabaseRejected,         // %1 the server's text
     SeriesPrefixDiffers,      // %1 the series, %2 its prefix, %3 the settings' prefix
     SpoolStuck,               // %1 the server's or the spool's text
+    SpoolOpenFailed,          // %1 the spool, %2 the system's text
     SerialUsed,               // %1 the serial, %2 its state, %3 its station, %4 its reservation time
     SeriesBack,               // question: %1 the serial, %2 the series' next serial
     SeriesNoNumber,           // %1 the serial the box forms
@@ -46,6 +47,11 @@ enum class Notice {
     LowerSerial,            // question: %1 the serial, %2 the stored SN
     DeviceChanged,
     LogLinePending,  // %1 the serial, %2 the log, %3 the system's text
+    // Settings or a board that the board's chip does not take.
+    TextsOver40,     // %1 Manufacturer and Description's characters, %2 the limit
+    SerialOverChip,  // %1 the chip, %2 the serial's characters, %3 the chip's limit
+    TextsOverChip,   // %1 the chip, %2 the texts' characters, %3 the chip's limit
+    EepromBlank,     // %1 the chip
     // After programming.
     LogWriteFailed,    // %1 the log, %2 the system's text
     RecordSpooled,     // %1 the serial, %2 the spool, %3 why the database did not take it

@@ -18,6 +18,14 @@ DecodedImage DecodeChipImage(const ChipFamily& family, const FamilyImage& image)
     return DecodeFamilyImage(family, image);
 }
 
+FT_STATUS ReadRefusal(const ChipFamily& family, const FamilyImage& image, const DecodedImage& decoded) {
+    if (decoded.state == ImageState::Blank ||
+        (family.layout == ImageLayout::Shared && !HoldsFamilyConfiguration(family, image)))
+        return FT_EEPROM_NOT_PROGRAMMED;
+    if (decoded.state == ImageState::Unreadable || !decoded.checksumOk) return FT_EEPROM_READ_FAILED;
+    return FT_OK;
+}
+
 FamilyImage ProgramChipImage(const ChipFamily& family, const FamilyImage& current,
                              const EepromContents& contents) {
     if (family.layout == ImageLayout::Shared) return ProgramFamilyImage(family, current, contents);

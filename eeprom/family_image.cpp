@@ -76,17 +76,25 @@ std::size_t PutString(FamilyImage& image, std::size_t offset, std::size_t pointe
     return offset + length;
 }
 
+// Where the string pointer at `pointerOffset` points: its descriptor's
+// offset and length; false when it has no flag, or an odd length or one
+// under 2, or leaves `area`.
+bool PointedString(const FamilyImage& image, const StringArea& area, std::size_t pointerOffset,
+                   std::size_t& offset, std::size_t& length) {
+    const std::uint8_t pointer = image[pointerOffset];
+    offset = pointer & (image.size() - 1);
+    length = image[pointerOffset + 1];
+    return (pointer & kPointerFlag) != 0 && length >= 2 && length % 2 == 0 && offset >= area.first &&
+           offset + length <= area.end;
+}
+
 // Reads the string descriptor that `pointerOffset` points at; false when the
 // pointer or the descriptor is not a string inside `area`.
 bool GetString(const FamilyImage& image, const StringArea& area, std::size_t pointerOffset,
                std::string& text) {
-    const std::uint8_t pointer = image[pointerOffset];
-    const std::size_t offset = pointer & (image.size() - 1);
-    const std::size_t length = image[pointerOffset + 1];
-    if ((pointer & kPointerFlag) == 0 || length < 2 || length % 2 != 0 || offset < area.first ||
-        offset + length > area.end) {
-        return false;
-    }
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    if (!PointedString(image, area, pointerOffset, offset, length)) return false;
     if (image[offset] != length || image[offset + 1] != kStringDescriptorType) return false;
     text.clear();
     for (std::size_t at = offset + 2; at < offset + length; at += 2) {
@@ -141,6 +149,20 @@ DecodedImage DecodeFamilyImage(const ChipFamily& family, const FamilyImage& imag
     return decoded;
 }
 
+bool HoldsFamilyConfiguration(const ChipFamily& family, const FamilyImage& image) {
+    const auto all = [&image](std::uint8_t value) {
+        return std::all_of(image.begin(), image.end(), [value](std::uint8_t byte) { return byte == value; });
+    };
+    if (image.size() <= kSerialNumberPointer + 1 || all(0xFF) || all(0x00)) return false;
+    if ((image[kPowerAttributes] & kBusPoweredBase) == 0) return false;
+    const StringArea area = StringAreaOf(family, image.size());
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    return PointedString(image, area, kManufacturerPointer, offset, length) &&
+           PointedString(image, area, kDescriptionPointer, offset, length) &&
+           PointedString(image, area, kSerialNumberPointer, offset, length);
+}
+
 std::size_t StringCapacity(const ChipFamily& family, std::size_t imageBytes) {
     const StringArea area = StringAreaOf(family, imageBytes);
     const std::size_t space = area.end - area.first;
@@ -149,10 +171,8 @@ std::size_t StringCapacity(const ChipFamily& family, std::size_t imageBytes) {
 
 FT_STATUS FamilyRefusal(const ChipFamily& family, const FamilyImage& current, const EepromContents& c,
                         std::size_t manufacturerIdLength) {
-    if (family.storage == Storage::External) {
-        const DecodedImage decoded = DecodeFamilyImage(family, current);
-        if (decoded.state != ImageState::Programmed || !decoded.checksumOk) return FT_EEPROM_NOT_PROGRAMMED;
-    }
+    if (family.storage == Storage::External && !HoldsFamilyConfiguration(family, current))
+        return FT_EEPROM_NOT_PROGRAMMED;
     return TextRefusal(family, current.size(), c, manufacturerIdLength);
 }
 

@@ -48,6 +48,17 @@ std::uint16_t FamilyChecksum(const ChipFamily& family, const FamilyImage& image)
 // family's string area.
 DecodedImage DecodeFamilyImage(const ChipFamily& family, const FamilyImage& image);
 
+// Whether `image` holds a configuration in the family's layout, perhaps
+// one whose programming was cut short: neither every byte 0xFF (a blank
+// EEPROM, or none fitted) nor every byte 0 (an erased one), and the fields
+// the layout fixes in place: the attributes byte 0x08 with bit 7 (0x80,
+// which every configuration has), and each of the three string pointers
+// with its flag and an even length of 2 or more inside the family's string
+// area. A programming writes the pointer words whole, before the strings
+// and the checksum, so an image it left cut short still has them; only its
+// checksum (or a string's descriptor) is wrong.
+bool HoldsFamilyConfiguration(const ChipFamily& family, const FamilyImage& image);
+
 // How many characters the three strings and the manufacturer ID may have
 // together in an image of `imageBytes` of the family.
 std::size_t StringCapacity(const ChipFamily& family, std::size_t imageBytes);
@@ -66,11 +77,13 @@ FT_STATUS TextRefusal(const ChipFamily& family, std::size_t imageBytes, const Ee
 // Why a programming of `contents` with a manufacturer ID of
 // `manufacturerIdLength` characters must not touch a chip holding `current`;
 // FT_OK when it may go ahead:
-//   FT_EEPROM_NOT_PROGRAMMED  an external EEPROM that is blank, or whose
-//                             image is unreadable or fails its checksum: its
-//                             configuration cannot be kept, and its size is
-//                             not known
+//   FT_EEPROM_NOT_PROGRAMMED  an external EEPROM that holds no
+//                             configuration (HoldsFamilyConfiguration):
+//                             there are no bytes of the chip's own to keep
 //   otherwise                 TextRefusal's status
+// An image whose checksum fails or whose strings cannot be read but that
+// holds a configuration (a programming of ours cut short) is programmed
+// over: that repairs it.
 FT_STATUS FamilyRefusal(const ChipFamily& family, const FamilyImage& current, const EepromContents& contents,
                         std::size_t manufacturerIdLength);
 

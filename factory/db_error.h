@@ -12,11 +12,13 @@ struct DbError {
     enum class Kind {
         None,         // no failure
         Refused,      // the connection setting itself is refused (a password in it, unreadable)
-        Unreachable,  // no connection, or it broke during the call: server down, login refused
+        Unreachable,  // no connection, it broke during the call (server down, login refused), no
+                      // answer in time, or a statement or lock timeout cancelled the statement
         Schema,       // the schema kalvane, a table of it or the series is missing, or another version
         Rights,       // the login lacks a right that the operation needs
         Rejected,     // the server refused the statement (a constraint, the record's rules)
-        Spool,        // the local spool of pending records cannot be read, or holds a torn line
+        Spool,        // the local spool of pending records cannot be read, holds a torn line, or
+                      // holds a record that the database contradicts
     };
     Kind kind = Kind::None;
     std::string text;      // code page 1250 (the connection's client encoding); empty when None

@@ -63,14 +63,44 @@ platform::Status SpoolRecord(const std::string& spoolPath, const PendingRecord& 
     return platform::AppendWriteThrough(spoolPath, SpoolLine(record));
 }
 
+platform::Status CheckSpoolWritable(const std::string& spoolPath) {
+    std::error_code unknown;
+    const bool existed = std::filesystem::exists(spoolPath, unknown) || unknown;
+    platform::Status result;
+    {
+        platform::AppendFile spool(spoolPath);
+        result = spool.OpenResult();
+        // A record's line: its outcome, serial, time, chip ID and location.
+        constexpr std::size_t kRecordRoom = 256;
+        if (result.Ok()) result = spool.Reserve(kRecordRoom);
+    }
+    std::error_code ignored;
+    if (!existed && std::filesystem::is_regular_file(spoolPath, ignored) &&
+        std::filesystem::file_size(spoolPath, ignored) == 0)
+        std::filesystem::remove(spoolPath, ignored);
+    return result;
+}
+
 ReplayOutcome ReplaySpool(Session& session, const std::string& spoolPath) {
     ReplayOutcome outcome;
-    std::error_code missing;
-    if (!std::filesystem::exists(spoolPath, missing)) return outcome;
+    std::error_code failure;
+    const std::filesystem::file_status found = std::filesystem::status(spoolPath, failure);
+    if (found.type() == std::filesystem::file_type::not_found) return outcome;
+    // Anything else that stands at the spool's path (a folder, a path that
+    // cannot be looked at) is a spool that cannot be read: it stays, and so
+    // does the line.
+    if (failure) {
+        outcome.error = SpoolError(spoolPath, "cannot be looked at: " + failure.message());
+        return outcome;
+    }
+    if (found.type() != std::filesystem::file_type::regular) {
+        outcome.error = SpoolError(spoolPath, "is not a file: a spool that cannot be read");
+        return outcome;
+    }
     std::ifstream file(spoolPath, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
-    if (!file.good() && !file.eof()) {
+    if (!file.is_open() || (!file.good() && !file.eof())) {
         outcome.error = SpoolError(spoolPath, "cannot be read");
         return outcome;
     }
@@ -91,11 +121,18 @@ ReplayOutcome ReplaySpool(Session& session, const std::string& spoolPath) {
         start = end + 2;
     }
     for (const PendingRecord& record : records) {
-        const DbError error =
+        DbError error =
             record.outcome == PendingRecord::Outcome::Programmed
                 ? MarkProgrammed(session, record.serial, record.at, record.chipId, record.location)
                 : MarkFailed(session, record.serial);
         if (error) {
+            // A record that the database contradicts (no reservation, the
+            // other outcome, a time it cannot read) is the spool stuck,
+            // not a click refused: a person must look at it.
+            if (error.kind == DbError::Kind::Rejected)
+                error = SpoolError(spoolPath, "line " + std::to_string(outcome.replayed + 1) + " (" +
+                                                  record.serial + ") is contradicted by the database: " +
+                                                  error.text + "; the spool is kept");
             outcome.left = records.size() - outcome.replayed;
             outcome.error = error;
             return outcome;

@@ -42,6 +42,15 @@ std::optional<PendingRecord> ParseSpoolLine(const std::string& line);
 // result (OpenFailed, WriteFailed: the record is not kept).
 platform::Status SpoolRecord(const std::string& spoolPath, const PendingRecord& record);
 
+// Whether the spool could take a record now: opened as SpoolRecord opens it
+// and room reserved for one record, then closed again; a spool file that
+// this check made is removed, so that it leaves nothing behind. Asked before
+// a serial is reserved, so that a spool that cannot be written (a folder at
+// its path, a folder that takes no file, a full disk) refuses the click
+// before a serial is used rather than after its board is programmed. The
+// caller holds the settings lock, as for every write of the spool.
+platform::Status CheckSpoolWritable(const std::string& spoolPath);
+
 struct ReplayOutcome {
     std::size_t replayed = 0;  // records the database took (or held already)
     std::size_t left = 0;      // records still in the spool
@@ -52,9 +61,12 @@ struct ReplayOutcome {
 // MarkFailed: a record the database holds already changes nothing, so a
 // replay that is cut short can run again), and removes the spool when all
 // are in. Stops at the first failure and keeps the whole spool: Unreachable
-// (the server went away), Rejected (the record contradicts the database:
-// no reservation, or failed against programmed), Spool (the file cannot be
-// read, or a line is malformed or torn). A missing spool replays nothing.
+// (the server went away or did not answer in time), Schema or Rights (the
+// login cannot record), Spool (the file cannot be read, is not a regular
+// file, or a line is malformed or torn, or a record that the database
+// contradicts: no reservation, the other outcome, a time the server
+// refuses). A missing spool replays nothing; nothing else at its path is
+// ever removed.
 // Every writer of the spool must be kept out meanwhile: the caller holds
 // the settings lock (platform/settings_lock.h) of the spool's settings
 // file, as every front does while it records a device.

@@ -13,22 +13,27 @@ constexpr Right kNeeded[] = {
     {"USAGE on schema kalvane", "has_schema_privilege('kalvane', 'USAGE')"},
     {"SELECT on kalvane.schema_version", "has_table_privilege('kalvane.schema_version', 'SELECT')"},
     {"SELECT on kalvane.series", "has_table_privilege('kalvane.series', 'SELECT')"},
-    {"UPDATE of kalvane.series.next_number",
-     "has_column_privilege('kalvane.series', 'next_number', 'UPDATE')"},
     {"SELECT on kalvane.devices", "has_table_privilege('kalvane.devices', 'SELECT')"},
-    {"INSERT into kalvane.devices", "has_column_privilege('kalvane.devices', 'serial', 'INSERT')"},
-    {"UPDATE of kalvane.devices.state", "has_column_privilege('kalvane.devices', 'state', 'UPDATE')"},
-    {"UPDATE of kalvane.devices.programmed_at",
-     "has_column_privilege('kalvane.devices', 'programmed_at', 'UPDATE')"},
-    {"UPDATE of kalvane.devices.chip_id", "has_column_privilege('kalvane.devices', 'chip_id', 'UPDATE')"},
-    {"UPDATE of kalvane.devices.location", "has_column_privilege('kalvane.devices', 'location', 'UPDATE')"},
+    {"EXECUTE on kalvane.reserve",
+     "has_function_privilege('kalvane.reserve(text, text, bigint, boolean, text, boolean)', 'EXECUTE')"},
+    {"EXECUTE on kalvane.record_programmed",
+     "has_function_privilege('kalvane.record_programmed(text, timestamptz, text, text)', 'EXECUTE')"},
+    {"EXECUTE on kalvane.record_failed", "has_function_privilege('kalvane.record_failed(text)', 'EXECUTE')"},
+    {"EXECUTE on kalvane.move_series",
+     "has_function_privilege('kalvane.move_series(text, bigint)', 'EXECUTE')"},
 };
 
+// A station changes the tables only through the functions, which keep the
+// series' rules; any right to write them directly could break those.
 constexpr Right kNeedless[] = {
+    {"INSERT into kalvane.devices", "has_any_column_privilege('kalvane.devices', 'INSERT')"},
+    {"UPDATE of kalvane.devices", "has_any_column_privilege('kalvane.devices', 'UPDATE')"},
     {"DELETE on kalvane.devices", "has_table_privilege('kalvane.devices', 'DELETE')"},
     {"TRUNCATE on kalvane.devices", "has_table_privilege('kalvane.devices', 'TRUNCATE')"},
-    {"UPDATE of kalvane.devices.serial", "has_column_privilege('kalvane.devices', 'serial', 'UPDATE')"},
+    {"INSERT into kalvane.series", "has_any_column_privilege('kalvane.series', 'INSERT')"},
+    {"UPDATE of kalvane.series", "has_any_column_privilege('kalvane.series', 'UPDATE')"},
     {"DELETE on kalvane.series", "has_table_privilege('kalvane.series', 'DELETE')"},
+    {"TRUNCATE on kalvane.series", "has_table_privilege('kalvane.series', 'TRUNCATE')"},
 };
 
 std::string RightsQuery() {
@@ -42,25 +47,66 @@ std::string RightsQuery() {
 }  // namespace
 
 DbError ApplySchema(Session& session) {
-    return session.RunScript(kSchemaSql);
+    DbError error = session.RunScript(kSchemaSql);
+    // The script's own transaction failed halfway: end it, nothing applied.
+    if (error) session.RunScript("ROLLBACK");
+    return error;
+}
+
+namespace {
+
+// The schema's version (0: none recorded), or why it cannot be read.
+DbError ReadVersion(Session& session, int& version) {
+    Rows found = session.Run("SELECT max(version) FROM kalvane.schema_version");
+    if (found.error) {
+        if (found.error.kind == DbError::Kind::Schema)
+            found.error.text += " (apply install/postgresql/kalvane.sql: kalvane-station db init)";
+        return found.error;
+    }
+    version = !found.rows.empty() && found.rows[0][0] ? std::stoi(*found.rows[0][0]) : 0;
+    if (version == kSchemaVersion) return DbError();
+    return {DbError::Kind::Schema,
+            "the schema kalvane is version " + std::to_string(version) + ", this program needs " +
+                std::to_string(kSchemaVersion) +
+                (version < kSchemaVersion ? " (kalvane-station db init upgrades it)" : ""),
+            ""};
+}
+
+std::vector<PrefixClash> ReadClashes(Session& session, DbError& error) {
+    std::vector<PrefixClash> clashes;
+    // The rule of install/postgresql/kalvane.sql: the same prefix, or one
+    // that is another followed by digits, grouped under the shorter one.
+    Rows found = session.Run(
+        "WITH pairs AS (SELECT a.prefix, a.name AS one, b.name AS other FROM kalvane.series a "
+        "JOIN kalvane.series b ON b.name <> a.name AND starts_with(b.prefix, a.prefix) "
+        "AND substr(b.prefix, length(a.prefix) + 1) ~ '^[0-9]*$') "
+        "SELECT prefix, name FROM (SELECT prefix, one AS name FROM pairs UNION SELECT prefix, other FROM "
+        "pairs) "
+        "AS members ORDER BY prefix, name");
+    if ((error = found.error)) return clashes;
+    for (const std::vector<Field>& row : found.rows) {
+        const std::string prefix = row[0].value_or("");
+        if (clashes.empty() || clashes.back().prefix != prefix) clashes.push_back({prefix, {}});
+        clashes.back().series.push_back(row[1].value_or(""));
+    }
+    return clashes;
+}
+
+}  // namespace
+
+DbError CheckSchemaVersion(Session& session) {
+    int version = 0;
+    return ReadVersion(session, version);
 }
 
 SchemaCheck CheckSchema(Session& session) {
     SchemaCheck check;
-    Rows version = session.Run("SELECT max(version) FROM kalvane.schema_version");
-    if ((check.error = version.error)) {
-        if (check.error.kind == DbError::Kind::Schema)
-            check.error.text += " (apply install/postgresql/kalvane.sql: kalvane-station db init)";
-        return check;
-    }
-    if (!version.rows.empty() && version.rows[0][0]) check.version = std::stoi(*version.rows[0][0]);
-    if (check.version != kSchemaVersion) {
-        check.error = {DbError::Kind::Schema,
-                       "the schema kalvane is version " + std::to_string(check.version) +
-                           ", this program needs " + std::to_string(kSchemaVersion),
-                       ""};
-        return check;
-    }
+    check.error = ReadVersion(session, check.version);
+    if (check.error && (check.version == 0 || check.error.kind != DbError::Kind::Schema)) return check;
+    DbError clashError;
+    check.clashes = ReadClashes(session, clashError);
+    if (check.error) return check;
+    if ((check.error = clashError)) return check;
     Rows rights = session.Run(RightsQuery().c_str());
     if ((check.error = rights.error)) return check;
     const std::vector<Field>& found = rights.rows.at(0);

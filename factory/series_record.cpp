@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "rules/serial_number.h"
-
 namespace kalvane::factory {
 
 namespace {
@@ -21,103 +19,94 @@ DbError NoSeries(const std::string& series) {
     return {DbError::Kind::Schema, "the series \"" + series + "\" is not in the database", ""};
 }
 
-}  // namespace
+// The columns of kalvane.reserve's outcome, in this order.
+enum ReserveColumn { kOutcome, kSerial, kNumber, kLockedNext, kUsedState, kUsedStation, kUsedReservedAt };
 
-namespace {
-
-// The reservation of `number` of the series (locked, standing at `next`
-// with `prefix`) inside the open transaction; the series moves to
-// number + 1 unless it stands beyond that. Ends the transaction.
-ReserveOutcome ReserveLocked(Session& session, const std::string& series, const std::string& station,
-                             const std::string& prefix, std::int64_t number, std::int64_t next) {
+// What kalvane.reserve's row says, the error of an outcome that refuses
+// included.
+ReserveOutcome OutcomeOf(const std::vector<Field>& row, const std::string& series) {
     ReserveOutcome outcome;
-    const FullSerial serial = FormFullSerial(prefix, std::to_string(number));
-    if (serial.tooLong || HasControlCharacter(serial.text)) {
+    const std::string said = row.at(kOutcome).value_or("");
+    const std::string serial = row.at(kSerial).value_or("");
+    outcome.lockedNext = NumberOf(row.at(kLockedNext));
+    if (said == "reserved") {
+        outcome.reserved = Reservation{serial, NumberOf(row.at(kNumber))};
+    } else if (said == "used") {
+        outcome.used = UsedSerial{serial, row.at(kUsedState).value_or(""), row.at(kUsedStation).value_or(""),
+                                  row.at(kUsedReservedAt).value_or("")};
+    } else if (said == "backward") {
+        outcome.backward = true;
+    } else if (said == "board_in_series") {
+        outcome.boardInSeries = true;
+    } else if (said == "unformable") {
         outcome.error = {DbError::Kind::Rejected,
-                         "the series \"" + series + "\" cannot form a serial of 8 characters from " +
-                             FilledSerial(prefix, std::to_string(number)),
+                         "the series \"" + series + "\" cannot form a serial of 8 characters from " + serial,
                          ""};
-        RollBack(session);
-        return outcome;
+    } else if (said == "no_series") {
+        outcome.error = NoSeries(series);
+    } else {
+        outcome.error = {DbError::Kind::Schema, "kalvane.reserve gave an unknown outcome \"" + said + "\"",
+                         ""};
     }
-    Rows inserted = session.Run(
-        "INSERT INTO kalvane.devices (serial, series, state, station) VALUES ($1, $2, 'reserved', $3) "
-        "ON CONFLICT (serial) DO NOTHING",
-        {serial.text, series, station});
-    if (!inserted.error && inserted.changed == 0) {
-        Rows used = session.Run(
-            "SELECT state, station, reserved_at::text FROM kalvane.devices WHERE serial = $1", {serial.text});
-        if (!used.error && !used.rows.empty()) {
-            outcome.used = UsedSerial{serial.text, used.rows[0][0].value_or(""), used.rows[0][1].value_or(""),
-                                      used.rows[0][2].value_or("")};
-        }
-        outcome.error = used.error;
-        RollBack(session);
-        return outcome;
-    }
-    Rows moved = inserted.error || number < next
-                     ? std::move(inserted)
-                     : session.Run("UPDATE kalvane.series SET next_number = $2 WHERE name = $1",
-                                   {series, std::to_string(number + 1)});
-    if (moved.error) {
-        outcome.error = moved.error;
-        RollBack(session);
-        return outcome;
-    }
-    if ((outcome.error = session.RunScript("COMMIT"))) return outcome;
-    outcome.reserved = Reservation{serial.text, number};
     return outcome;
 }
 
 // Reserve and ReserveNumber: `asked` the number asked for, nullopt for the
-// series' next.
+// series' next. BEGIN goes first, so that a connection that dropped since
+// its last statement fails before anything is sent that may reserve.
 ReserveOutcome ReserveIn(Session& session, const std::string& series, const std::string& station,
-                         std::optional<std::int64_t> asked, bool backwardConfirmed) {
+                         std::optional<std::int64_t> asked, bool backwardConfirmed,
+                         const std::string& boardSerial, bool rework) {
     ReserveOutcome outcome;
-    // A station that hangs holding the series' row must not stop the line
-    // for long: the others give up after 5 s.
-    if ((outcome.error = session.RunScript("BEGIN; SET LOCAL lock_timeout = '5s'"))) return outcome;
-    Rows found =
-        session.Run("SELECT prefix, next_number FROM kalvane.series WHERE name = $1 FOR UPDATE", {series});
-    if (found.error || found.rows.empty()) {
-        outcome.error = found.error ? found.error : NoSeries(series);
+    if ((outcome.error = session.RunScript("BEGIN"))) return outcome;
+    Rows found = session.Run(
+        "SELECT outcome, serial, number, locked_next, used_state, used_station, used_reserved_at "
+        "FROM kalvane.reserve($1, $2, $3::bigint, $4::boolean, $5, $6::boolean)",
+        {series, station, asked ? Field(std::to_string(*asked)) : Field(),
+         backwardConfirmed ? "true" : "false", boardSerial.empty() ? Field() : Field(boardSerial),
+         rework ? "true" : "false"});
+    if (found.error || found.rows.size() != 1) {
+        outcome.error =
+            found.error ? found.error : DbError{DbError::Kind::Schema, "kalvane.reserve gave no outcome", ""};
         RollBack(session);
         return outcome;
     }
-    const std::int64_t next = NumberOf(found.rows[0][1]);
-    const std::int64_t number = asked.value_or(next);
-    if (number < next && !backwardConfirmed) {
-        outcome.backward = true;
+    outcome = OutcomeOf(found.rows[0], series);
+    if (!outcome.reserved) {
         RollBack(session);
         return outcome;
     }
-    return ReserveLocked(session, series, station, found.rows[0][0].value_or(""), number, next);
+    outcome.commitSent = true;
+    if ((outcome.error = session.RunScript("COMMIT"))) outcome.reserved.reset();
+    return outcome;
 }
 
 }  // namespace
 
-ReserveOutcome Reserve(Session& session, const std::string& series, const std::string& station) {
-    return ReserveIn(session, series, station, std::nullopt, false);
+ReserveOutcome Reserve(Session& session, const std::string& series, const std::string& station,
+                       const std::string& boardSerial, bool rework) {
+    return ReserveIn(session, series, station, std::nullopt, false, boardSerial, rework);
 }
 
 ReserveOutcome ReserveNumber(Session& session, const std::string& series, const std::string& station,
-                             std::int64_t number, bool backwardConfirmed) {
-    return ReserveIn(session, series, station, number, backwardConfirmed);
+                             std::int64_t number, bool backwardConfirmed, const std::string& boardSerial,
+                             bool rework) {
+    return ReserveIn(session, series, station, number, backwardConfirmed, boardSerial, rework);
 }
 
 namespace {
 
-// After an update that changed no row: fine when the serial's row already
-// holds `state` (a record replayed), a refusal otherwise.
-DbError AlreadyRecordedAs(Session& session, const std::string& serial, const std::string& state) {
-    Rows found = session.Run("SELECT state FROM kalvane.devices WHERE serial = $1", {serial});
-    if (found.error) return found.error;
-    if (found.rows.empty())
-        return {DbError::Kind::Rejected, "the serial " + serial + " has no reservation", ""};
-    const std::string recorded = found.rows[0][0].value_or("");
-    if (recorded == state) return DbError();
-    return {DbError::Kind::Rejected,
-            "the serial " + serial + " is recorded as " + recorded + ", not " + state, ""};
+// The record of `serial` as `state`, from what the schema's record function
+// gave (`called`: the row's state before the call, NULL for no row). Fine
+// when the row was reserved or holds `state` already (a record replayed),
+// a refusal otherwise.
+DbError Recorded(Rows called, const std::string& serial, const std::string& state) {
+    if (called.error) return called.error;
+    const Field before = called.rows.empty() || called.rows[0].empty() ? Field() : called.rows[0][0];
+    if (!before) return {DbError::Kind::Rejected, "the serial " + serial + " has no reservation", ""};
+    if (*before == "reserved" || *before == state) return DbError();
+    return {DbError::Kind::Rejected, "the serial " + serial + " is recorded as " + *before + ", not " + state,
+            ""};
 }
 
 }  // namespace
@@ -126,19 +115,13 @@ DbError MarkProgrammed(Session& session, const std::string& serial, const std::s
                        const std::string& chipId, const std::string& location) {
     const Field chip = chipId.empty() ? Field() : Field(chipId);
     const Field where = location.empty() ? Field() : Field(location);
-    Rows marked = session.Run(
-        "UPDATE kalvane.devices SET state = 'programmed', programmed_at = $2, chip_id = $3, location = $4 "
-        "WHERE serial = $1 AND state = 'reserved'",
-        {serial, programmedAt, chip, where});
-    if (marked.error || marked.changed == 1) return marked.error;
-    return AlreadyRecordedAs(session, serial, "programmed");
+    return Recorded(session.Run("SELECT kalvane.record_programmed($1, $2::timestamptz, $3, $4)",
+                                {serial, programmedAt, chip, where}),
+                    serial, "programmed");
 }
 
 DbError MarkFailed(Session& session, const std::string& serial) {
-    Rows marked = session.Run(
-        "UPDATE kalvane.devices SET state = 'failed' WHERE serial = $1 AND state = 'reserved'", {serial});
-    if (marked.error || marked.changed == 1) return marked.error;
-    return AlreadyRecordedAs(session, serial, "failed");
+    return Recorded(session.Run("SELECT kalvane.record_failed($1)", {serial}), serial, "failed");
 }
 
 SeriesRead ReadSeries(Session& session, const std::string& series) {
@@ -152,20 +135,24 @@ SeriesRead ReadSeries(Session& session, const std::string& series) {
     return read;
 }
 
-MoveOutcome MoveSeries(Session& session, const std::string& series, std::int64_t number,
-                       bool backwardConfirmed) {
+MoveOutcome MoveSeries(Session& session, const std::string& series, std::int64_t number) {
     MoveOutcome outcome;
-    Rows moved = session.Run(
-        "UPDATE kalvane.series SET next_number = $2 WHERE name = $1 AND (next_number <= $2 OR $3::boolean)",
-        {series, std::to_string(number), backwardConfirmed ? "true" : "false"});
+    Rows moved = session.Run("SELECT kalvane.move_series($1, $2::bigint)", {series, std::to_string(number)});
     if ((outcome.error = moved.error)) return outcome;
-    if (moved.changed == 1) {
-        outcome.moved = true;
-        return outcome;
+    const std::string said = moved.rows.empty() || moved.rows[0].empty() ? "" : moved.rows[0][0].value_or("");
+    outcome.moved = said == "moved";
+    outcome.backward = said == "backward";
+    if (said == "no_series") {
+        outcome.error = NoSeries(series);
+    } else if (said == "beyond_range") {
+        outcome.error = {DbError::Kind::Rejected,
+                         "the series \"" + series + "\" cannot move to " + std::to_string(number) +
+                             ": beyond the numbers its prefix leaves room for in 8 characters",
+                         ""};
+    } else if (!outcome.moved && !outcome.backward) {
+        outcome.error = {DbError::Kind::Schema,
+                         "kalvane.move_series gave an unknown outcome \"" + said + "\"", ""};
     }
-    SeriesRead read = ReadSeries(session, series);
-    outcome.error = read.error;
-    outcome.backward = !read.error;
     return outcome;
 }
 
@@ -175,6 +162,14 @@ SeriesRead CreateSeries(Session& session, const std::string& series, const std::
         "INSERT INTO kalvane.series (name, prefix, next_number) VALUES ($1, $2, $3) ON CONFLICT (name) DO "
         "NOTHING",
         {series, prefix, std::to_string(nextNumber)});
+    if (made.error.sqlState == "23505") {
+        // The name is free, the prefix is not (series_prefix_key).
+        Rows owner = session.Run("SELECT name FROM kalvane.series WHERE prefix = $1", {prefix});
+        if (!owner.error && !owner.rows.empty()) {
+            made.error.text = "the prefix " + prefix + " belongs to the series \"" +
+                              owner.rows[0][0].value_or("") + "\" already: a prefix belongs to one series";
+        }
+    }
     if (made.error) return SeriesRead{std::nullopt, made.error};
     return ReadSeries(session, series);
 }

@@ -2,7 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "factory/connection_fault.h"
+#include "platform/socket_wait.h"
 
 namespace kalvane::factory {
 
@@ -36,7 +40,10 @@ std::string Trimmed(const char* message) {
 }
 
 DbError::Kind KindOfState(const std::string& state) {
-    if (state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0) return DbError::Kind::Unreachable;
+    // A statement that the statement or lock timeout cancelled (57014,
+    // 55P03) is the server not getting it done in time, as when it is gone.
+    if (state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0 || state == "57014" || state == "55P03")
+        return DbError::Kind::Unreachable;
     if (state == "3F000" || state == "42P01" || state == "42883" || state == "42703")
         return DbError::Kind::Schema;
     if (state == "42501") return DbError::Kind::Rights;
@@ -58,9 +65,41 @@ DbError ErrorOf(PGconn* connection, const PGresult* result) {
 
 using ResultHandle = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
+bool Succeeded(const PGresult* result) {
+    const ExecStatusType status = PQresultStatus(result);
+    return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+}
+
 // The server's notices (NOTICE, WARNING) about the layer's own statements
 // tell an operator nothing; libpq's default prints them to stderr.
 void DropNotice(void*, const char*) {}
+
+// The options libpq knows.
+std::vector<std::string> Keywords() {
+    std::vector<std::string> keywords;
+    std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> defaults(PQconndefaults(), PQconninfoFree);
+    for (const PQconninfoOption* option = defaults.get(); option && option->keyword; ++option)
+        keywords.emplace_back(option->keyword);
+    return keywords;
+}
+
+struct DefaultOption {
+    const char* keyword;
+    const char* value;
+};
+
+// What a session adds to the connection's options unless it sets them.
+constexpr DefaultOption kDefaults[] = {
+    {"application_name", "kalvane"},
+    {"connect_timeout", "5"},
+    // A peer gone without a word (a host switched off, a cable pulled) is
+    // found within about half a minute, idle or not.
+    {"keepalives", "1"},
+    {"keepalives_idle", "15"},
+    {"keepalives_interval", "5"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "20000"},
+};
 
 }  // namespace
 
@@ -70,10 +109,13 @@ ParsedConnection ParseConnection(const std::string& connection) {
     std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
         PQconninfoParse(connection.c_str(), &message), PQconninfoFree);
     if (!options) {
-        parsed.error = {
-            DbError::Kind::Refused,
-            "[Database] Connection cannot be read: " + Trimmed(message ? message : "out of memory"), ""};
+        // libpq's message quotes the setting, a password and all: it is
+        // never shown.
         PQfreemem(message);
+        parsed.error = {DbError::Kind::Refused,
+                        "[Database] Connection cannot be read: " + ConnectionFault(connection, Keywords()) +
+                            " (the setting is not shown: it may hold a secret)",
+                        ""};
         return parsed;
     }
     for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
@@ -91,17 +133,15 @@ Session::Session(const std::string& connection) : connection_(nullptr, PQfinish)
         return;
     }
     std::vector<ConnectionOption> options;
-    bool named = false;
-    bool timed = false;
-    for (ConnectionOption& option : parsed.options) {
-        if (option.keyword == "client_encoding") continue;
-        named = named || option.keyword == "application_name";
-        timed = timed || option.keyword == "connect_timeout";
-        options.push_back(std::move(option));
+    for (const ConnectionOption& option : parsed.options) {
+        if (option.keyword != "client_encoding") options.push_back(option);
     }
     options.push_back({"client_encoding", "WIN1250"});
-    if (!named) options.push_back({"application_name", "kalvane"});
-    if (!timed) options.push_back({"connect_timeout", "5"});
+    for (const DefaultOption& fallback : kDefaults) {
+        const auto set = [&](const ConnectionOption& option) { return option.keyword == fallback.keyword; };
+        if (std::none_of(parsed.options.begin(), parsed.options.end(), set))
+            options.push_back({fallback.keyword, fallback.value});
+    }
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     for (const ConnectionOption& option : options) {
@@ -119,12 +159,72 @@ Session::Session(const std::string& connection) : connection_(nullptr, PQfinish)
         return;
     }
     PQsetNoticeProcessor(connection_.get(), DropNotice, nullptr);
+    if (DbError timed = SetStatementTimeout()) {
+        openError_ = timed;
+        connection_.reset();
+    }
 }
 
 Session::~Session() = default;
 
+DbError Session::SetStatementTimeout() {
+    Rows found = Run("SELECT setting::bigint FROM pg_catalog.pg_settings WHERE name = 'statement_timeout'");
+    if (found.error) return found.error;
+    std::chrono::milliseconds timeout(found.rows.empty() ? 0 : std::stoll(found.rows[0][0].value_or("0")));
+    if (timeout.count() == 0) {
+        timeout = kStatementTimeout;
+        const std::string set = "SET statement_timeout = " + std::to_string(timeout.count());
+        if (DbError error = RunScript(set.c_str())) return error;
+    }
+    answerWait_ = timeout + kAnswerMargin;
+    return DbError();
+}
+
 bool Session::Broken() const {
-    return connection_ && PQstatus(connection_.get()) == CONNECTION_BAD;
+    return givenUp_ || (connection_ && PQstatus(connection_.get()) == CONNECTION_BAD);
+}
+
+ResultHandle Session::Answer(bool sent, DbError& error) {
+    PGconn* connection = connection_.get();
+    if (!sent) {
+        error = ErrorOf(connection, nullptr);
+        return ResultHandle(nullptr, PQclear);
+    }
+    // As PQexec: the first result that failed, else the last one. Each
+    // result is waited for in time, a script's later statements' included.
+    ResultHandle kept(nullptr, PQclear);
+    bool keptFailed = false;
+    for (;;) {
+        while (PQisBusy(connection)) {
+            const platform::Status wait = platform::WaitToRead(PQsocket(connection), answerWait_);
+            if (!wait.Ok()) {
+                // No answer in time, or the wait itself failed: whatever
+                // the server does with the statement, this connection is
+                // given up.
+                error = {DbError::Kind::Unreachable,
+                         wait.IsBusy()
+                             ? "the server gave no answer within " +
+                                   std::to_string(answerWait_.count() / 1000) + " s; connection closed"
+                             : "waiting for the server failed: " + wait.SystemText(),
+                         ""};
+                connection_.reset();
+                givenUp_ = true;
+                openError_ = error;
+                return ResultHandle(nullptr, PQclear);
+            }
+            if (!PQconsumeInput(connection)) break;  // broken: PQgetResult tells how
+        }
+        ResultHandle result(PQgetResult(connection), PQclear);
+        if (!result) break;
+        if (keptFailed) continue;
+        keptFailed = !Succeeded(result.get());
+        kept = std::move(result);
+    }
+    if (!kept || keptFailed) {
+        error = ErrorOf(connection, kept.get());
+        return ResultHandle(nullptr, PQclear);
+    }
+    return kept;
 }
 
 Rows Session::Run(const char* statement, std::initializer_list<Field> params) {
@@ -135,14 +235,10 @@ Rows Session::Run(const char* statement, std::initializer_list<Field> params) {
     }
     std::vector<const char*> values;
     for (const Field& param : params) values.push_back(param ? param->c_str() : nullptr);
-    const ResultHandle result(PQexecParams(connection_.get(), statement, static_cast<int>(values.size()),
-                                           nullptr, values.data(), nullptr, nullptr, 0),
-                              PQclear);
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        rows.error = ErrorOf(connection_.get(), result.get());
-        return rows;
-    }
+    const bool sent = PQsendQueryParams(connection_.get(), statement, static_cast<int>(values.size()),
+                                        nullptr, values.data(), nullptr, nullptr, 0) == 1;
+    const ResultHandle result = Answer(sent, rows.error);
+    if (!result) return rows;
     const int count = PQntuples(result.get());
     const int fields = PQnfields(result.get());
     for (int row = 0; row < count; ++row) {
@@ -163,11 +259,9 @@ Rows Session::Run(const char* statement, std::initializer_list<Field> params) {
 
 DbError Session::RunScript(const char* statements) {
     if (!connection_) return openError_;
-    const ResultHandle result(PQexec(connection_.get(), statements), PQclear);
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        return ErrorOf(connection_.get(), result.get());
-    return DbError();
+    DbError error;
+    Answer(PQsendQuery(connection_.get(), statements) == 1, error);
+    return error;
 }
 
 }  // namespace kalvane::factory

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "factory/schema.h"
+
 namespace kalvane::factory {
 
 StationRecord::StationRecord(DatabaseSettings settings, const std::string& settingsPath)
@@ -9,25 +11,51 @@ StationRecord::StationRecord(DatabaseSettings settings, const std::string& setti
 
 StationRecord::~StationRecord() = default;
 
-DbError StationRecord::Open() {
-    if (!session_ || session_->Broken()) session_ = std::make_unique<Session>(settings_.connection);
-    if (session_->OpenError()) {
-        DbError error = session_->OpenError();
-        session_.reset();
-        return error;
+DbError StationRecord::Connect() {
+    if (session_ && !session_->Broken()) {
+        DbError checked = CheckSchemaVersion(*session_);
+        // A connection that dropped since its last use fails only now.
+        if (!session_->Broken()) {
+            if (checked) session_.reset();
+            return checked;
+        }
     }
+    session_ = std::make_unique<Session>(settings_.connection);
+    DbError error = session_->OpenError();
+    if (!error) error = CheckSchemaVersion(*session_);
+    if (error) session_.reset();
+    return error;
+}
+
+DbError StationRecord::Open() {
+    if (DbError error = Connect()) return error;
     return ReplaySpool(*session_, spoolPath_).error;
 }
 
-ReserveOutcome StationRecord::Reserve(std::optional<std::int64_t> number, bool backwardConfirmed) {
+ReserveOutcome StationRecord::ReserveOnce(std::optional<std::int64_t> number, bool backwardConfirmed,
+                                          const std::string& boardSerial, bool rework) {
     if (!session_) {
         ReserveOutcome outcome;
-        outcome.error = Open();
-        if (outcome.error) return outcome;
+        if ((outcome.error = Open())) return outcome;
     }
     if (number)
-        return ReserveNumber(*session_, settings_.series, settings_.station, *number, backwardConfirmed);
-    return factory::Reserve(*session_, settings_.series, settings_.station);
+        return ReserveNumber(*session_, settings_.series, settings_.station, *number, backwardConfirmed,
+                             boardSerial, rework);
+    return factory::Reserve(*session_, settings_.series, settings_.station, boardSerial, rework);
+}
+
+ReserveOutcome StationRecord::Reserve(std::optional<std::int64_t> number, bool backwardConfirmed,
+                                      const std::string& boardSerial, bool rework) {
+    ReserveOutcome outcome = ReserveOnce(number, backwardConfirmed, boardSerial, rework);
+    // Dropped before the COMMIT went out: the server rolled it back, and a
+    // new connection may send it once more. After the COMMIT, never: the
+    // row may stand, and a second one would be a second serial.
+    if (outcome.error.kind == DbError::Kind::Unreachable && !outcome.commitSent && session_ &&
+        session_->Broken()) {
+        session_.reset();
+        outcome = ReserveOnce(number, backwardConfirmed, boardSerial, rework);
+    }
+    return outcome;
 }
 
 SeriesRead StationRecord::Series() {
@@ -39,13 +67,13 @@ SeriesRead StationRecord::Series() {
     return ReadSeries(*session_, settings_.series);
 }
 
-MoveOutcome StationRecord::MoveSeries(std::int64_t number, bool backwardConfirmed) {
+MoveOutcome StationRecord::MoveSeries(std::int64_t number) {
     if (!session_) {
         MoveOutcome outcome;
         outcome.error = Open();
         if (outcome.error) return outcome;
     }
-    return factory::MoveSeries(*session_, settings_.series, number, backwardConfirmed);
+    return factory::MoveSeries(*session_, settings_.series, number);
 }
 
 StationRecord::Recorded StationRecord::RecordProgrammed(const std::string& serial,

@@ -34,20 +34,26 @@ public:
     StationRecord(const StationRecord&) = delete;
     StationRecord& operator=(const StationRecord&) = delete;
 
-    // Connects when not connected (again after a connection broke), then
-    // replays the spool. An error means: reserve nothing now (Refused or
-    // Unreachable: no database; Rejected or Spool: the spool holds a record
-    // that a person must look at, and stays as it is).
+    // Makes sure of a live connection whose schema is this program's
+    // version (CheckSchemaVersion, one small statement), then replays the
+    // spool. A connection held from before that has dropped meanwhile (the
+    // server restarted, its backend ended) is made anew, once. An error
+    // means: reserve nothing now (Refused or Unreachable: no database;
+    // Schema: another schema version, or none; Spool: the spool holds a
+    // record that a person must look at, and stays as it is).
     DbError Open();
 
-    // Reserve(session, series, station) on the open connection; with
-    // `number`, ReserveNumber.
-    ReserveOutcome Reserve(std::optional<std::int64_t> number = std::nullopt, bool backwardConfirmed = false);
+    // Reserve(session, series, station, boardSerial, rework) on the open
+    // connection; with `number`, ReserveNumber. When the connection turns
+    // out to have dropped before the reservation's COMMIT went out
+    // (nothing reserved), the reservation is sent once more on a new
+    // connection; never after.
+    ReserveOutcome Reserve(std::optional<std::int64_t> number = std::nullopt, bool backwardConfirmed = false,
+                           const std::string& boardSerial = "", bool rework = false);
     // The series' prefix and next number.
     SeriesRead Series();
-    // MoveSeries(session, series, number, backwardConfirmed) on the open
-    // connection.
-    MoveOutcome MoveSeries(std::int64_t number, bool backwardConfirmed);
+    // MoveSeries(session, series, number) on the open connection.
+    MoveOutcome MoveSeries(std::int64_t number);
 
     // Where a record went.
     struct Recorded {
@@ -57,8 +63,9 @@ public:
         platform::Status spoolWrite;  // the spool's append, when it was tried
     };
     // Records `serial` as programmed at `when`, in the database, or, when
-    // the database does not take it (gone, or refusing), in the spool.
-    // Neither: spoolWrite says why the spool could not be written.
+    // the database does not take it (gone, refusing, or no answer within the
+    // session's statement timeout and margin), in the spool. Neither:
+    // spoolWrite says why the spool could not be written.
     Recorded RecordProgrammed(const std::string& serial, std::chrono::system_clock::time_point when,
                               const std::string& chipId, const std::string& location);
     // The same for a programming that failed: its serial is used up.
@@ -67,6 +74,11 @@ public:
     const std::string& SpoolFile() const { return spoolPath_; }
 
 private:
+    // A connection whose schema is this program's: the one held when it
+    // answers, else a new one.
+    DbError Connect();
+    ReserveOutcome ReserveOnce(std::optional<std::int64_t> number, bool backwardConfirmed,
+                               const std::string& boardSerial, bool rework);
     Recorded Record(const PendingRecord& record);
 
     DatabaseSettings settings_;

@@ -31,4 +31,12 @@ FT_DEVICE OpenedDeviceType(FT_HANDLE handle) {
     return type;
 }
 
+FT_DEVICE ListedDeviceType(FT_HANDLE handle) {
+    if (handle == nullptr) return FT_DEVICE_UNKNOWN;
+    for (const FT_DEVICE_LIST_INFO_NODE& node : AttachedDevices()) {
+        if (node.ftHandle == handle) return static_cast<FT_DEVICE>(node.Type);
+    }
+    return OpenedDeviceType(handle);
+}
+
 }  // namespace kalvane

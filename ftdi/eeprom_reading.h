@@ -44,4 +44,10 @@ private:
 // FT_DEVICE_UNKNOWN when it reports none.
 FT_DEVICE OpenedDeviceType(FT_HANDLE handle);
 
+// The chip type of the opened device as the device-info list shows it,
+// which asks the chip nothing (a stall or fault set on FT_GetDeviceInfo is
+// left for the chip-ID step); OpenedDeviceType where the list does not show
+// the handle (a library without the list).
+FT_DEVICE ListedDeviceType(FT_HANDLE handle);
+
 }  // namespace kalvane

@@ -38,6 +38,15 @@ DatabaseSection ReadDatabaseSection(const platform::ProfileReader& reader, const
 
 std::optional<std::string> ConnectionRefusal(const std::vector<ConnectionOption>& options) {
     for (const ConnectionOption& option : options) {
+        const std::string& value = option.value;
+        if (option.keyword == "dbname" &&
+            (value.find('=') != std::string::npos || value.rfind("postgresql://", 0) == 0 ||
+             value.rfind("postgres://", 0) == 0)) {
+            return "[Database] Connection's dbname holds a connection string, which is taken as a database's "
+                   "name and would be shown in the server's errors: give its options in Connection itself. "
+                   "A password never sits there: give it in ~/.pgpass or the file named by PGPASSFILE, in a "
+                   "service file (service=NAME), or log in with a client certificate (sslcert, sslkey).";
+        }
         if ((option.keyword == "password" || option.keyword == "sslpassword") && !option.value.empty()) {
             return "[Database] Connection holds a password (" + option.keyword +
                    "): a secret never sits in the settings file. Give it in ~/.pgpass or the file "

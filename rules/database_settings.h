@@ -54,8 +54,11 @@ struct ConnectionOption {
 
 // Why a connection is refused: a secret in it (a password, "password" or
 // "user:password@" or "?password=", or the password of a client key,
-// "sslpassword"), which must never sit in the settings file. Nullopt for
-// a connection without one; TLS settings and everything else pass.
+// "sslpassword"), which must never sit in the settings file, or a dbname
+// that is itself a connection string (a "=" in it, or a postgresql:// URI):
+// the session never expands it, so it would be a database's name, quoted
+// whole, a password and all, in the server's "does not exist". Nullopt for
+// a connection without either; TLS settings and everything else pass.
 std::optional<std::string> ConnectionRefusal(const std::vector<ConnectionOption>& options);
 
 }  // namespace kalvane

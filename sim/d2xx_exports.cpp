@@ -20,8 +20,8 @@
 //
 // Families: every chip type is a row of the family table, read, programmed
 // and refused through eeprom/chip_image.h with the statuses the
-// libftdi1-based library gives: an external EEPROM of a later family that is
-// blank or holds no valid image FT_EEPROM_NOT_PROGRAMMED, none fitted
+// libftdi1-based library gives: an external EEPROM of a later family that
+// holds no configuration (blank, erased) FT_EEPROM_NOT_PROGRAMMED, none fitted
 // FT_EEPROM_NOT_PRESENT, texts over the record's limits FT_INVALID_PARAMETER,
 // texts over the string area FT_OTHER_ERROR, each with the image untouched;
 // FT_EE_UASize FT_NOT_SUPPORTED where no public source gives FTDI's figure.
@@ -101,17 +101,19 @@ void CopyText(const std::string& text, char* buffer, std::size_t size) {
 }
 
 // Why an image cannot be read as the device's configuration, as the
-// libraries over libftdi1 answer: FT_EEPROM_NOT_PROGRAMMED for a blank
-// memory (none fitted included) and, in the shared layout, for one whose
-// checksum does not match (such a chip runs on its defaults);
-// FT_EEPROM_READ_FAILED for strings that cannot be read; FT_OK otherwise.
-// The bench's images of the FT232R layout are read whatever their checksum,
-// as they always were.
-FT_STATUS ReadStatus(const eeprom::ChipFamily& family, const eeprom::DecodedImage& decoded) {
-    if (decoded.state == eeprom::ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
-    if (decoded.state == eeprom::ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
-    if (family.layout == eeprom::ImageLayout::Shared && !decoded.checksumOk) return FT_EEPROM_NOT_PROGRAMMED;
-    return FT_OK;
+// libraries over libftdi1 answer (eeprom::ReadRefusal):
+// FT_EEPROM_NOT_PROGRAMMED for a memory that holds none (blank, none fitted),
+// FT_EEPROM_READ_FAILED for one whose strings cannot be read or, in the
+// shared layout, whose checksum does not match (a programming cut short:
+// such a chip runs on its defaults); FT_OK otherwise. The bench's images of
+// the FT232R layout are read whatever their checksum, as they always were.
+FT_STATUS ReadStatus(const eeprom::ChipFamily& family, const eeprom::FamilyImage& image,
+                     const eeprom::DecodedImage& decoded) {
+    const FT_STATUS status = eeprom::ReadRefusal(family, image, decoded);
+    if (status == FT_EEPROM_READ_FAILED && decoded.state == eeprom::ImageState::Programmed &&
+        family.layout == eeprom::ImageLayout::Ft232r)
+        return FT_OK;
+    return status;
 }
 
 // The device's image as read, and its meaning in the family's layout.
@@ -125,7 +127,7 @@ DeviceImage ReadDeviceImage(const Bench& bench, const Device& device) {
     const eeprom::ChipFamily& family = eeprom::Family(device.type);
     DeviceImage read{bench.ReadImageBytes(device), {}, FT_OK};
     read.decoded = eeprom::DecodeChipImage(family, read.image);
-    read.status = ReadStatus(family, read.decoded);
+    read.status = ReadStatus(family, read.image, read.decoded);
     return read;
 }
 

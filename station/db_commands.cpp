@@ -73,7 +73,8 @@ struct LineSettings {
 };
 
 // The error's event: a refused setting is the settings' fault (2); a server
-// that cannot be reached or refuses is 8; a missing schema, right or series 9.
+// that cannot be reached or refuses the statement is 9; a missing schema,
+// right or series 10.
 StationEvent ErrorEvent(const factory::DbError& error) {
     using Kind = factory::DbError::Kind;
     const int exitCode = error.kind == Kind::Refused                                ? kExitSetup
@@ -104,6 +105,15 @@ public:
             Report({"I_SCHEMA_APPLIED", kExitDone, "", Json{{"version", factory::kSchemaVersion}}});
         }
         const factory::SchemaCheck check = factory::CheckSchema(session);
+        // Named before a version error: a version-1 database with a clash
+        // must lose it before `db init` can upgrade it.
+        for (const factory::PrefixClash& clash : check.clashes) {
+            std::string series;
+            for (const std::string& name : clash.series) series += (series.empty() ? "" : ",") + name;
+            Report({"E_DB_PREFIX_CLASH", kExitSchema, "More than one series forms serials of this prefix.",
+                    Json{{"prefix", platform::Cp1250ToUtf8(clash.prefix)},
+                         {"series", platform::Cp1250ToUtf8(series)}}});
+        }
         if (check.error) return Fail(ErrorEvent(check.error));
         for (const std::string& right : check.missing)
             Report({"E_DB_RIGHT_MISSING", kExitSchema, "The login lacks a right that a station needs.",

@@ -12,10 +12,12 @@ enum StationExit : int {
     kExitRefused = 4,     // refused before writing: nothing was written to the device
     kExitFailed = 5,      // programming or reading failed: the board may hold a partial or default
                           // identity (reject or re-program it); its serial is used up
-    kExitUnrecorded = 6,  // programmed, but its log line or the stored counter failed: stop the line
+    kExitUnrecorded = 6,  // programmed, but its log line, the stored counter or its database record
+                          // failed or waits in the spool, or the spool is stuck: stop the line
     kExitDiffers = 7,     // verify: the device differs from what the settings program
     kExitBusy = 8,        // the settings are held by another station: try again
-    kExitDatabase = 9,    // the factory database cannot be reached or refused the work: nothing written
+    kExitDatabase = 9,    // the factory database cannot be reached (db: or refused the statement):
+                          // nothing written
     kExitSchema = 10,     // db: the schema, a right of the station role or the series is missing
 };
 

@@ -56,6 +56,8 @@ Entry EntryOf(Notice notice) {
             return {"E_SERIES_PREFIX", kExitSchema};
         case Notice::SpoolStuck:
             return {"E_SPOOL_STUCK", kExitUnrecorded};
+        case Notice::SpoolOpenFailed:
+            return {"E_SPOOL_OPEN", kExitRefused};
         case Notice::SerialUsed:
             return {"E_SERIAL_USED", kExitRefused};
         case Notice::SeriesBack:
@@ -92,6 +94,14 @@ Entry EntryOf(Notice notice) {
             return {"E_DEVICE_CHANGED", kExitDevice};
         case Notice::LogLinePending:
             return {"E_LOG_PENDING", kExitUnrecorded};
+        case Notice::TextsOver40:
+            return {"E_TEXTS_OVER_40", kExitRefused};
+        case Notice::SerialOverChip:
+            return {"E_SERIAL_OVER_CHIP", kExitRefused};
+        case Notice::TextsOverChip:
+            return {"E_TEXTS_OVER_CHIP", kExitRefused};
+        case Notice::EepromBlank:
+            return {"E_EEPROM_BLANK", kExitRefused};
         case Notice::LogWriteFailed:
             return {"E_LOG_WRITE", kExitUnrecorded};
         case Notice::ReadFailed:

@@ -157,6 +157,12 @@ private:
     std::optional<std::string> boardSerial_;
 };
 
+// Whether the chosen board's EEPROM reads (FT_EE_Read) as a record.
+bool BoardGivesItsSerial() {
+    OpenedDevice device;
+    return EepromReading(device.Handle(), 0).Status() == FT_OK;
+}
+
 // One "SaveInfo()" of "program": the counter is the file's, read again under
 // the settings lock, so a click that another front's store overtook runs
 // again with the counter that front left, a bounded number of times.
@@ -274,8 +280,10 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
         case StationCommand::Program:
             if (options.dryRun) return DryRun(station);
             // A rework reads the board's serial first, as the window's
-            // "ReadInfo()" does: only that board may take it again.
-            if (options.rework) form.Button1Clicked();
+            // "ReadInfo()" does: only that board may take it again. A board
+            // that gives no serial (a write of ours cut short: it runs on its
+            // defaults) has none to take again; the click programs it as any.
+            if (options.rework && BoardGivesItsSerial()) form.Button1Clicked();
             ClickOnAMovingCounter(station);
             // A click that ends without its success box and without an
             // error box has not programmed: never report it done.

@@ -16,20 +16,21 @@
 // Statuses: an unknown or closed handle FT_INVALID_HANDLE; a null result
 // pointer FT_INVALID_PARAMETER; a failed USB transfer (the device gone
 // included) FT_IO_ERROR; a record refused before anything is written, with
-// the chip untouched (eeprom::ChipRefusal: an external EEPROM without a
-// valid image FT_EEPROM_NOT_PROGRAMMED, texts over the record's limits
+// the chip untouched (eeprom::ChipRefusal: an external EEPROM that holds no
+// configuration FT_EEPROM_NOT_PROGRAMMED, texts over the record's limits
 // FT_INVALID_PARAMETER, texts that do not fit FT_OTHER_ERROR); a word read
-// back that differs from the word written FT_EEPROM_WRITE_FAILED; a blank
-// EEPROM FT_EEPROM_NOT_PROGRAMMED and an image whose strings cannot be read
-// FT_EEPROM_READ_FAILED; a user-area size no public source gives for the
-// family FT_NOT_SUPPORTED.
+// back that differs from the word written FT_EEPROM_WRITE_FAILED; reading a
+// memory that holds no configuration (blank, erased, none fitted)
+// FT_EEPROM_NOT_PROGRAMMED (eeprom::ReadRefusal); a user-area size no public
+// source gives for the family FT_NOT_SUPPORTED.
 //
-// An image whose checksum does not match (a programming cut short) makes
-// FT_EE_Read and FT_EE_UASize give FT_EEPROM_NOT_PROGRAMMED and fill
-// nothing: a genuine FT232R ignores such an EEPROM and runs on its built-in
-// defaults, as an unprogrammed one does, so the half-written strings are
-// never handed out as the device's identity. FT_EE_Program reads the chip
-// afresh and rewrites every unit that differs, which repairs it.
+// An image that holds a configuration whose checksum does not match or whose
+// strings cannot be read (a programming cut short) makes FT_EE_Read and
+// FT_EE_UASize give FT_EEPROM_READ_FAILED and fill nothing: a genuine chip
+// ignores such an EEPROM and runs on its built-in defaults, so the
+// half-written strings are never handed out as the device's identity.
+// FT_EE_Program reads the chip afresh and rewrites every unit that differs,
+// which repairs it, on every family.
 //
 // A device whose port path has no location ID (usb_location.h) is listed
 // with location 0, and FT_OpenEx never opens a device by location 0.
@@ -61,7 +62,6 @@ using eeprom::ChipFamily;
 using eeprom::ChipType;
 using eeprom::DecodedImage;
 using eeprom::FamilyImage;
-using eeprom::ImageState;
 
 // One open device; the FT_HANDLE is its address.
 struct OpenDevice {
@@ -169,9 +169,8 @@ FT_STATUS OnDecodedImage(FT_HANDLE handle, const void* result, Body body) {
         FamilyImage image;
         if (const FT_STATUS status = CurrentImage(device, family, image); status != FT_OK) return status;
         const DecodedImage decoded = eeprom::DecodeChipImage(family, image);
-        if (decoded.state == ImageState::Blank) return FT_EEPROM_NOT_PROGRAMMED;
-        if (decoded.state == ImageState::Unreadable) return FT_EEPROM_READ_FAILED;
-        if (!decoded.checksumOk) return FT_EEPROM_NOT_PROGRAMMED;
+        if (const FT_STATUS refusal = eeprom::ReadRefusal(family, image, decoded); refusal != FT_OK)
+            return refusal;
         return body(device, family, image, decoded);
     });
 }

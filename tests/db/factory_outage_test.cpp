@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "factory/record_spool.h"
@@ -178,6 +179,52 @@ TEST(SpoolTest, LinesReadBackAndATornLineKeepsTheSpool) {
     EXPECT_EQ(test_support::ReadFile(spool), line + "failed\tJ2000042\t2026");
     // No spool: nothing to do.
     EXPECT_FALSE(ReplaySpool(none, folder.File("missing.spool")).error);
+    // Something else at the spool's path is a spool that cannot be read:
+    // the line stops, and it is never removed.
+    const std::string folderThere = folder.File("folder.spool");
+    std::filesystem::create_directory(folderThere);
+    EXPECT_EQ(ReplaySpool(none, folderThere).error.kind, DbError::Kind::Spool);
+    EXPECT_TRUE(std::filesystem::is_directory(folderThere));
+}
+
+// A record that the database contradicts stops the line as a spool stuck
+// (the fronts' E_SPOOL_STUCK), never as a click refused, and stays.
+TEST(SpoolTest, ARecordTheDatabaseContradictsIsTheSpoolStuck) {
+    TestDatabase database;
+    test_support::TempDir folder;
+    const std::string settings = folder.File("kalvane.ini");
+    StationRecord station({database.StationConnection(), "J2", "line-3"}, settings);
+    ASSERT_FALSE(station.Open());
+    const std::string programmed = station.Reserve().reserved.value().serial;  // J2000041
+    const std::string failed = station.Reserve().reserved.value().serial;      // J2000042
+    const std::string reserved = station.Reserve().reserved.value().serial;    // J2000043
+    ASSERT_TRUE(station.RecordProgrammed(programmed, std::chrono::system_clock::now(), "", "").inDatabase);
+    ASSERT_TRUE(station.RecordFailed(failed, std::chrono::system_clock::now()).inDatabase);
+    const std::string rows = database.Query(
+        "SELECT string_agg(serial || state, ',' ORDER BY serial) FROM "
+        "kalvane.devices");
+
+    const std::string at = "2026-12-16 08:00:00.000000+00";
+    struct Case {
+        const char* what;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"programmed, no reservation", "programmed\tJ2000099\t" + at + "\t\t\r\n"},
+        {"failed, no reservation", "failed\tJ2000099\t" + at + "\t\t\r\n"},
+        {"programmed against failed", "programmed\t" + failed + "\t" + at + "\t\t\r\n"},
+        {"failed against programmed", "failed\t" + programmed + "\t" + at + "\t\t\r\n"},
+        {"a time the server refuses", "programmed\t" + reserved + "\t2026-13-45 99:00:00+00\t\t\r\n"},
+    };
+    for (const Case& c : cases) {
+        test_support::WriteFile(station.SpoolFile(), c.line);
+        const DbError error = station.Open();
+        EXPECT_EQ(error.kind, DbError::Kind::Spool) << c.what << ": " << error.text;
+        EXPECT_EQ(test_support::ReadFile(station.SpoolFile()), c.line) << c.what;
+    }
+    EXPECT_EQ(database.Query("SELECT string_agg(serial || state, ',' ORDER BY serial) FROM kalvane.devices"),
+              rows);
+    EXPECT_EQ(database.Query("SELECT next_number FROM kalvane.series"), "44");
 }
 
 }  // namespace

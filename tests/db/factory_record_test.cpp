@@ -53,12 +53,13 @@ TEST(FactoryRecordTest, UsedSerialIsRefusedAndNothingChanges) {
     Session session(database.StationConnection());
     ASSERT_EQ(Reserved(session), "J2000041");
 
-    // Moving the series back needs the operator's confirmation.
-    const MoveOutcome unconfirmed = MoveSeries(session, "J2", 41, false);
-    EXPECT_FALSE(unconfirmed.moved);
-    EXPECT_TRUE(unconfirmed.backward);
+    // A station never moves the series back; a DBA may.
+    const MoveOutcome back = MoveSeries(session, "J2", 41);
+    EXPECT_FALSE(back.moved);
+    EXPECT_TRUE(back.backward);
+    EXPECT_FALSE(back.error) << back.error.text;
     EXPECT_EQ(ReadSeries(session, "J2").state->nextNumber, 42);
-    ASSERT_TRUE(MoveSeries(session, "J2", 41, true).moved);
+    database.Query("UPDATE kalvane.series SET next_number = 41");
 
     const ReserveOutcome again = Reserve(session, "J2", "line-4");
     EXPECT_FALSE(again.error) << again.error.text;
@@ -70,9 +71,15 @@ TEST(FactoryRecordTest, UsedSerialIsRefusedAndNothingChanges) {
     EXPECT_FALSE(again.used->reservedAt.empty());
     EXPECT_EQ(database.Query("SELECT count(*) FROM kalvane.devices"), "1");
     EXPECT_EQ(database.Query("SELECT next_number FROM kalvane.series"), "41");
-    // Forward moves need no confirmation.
-    EXPECT_TRUE(MoveSeries(session, "J2", 50, false).moved);
+    // Forward moves need no confirmation, up to the end of the prefix's
+    // range (J2 leaves six digits) and no further.
+    EXPECT_TRUE(MoveSeries(session, "J2", 50).moved);
     EXPECT_EQ(Reserved(session), "J2000050");
+    const MoveOutcome beyond = MoveSeries(session, "J2", 1000001);
+    EXPECT_EQ(beyond.error.kind, DbError::Kind::Rejected);
+    EXPECT_FALSE(beyond.moved);
+    EXPECT_TRUE(MoveSeries(session, "J2", 1000000).moved);
+    EXPECT_EQ(MoveSeries(session, "K9", 1).error.kind, DbError::Kind::Schema);
 }
 
 TEST(FactoryRecordTest, SerialThatDoesNotFitIsNeverReserved) {
@@ -143,17 +150,23 @@ TEST(FactoryRecordTest, StationRoleHasTheRightsItUsesAndNoOthers) {
         {"DELETE FROM kalvane.devices", DbError::Kind::Rights},
         {"TRUNCATE kalvane.devices", DbError::Kind::Rights},
         {"UPDATE kalvane.devices SET serial = 'J2999999'", DbError::Kind::Rights},
+        {"UPDATE kalvane.devices SET state = 'reserved', programmed_at = NULL", DbError::Kind::Rights},
+        {"INSERT INTO kalvane.devices (serial, series, state, station) VALUES ('J2000099', 'J2', 'failed', "
+         "'x')",
+         DbError::Kind::Rights},
         {"DROP TABLE kalvane.devices", DbError::Kind::Rights},
         {"INSERT INTO kalvane.series (name, prefix, next_number) VALUES ('X', 'X', 1)",
          DbError::Kind::Rights},
+        {"UPDATE kalvane.series SET next_number = 1", DbError::Kind::Rights},
         {"DELETE FROM kalvane.series", DbError::Kind::Rights},
-        // The record's rules hold for every role: a programmed row stays.
-        {"UPDATE kalvane.devices SET state = 'reserved', programmed_at = NULL", DbError::Kind::Rejected},
     };
     for (const Case& c : refused) {
         const Rows rows = station.Run(c.statement);
         EXPECT_EQ(rows.error.kind, c.kind) << c.statement << ": " << rows.error.text;
     }
+    // The record's rules hold for every role: a programmed row stays.
+    EXPECT_EQ(admin.Run("UPDATE kalvane.devices SET state = 'reserved', programmed_at = NULL").error.kind,
+              DbError::Kind::Rejected);
     EXPECT_EQ(database.Query("SELECT state FROM kalvane.devices"), "programmed");
 }
 

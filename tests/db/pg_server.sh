@@ -10,8 +10,9 @@
 #                                                 (pg_ctl's mode, default immediate)
 #   tests/db/pg_server.sh start                   inside COMMAND: start it again
 #
-# COMMAND sees PGHOST (the socket folder), PGPORT, PGDATABASE=postgres and
-# KALVANE_TEST_PG_DIR, and connects as the superuser "postgres" without a
+# COMMAND sees PGHOST (the socket folder), PGPORT, PGDATABASE=postgres,
+# KALVANE_TEST_PG_DIR and KALVANE_TEST_PG_BINDIR (the server's programs,
+# psql among them), and connects as the superuser "postgres" without a
 # password, or as "kalvane_secret" with one (scram-sha-256), a role that the
 # test itself creates. As root the server runs as KALVANE_TEST_PG_USER
 # (default: the postgres system user of Debian's package; made as a system
@@ -84,7 +85,8 @@ run() {
   trap 'exit 130' INT TERM
   make_server "$dir"
   local status=0
-  PGHOST=$dir PGPORT=5432 PGDATABASE=postgres KALVANE_TEST_PG_DIR=$dir "$@" || status=$?
+  PGHOST=$dir PGPORT=5432 PGDATABASE=postgres KALVANE_TEST_PG_DIR=$dir KALVANE_TEST_PG_BINDIR=$bindir "$@" ||
+    status=$?
   exit "$status"
 }
 

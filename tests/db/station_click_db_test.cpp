@@ -218,6 +218,52 @@ TEST_F(ClickDbTest, ProgramsTheSeriesNextSerialAndRefusesAUsedOne) {
     EXPECT_TRUE(Has(test_support::ReadFile("kalvane.ini"), "SN=J2000001\r\n"));
 }
 
+// What stops the line before anything is reserved, at every start of
+// `program`: a spool that the database contradicts or that cannot be read
+// (E_SPOOL_STUCK, 6: a person must look at it, and it stays as it is), and
+// a schema of another version (E_DATABASE_SCHEMA, 10).
+TEST_F(ClickDbTest, AStuckSpoolOrAnotherSchemaStopsTheLine) {
+    Attach(0x21);
+    const std::string spool = "kalvane.ini.spool";
+    const std::string at = "2026-12-16 08:00:00.000000+00";
+    struct Case {
+        const char* what;
+        std::string line;  // the spool's text; empty: a folder stands there
+        const char* version;
+        int exitCode;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"programmed without a reservation", "programmed\tJ2000099\t" + at + "\t\t\r\n", "2", 6,
+         "E_SPOOL_STUCK"},
+        {"failed without a reservation", "failed\tJ2000099\t" + at + "\t\t\r\n", "2", 6, "E_SPOOL_STUCK"},
+        {"a folder at the spool's path", "", "2", 6, "E_SPOOL_STUCK"},
+        {"schema version 3", "-", "3", 10, "E_DATABASE_SCHEMA"},
+        {"schema version 1", "-", "1", 10, "E_DATABASE_SCHEMA"},
+    };
+    for (const Case& c : cases) {
+        NewBoard();
+        database_.Query("UPDATE kalvane.schema_version SET version = $1::integer", {c.version});
+        if (c.line.empty()) {
+            std::filesystem::create_directory(spool);
+        } else if (c.line != "-") {
+            test_support::WriteFile(spool, c.line);
+        }
+        const StationRun run = RunStation("program -I kalvane.ini");
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.out << run.err;
+        EXPECT_TRUE(Has(run.err, c.code)) << c.what << "\n" << run.err;
+        if (c.line.empty()) {
+            EXPECT_TRUE(std::filesystem::is_directory(spool)) << c.what;
+        } else if (c.line != "-") {
+            EXPECT_EQ(test_support::ReadFile(spool), c.line) << c.what;
+        }
+        std::filesystem::remove(spool);
+        EXPECT_EQ(History(), std::vector<std::string>{}) << c.what;
+        EXPECT_EQ(Rows(), (std::map<std::string, std::string>{})) << c.what;
+        EXPECT_EQ(SeriesNext(), "41") << c.what;
+    }
+}
+
 // The window's form: a typed counter and one taken by "ReadInfo()".
 TEST_F(ClickDbTest, FormRefusesATypedOrReadUsedSerialBeforeProgramming) {
     Attach(0x21);
@@ -320,6 +366,9 @@ TEST_F(FormDbRefusalTest, AnUnusableDatabaseSectionIsRefusedAtStartAndAtTheClick
          "Connection=" + database_.StationConnection() + " password=hunter2\r\nStation=line-3\r\n"},
         {"a password in a URI",
          "Connection=postgresql://line_station:hunter2@/" + database_.Name() + "\r\nStation=line-3\r\n"},
+        // libpq's message for it quotes the whole URI.
+        {"a password in a URI libpq cannot read",
+         "Connection=postgresql://line_station:hunter2@[::1/" + database_.Name() + "\r\nStation=line-3\r\n"},
     };
     for (const Case& c : cases) {
         WriteSettings("Prefix=J2\r\nSN=J2000001\r\n", c.database);
@@ -688,9 +737,9 @@ TEST_F(ClickDbTest, ServerStoppedAndSpoolUnwritableTheFormKeepsTheRecord) {
         ASSERT_TRUE(stopped);
         const std::vector<Notice> notices = boxes.Notices();
         ASSERT_FALSE(notices.empty());
-        // Then the series cannot be read for the box, as the spool cannot
-        // be replayed: said once, the box left empty.
-        EXPECT_EQ(notices, (std::vector<Notice>{Notice::SpoolWriteFailed, Notice::SpoolStuck}));
+        // Then the series cannot be read for the box, as the server is
+        // gone (every start asks it first): said once, the box left empty.
+        EXPECT_EQ(notices, (std::vector<Notice>{Notice::SpoolWriteFailed, Notice::DatabaseUnreachable}));
         EXPECT_EQ(controls.CounterText(), "");
 
         // The next click is refused before anything, and so is every one
@@ -714,6 +763,33 @@ TEST_F(ClickDbTest, ServerStoppedAndSpoolUnwritableTheFormKeepsTheRecord) {
     EXPECT_EQ(Rows(),
               (std::map<std::string, std::string>{{"J2000041", "programmed"}, {"J2000042", "programmed"}}));
     EXPECT_FALSE(std::filesystem::exists(spool));
+}
+
+// A spool that could not take the click's record refuses the click before
+// a serial is reserved: no row, no serial used, the board untouched; once
+// it can be written again, the series' next serial is programmed.
+TEST_F(ClickDbTest, ASpoolThatCannotBeWrittenRefusesBeforeASerialIsUsed) {
+    Attach(0x21);
+    // The spool's name stands for a file in a folder that is not there.
+    std::filesystem::create_symlink("missing-folder/kalvane.ini.spool", "kalvane.ini.spool");
+    StationControls controls;
+    RecordingBoxes boxes;
+    TMainForm form(controls, boxes, FormStartup());
+    boxes.Clear();
+    form.Button2Clicked();
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SpoolOpenFailed});
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(SeriesNext(), "41");
+    EXPECT_TRUE(History().empty());
+    EXPECT_TRUE(std::filesystem::is_symlink("kalvane.ini.spool"));
+
+    std::filesystem::remove("kalvane.ini.spool");
+    boxes.Clear();
+    form.Button2Clicked();
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::Programmed});
+    EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"J2000041", "programmed"}}));
+    // The check leaves no spool behind.
+    EXPECT_FALSE(std::filesystem::exists("kalvane.ini.spool"));
 }
 
 // The kill matrix with the database: the station killed at each step of a

@@ -1,12 +1,14 @@
 #include "tests/db/test_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 
 #include "factory/schema.h"
+#include "tests/support/temp_dir.h"
 
 namespace test_support {
 
@@ -57,6 +59,28 @@ TestDatabase::~TestDatabase() {
 std::string TestDatabase::Query(const char* sql,
                                 std::initializer_list<kalvane::factory::Field> params) const {
     return AdminQuery(AdminConnection(), sql, params);
+}
+
+PsqlRun RunPsql(const TestDatabase& database, const std::string& user, const std::string& sql) {
+    const char* bindir = std::getenv("KALVANE_TEST_PG_BINDIR");
+    EXPECT_NE(bindir, nullptr) << "not inside tests/db/pg_server.sh run";
+    TempDir folder;
+    WriteFile(folder.File("in.sql"), sql);
+    // The names are the test's own: no quoting needed.
+    const std::string command = std::string(bindir ? bindir : "/nonexistent") +
+                                "/psql -X -q -A -t -v ON_ERROR_STOP=1 -U " + user + " -d " + database.Name() +
+                                " -f " + folder.File("in.sql") + " >" + folder.File("out") + " 2>" +
+                                folder.File("err") + " </dev/null";
+    const int status = std::system(command.c_str());
+    PsqlRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(folder.File("out"));
+    run.err = ReadFile(folder.File("err"));
+    return run;
+}
+
+std::string SchemaVersion1Sql() {
+    return ReadFile(KALVANE_TEST_SCHEMA_V1);
 }
 
 bool StopServer(const char* mode) {

@@ -34,6 +34,22 @@ private:
     std::string name_;
 };
 
+// What psql printed and its exit code.
+struct PsqlRun {
+    int exitCode = -1;
+    std::string out;  // unaligned, tuples only
+    std::string err;
+};
+
+// Runs `sql` through plain psql (of the test's server) as `user` on the
+// test's database, stopping at the first error, as a person at a
+// station's login would.
+PsqlRun RunPsql(const TestDatabase& database, const std::string& user, const std::string& sql);
+
+// The file of a version-1 schema (tests/db/schema_v1.sql), as a database
+// made by an earlier Kalvane holds it.
+std::string SchemaVersion1Sql();
+
 // Stops the test's server (pg_ctl's mode) or starts it again, through
 // pg_server.sh (KALVANE_TEST_PG_SERVER); false when that failed.
 bool StopServer(const char* mode = "immediate");

@@ -870,6 +870,105 @@ row_db_station_kills() {
   history_is "1 J2000001 3 J2000002 5 J2000004 6 J2000005 7 J2000006 8 J2000007 9 J2000008 10 J2000009 11 J2000010 "
 }
 
+# Two stations on one series and one board: station B waits in FT_Open
+# while station A programs the board; B then finds the board carrying a
+# serial the series has handed out, checked against the series as it
+# stands at B's reservation, and refuses it (exit 4) without using a serial.
+row_db_two_stations() {
+  new_db_line db-two-stations
+  sed -e 's/^Station=matrix/Station=matrix-b/' "$settings" >"$line/b.ini"
+  attach_device
+  bench stall "$FTDI_BENCH" 0 FT_Open || fail "ftdi-bench stall failed"
+  rm -f "$FTDI_BENCH/stalled"
+  (cd "$line" && exec env LD_LIBRARY_PATH="$prefix/$bench_rel" "$station" program -I b.ini \
+    >>"$app_dir/kalvane.stdout" 2>>"$app_dir/kalvane.stderr") &
+  app_pid=$!
+  # shellcheck disable=SC2317  # called by wait_until
+  stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
+  wait_until "station B's stall in FT_Open" stalled
+  run_station program || fail "station A: exit $?"
+  local status=0
+  release_stall_and_wait || status=$?
+  [ "$status" -eq 4 ] || fail "station B on the board station A programmed: exit $status, not 4"
+  grep -q '^E_BOARD_HAS_SERIAL' "$app_dir/kalvane.stderr" || fail "station B did not say the board has a serial"
+  detach_device
+  attached=1
+  station_program_next_device
+  history_is "1 J2000001 2 J2000002 "
+}
+
+# The server stopped after the board's write: the record waits in the
+# spool (exit 6), and the next run on the server writes it before its own.
+row_db_server_stopped() {
+  new_db_line db-server-stopped
+  attach_device
+  attached=1
+  start_station_stalled_at FT_EE_Program:written
+  bash "$pg_server" stop || fail "the server did not stop"
+  local status=0
+  release_stall_and_wait || status=$?
+  bash "$pg_server" start || fail "the server did not start again"
+  [ "$status" -eq 6 ] || fail "exit $status, not 6, for a board whose record is spooled"
+  grep -q $'^programmed\tJ2000001\t' "$line/kalvane.ini.spool" || fail "the record is not in the spool"
+  detach_device
+  station_program_next_device
+  history_is "1 J2000001 2 J2000002 "
+}
+
+# The server's backend stops answering (SIGSTOP) after the board's write:
+# the record goes to the spool within the session's bound, never holding
+# the station (nor its settings lock) for good.
+row_db_server_hangs() {
+  new_db_line db-server-hangs
+  attach_device
+  attached=1
+  start_station_stalled_at FT_EE_Program:written
+  local backend
+  backend=$(db_query "SELECT pid FROM pg_stat_activity WHERE usename = 'line_station'")
+  [ -n "$backend" ] || fail "the station's backend is not found"
+  kill -STOP "$backend"
+  rm -f "$FTDI_BENCH/stalled"
+  local status=0 tenths=0
+  # A zombie still answers kill -0: the station runs while ps shows it alive.
+  while [[ "$(ps -o stat= -p "$app_pid" 2>/dev/null)" =~ ^[^Z] ]] && [ "$tenths" -lt 900 ]; do
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+  kill -CONT "$backend"
+  [ "$tenths" -lt 600 ] || { kill_app; fail "the station hung $((tenths / 10)) s on a server that stopped answering"; }
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 6 ] || fail "exit $status, not 6, for a board whose record is spooled"
+  # The reading after the click connects anew (only the one backend hangs)
+  # and may already have replayed the spool.
+  grep -q $'^programmed\tJ2000001\t' "$line/kalvane.ini.spool" 2>/dev/null ||
+    [ "$(db_query "SELECT state FROM kalvane.devices WHERE serial = 'J2000001'")" = programmed ] ||
+    fail "the record is neither in the spool nor in the database"
+  detach_device
+  station_program_next_device
+  history_is "1 J2000001 2 J2000002 "
+}
+
+# A spool that cannot be written (its name stands for a file in a missing
+# folder) refuses the click before a serial is reserved (exit 4); once it
+# can, the series' first serial is programmed.
+row_db_spool_unwritable() {
+  new_db_line db-spool-unwritable
+  ln -s missing/kalvane.ini.spool "$line/kalvane.ini.spool"
+  attach_device
+  local status=0
+  run_station program || status=$?
+  [ "$status" -eq 4 ] || fail "exit $status, not 4, with a spool that cannot be written"
+  grep -q '^E_SPOOL_OPEN' "$app_dir/kalvane.stderr" || fail "the station did not say the spool cannot be opened"
+  [ -z "$("$bench_tool" history "$FTDI_BENCH")" ] || fail "a board was programmed"
+  [ "$(db_query "SELECT count(*) FROM kalvane.devices")" = 0 ] || fail "a serial was reserved"
+  rm "$line/kalvane.ini.spool"
+  detach_device
+  attached=0
+  station_program_next_device
+  history_is "2 J2000001 "
+}
+
 # One board, one serial, for a jig with two fixtures: board A, board B,
 # then A again is refused (exit 4) until --rework, which gives A its own
 # serial; reading B back takes no counter unless asked, and never a lower
@@ -1121,6 +1220,10 @@ db_rows=(
   "with the database: kill in FT_EE_UASize (recorded)|row_db_user_area"
   "with the database: kill in FT_Close (recorded)|row_db_close"
   "with the database: kalvane-station killed at each step|row_db_station_kills"
+  "with the database: two stations, one board, B held in FT_Open|row_db_two_stations"
+  "with the database: server stopped after the write|row_db_server_stopped"
+  "with the database: server stops answering after the write|row_db_server_hangs"
+  "with the database: spool that cannot be written|row_db_spool_unwritable"
 )
 if [ -n "${KALVANE_TEST_PG_DIR:-}" ]; then
   rows+=("${db_rows[@]}")
@@ -1137,7 +1240,10 @@ else
   matrix+=("kill in the in-place SN store|skipped: needs root and setpriv")
 fi
 
+# KALVANE_MATRIX_ROWS, a regular expression, picks the rows by their
+# functions' names (while working on some); the whole matrix without it.
 for entry in "${rows[@]}"; do
+  [[ -z "${KALVANE_MATRIX_ROWS:-}" || "${entry##*|}" =~ $KALVANE_MATRIX_ROWS ]] || continue
   run_row "${entry%%|*}" "${entry##*|}"
 done
 

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "eeprom/chip_family.h"
 #include "eeprom/family_image.h"
@@ -125,11 +126,41 @@ inline std::set<std::size_t> OwnedBytes(const eeprom::ChipFamily& family, std::s
     return OwnedBytes(family, bytes, r.manufacturer.size() + r.description.size() + r.serialNumber.size());
 }
 
+// The words of an image in which `after` differs from `before`, as byte
+// offsets in the order the libraries write single words: ascending, the
+// checksum word last.
+inline std::vector<std::size_t> DifferingWords(const eeprom::FamilyImage& before,
+                                               const eeprom::FamilyImage& after) {
+    const auto differs = [&](std::size_t at) {
+        return before[at] != after[at] || before[at + 1] != after[at + 1];
+    };
+    std::vector<std::size_t> words;
+    const std::size_t checksum = before.size() - 2;
+    for (std::size_t at = 0; at < checksum; at += 2) {
+        if (differs(at)) words.push_back(at);
+    }
+    if (differs(checksum)) words.push_back(checksum);
+    return words;
+}
+
+// What a programming of `after` over `before` cut short after `written`
+// words leaves: `before` with those words of `after`.
+inline eeprom::FamilyImage CutShort(const eeprom::FamilyImage& before, const eeprom::FamilyImage& after,
+                                    std::size_t written) {
+    eeprom::FamilyImage image = before;
+    const std::vector<std::size_t> words = DifferingWords(before, after);
+    for (std::size_t i = 0; i < written && i < words.size(); ++i) {
+        image[words[i]] = after[words[i]];
+        image[words[i] + 1] = after[words[i] + 1];
+    }
+    return image;
+}
+
 struct RefusalCase {
     const char* name;
     FT_DEVICE type;
     unsigned eepromWords;
-    enum { Valid, Blank, BadChecksum } memory;
+    enum { Valid, Blank, Erased } memory;
     std::size_t descriptionLength;
     FT_STATUS status;
     std::size_t serialNumberLength = 8;
@@ -143,13 +174,13 @@ inline std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
 inline eeprom::FamilyImage RefusalMemory(const RefusalCase& c) {
     eeprom::FamilyImage memory = InitialMemory(c.type, c.eepromWords);
     if (c.memory == RefusalCase::Blank) std::fill(memory.begin(), memory.end(), 0xFF);
-    if (c.memory == RefusalCase::BadChecksum) memory[0x00] ^= 0x01;
+    if (c.memory == RefusalCase::Erased) std::fill(memory.begin(), memory.end(), 0x00);
     return memory;
 }
 
 inline const RefusalCase kRefusalCases[] = {
     {"BlankExternalEeprom", FT_DEVICE_2232H, 64, RefusalCase::Blank, 4, FT_EEPROM_NOT_PROGRAMMED},
-    {"InvalidExternalImage", FT_DEVICE_4232H, 128, RefusalCase::BadChecksum, 4, FT_EEPROM_NOT_PROGRAMMED},
+    {"ErasedExternalEeprom", FT_DEVICE_4232H, 128, RefusalCase::Erased, 4, FT_EEPROM_NOT_PROGRAMMED},
     {"NoEepromFitted", FT_DEVICE_232H, 0, RefusalCase::Blank, 4, FT_EEPROM_NOT_PRESENT},
     {"ManufacturerAndDescriptionOver40", FT_DEVICE_X_SERIES, 128, RefusalCase::Valid, 37,
      FT_INVALID_PARAMETER},

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "eeprom/chip_family.h"
+#include "eeprom/chip_image.h"
 #include "tests/eeprom/family_cases.h"
 
 namespace {
@@ -122,6 +124,25 @@ TEST_P(FamilyImageTest, RefusesTextsOverTheFamilysLimits) {
     }
 }
 
+// A programming cut short after any of its words leaves an image that still
+// holds a configuration: the next programming goes over it and repairs it.
+TEST_P(FamilyImageTest, AProgrammingCutShortAnywhereIsRepairedByTheNext) {
+    const FamilyImage before = ChipImage();
+    EepromContents first = LineContents();
+    first.description = "A description of 30 characters";
+    const FamilyImage wanted = eeprom::ProgramFamilyImage(Family(), before, first);
+    const std::size_t words = family_cases::DifferingWords(before, wanted).size();
+    ASSERT_GT(words, 10u);
+    for (std::size_t written = 0; written < words; ++written) {
+        const FamilyImage cut = family_cases::CutShort(before, wanted, written);
+        ASSERT_EQ(eeprom::FamilyRefusal(Family(), cut, LineContents(), 2), FT_OK) << written << " words";
+        const FamilyImage repaired = eeprom::ProgramFamilyImage(Family(), cut, LineContents());
+        const DecodedImage decoded = eeprom::DecodeFamilyImage(Family(), repaired);
+        EXPECT_TRUE(decoded.checksumOk) << written << " words";
+        EXPECT_EQ(decoded.contents.serialNumber, "J2000001") << written << " words";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, FamilyImageTest,
                          ::testing::Values(FamilyCase{FT_DEVICE_232R, 128},
                                            FamilyCase{FT_DEVICE_X_SERIES, 256},
@@ -129,16 +150,43 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyImageTest,
                                            FamilyCase{FT_DEVICE_2232H, 256}, FamilyCase{FT_DEVICE_4232H, 128},
                                            FamilyCase{FT_DEVICE_4232H, 256}));
 
-// An external EEPROM that is blank or does not hold a valid image gives no
-// configuration to keep: programming it is refused.
-TEST(FamilyImageRefusal, AnExternalEepromWithoutAValidImageIsRefused) {
+// An external EEPROM that holds no configuration gives nothing of the
+// chip's own to keep: programming it is refused, and reading it says so.
+// One that holds a configuration with a bad checksum is programmed over.
+TEST(FamilyImageRefusal, AnExternalEepromWithoutAConfigurationIsRefused) {
     const ChipFamily& family = *eeprom::FamilyOfType(FT_DEVICE_2232H);
-    const FamilyImage blank(128, 0xFF);
-    EXPECT_EQ(eeprom::FamilyRefusal(family, blank, LineContents(), 2), FT_EEPROM_NOT_PROGRAMMED);
-    FamilyImage spoilt = eeprom::ProgramFamilyImage(family, FamilyImage(128, 0), LineContents());
-    EXPECT_EQ(eeprom::FamilyRefusal(family, spoilt, LineContents(), 2), FT_OK);
-    spoilt[0x00] ^= 0x01;
-    EXPECT_EQ(eeprom::FamilyRefusal(family, spoilt, LineContents(), 2), FT_EEPROM_NOT_PROGRAMMED);
+    const FamilyImage programmed = eeprom::ProgramFamilyImage(family, FamilyImage(128, 0x5A), LineContents());
+    struct Case {
+        const char* name;
+        void (*spoil)(FamilyImage&);
+        FT_STATUS program;
+        FT_STATUS read;
+    };
+    const Case cases[] = {
+        {"programmed", [](FamilyImage&) {}, FT_OK, FT_OK},
+        {"blank", [](FamilyImage& i) { std::fill(i.begin(), i.end(), 0xFF); }, FT_EEPROM_NOT_PROGRAMMED,
+         FT_EEPROM_NOT_PROGRAMMED},
+        {"erased", [](FamilyImage& i) { std::fill(i.begin(), i.end(), 0x00); }, FT_EEPROM_NOT_PROGRAMMED,
+         FT_EEPROM_NOT_PROGRAMMED},
+        {"no attributes bit 7", [](FamilyImage& i) { i[0x08] &= 0x7F; }, FT_EEPROM_NOT_PROGRAMMED,
+         FT_EEPROM_NOT_PROGRAMMED},
+        {"a pointer without its flag", [](FamilyImage& i) { i[0x10] &= 0x7F; }, FT_EEPROM_NOT_PROGRAMMED,
+         FT_EEPROM_NOT_PROGRAMMED},
+        {"an odd string length", [](FamilyImage& i) { i[0x13] |= 0x01; }, FT_EEPROM_NOT_PROGRAMMED,
+         FT_EEPROM_NOT_PROGRAMMED},
+        {"a string past the area", [](FamilyImage& i) { i[0x13] = 0x70; }, FT_EEPROM_NOT_PROGRAMMED,
+         FT_EEPROM_NOT_PROGRAMMED},
+        {"a bad checksum", [](FamilyImage& i) { i[0x00] ^= 0x01; }, FT_OK, FT_EEPROM_READ_FAILED},
+        {"a descriptor not yet written", [](FamilyImage& i) { i[0x1A] = 0x00; }, FT_OK,
+         FT_EEPROM_READ_FAILED},
+    };
+    for (const Case& c : cases) {
+        FamilyImage image = programmed;
+        c.spoil(image);
+        EXPECT_EQ(eeprom::FamilyRefusal(family, image, LineContents(), 2), c.program) << c.name;
+        EXPECT_EQ(eeprom::ReadRefusal(family, image, eeprom::DecodeChipImage(family, image)), c.read)
+            << c.name;
+    }
     // The FT-X keeps its configuration on the chip: a bad checksum there is
     // repaired, as on the FT232R.
     const ChipFamily& ftx = *eeprom::FamilyOfType(FT_DEVICE_X_SERIES);

@@ -52,7 +52,7 @@ TEST(DatabaseSettingsTest, IncompleteSectionIsRefusedNotIgnored) {
     }
 }
 
-TEST(DatabaseSettingsTest, PasswordsAreRefusedOtherOptionsPass) {
+TEST(DatabaseSettingsTest, PasswordsAndConnectionStringsInDbnameAreRefusedOtherOptionsPass) {
     struct Case {
         std::vector<ConnectionOption> options;
         bool refused;
@@ -63,6 +63,11 @@ TEST(DatabaseSettingsTest, PasswordsAreRefusedOtherOptionsPass) {
         {{{"password", ""}}, false},
         {{{"service", "kalvane"}, {"sslmode", "verify-full"}, {"sslrootcert", "/etc/ca.pem"}}, false},
         {{{"passfile", "/etc/kalvane/pgpass"}}, false},
+        // A connection string in dbname is never expanded: its password
+        // would be a database's name in the server's message.
+        {{{"dbname", "postgresql://line3:secret@db/kalvane"}}, true},
+        {{{"dbname", "host=db password=secret"}}, true},
+        {{{"dbname", "kalvane-line3"}}, false},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> refusal = ConnectionRefusal(c.options);

@@ -127,23 +127,35 @@ INSTANTIATE_TEST_SUITE_P(Refusals, BenchFamilyRefusals, ::testing::ValuesIn(fami
                              return std::string(info.param.name);
                          });
 
-// A chip whose checksum does not match runs on its defaults: reading gives
-// FT_EEPROM_NOT_PROGRAMMED and the listing shows FTDI's IDs and no texts.
-TEST_F(FamilyTest, AnImageWithABadChecksumIsNotProgrammed) {
-    FamilyImage memory = family_cases::InitialMemory(FT_DEVICE_2232H, 64);
-    memory[0x09] ^= 0x01;
+// A chip that a programming cut short left with a checksum that does not
+// match runs on its defaults: reading gives FT_EEPROM_READ_FAILED (not "not
+// programmed") and the listing shows FTDI's IDs and no texts; the next
+// programming repairs it.
+TEST_F(FamilyTest, AnImageCutShortReadsAsFailedAndIsProgrammedOver) {
+    const FamilyImage memory = family_cases::InitialMemory(FT_DEVICE_2232H, 64);
+    ToolRecord record(family_cases::FamilyOf(FT_DEVICE_2232H).productId);
+    record.description = "A description cut short";
+    record.Point();
     AttachHolding(FT_DEVICE_2232H, 64, memory);
     FT_HANDLE handle = Open(0);
+    ASSERT_EQ(D2xx().FT_EE_Program(handle, &record.data), FT_OK);
+    bench->WriteImageBytes(bench->DeviceAt(0),
+                           family_cases::CutShort(memory, bench->ReadImageBytes(bench->DeviceAt(0)), 9));
     ReadRecord read;
     DWORD size = 7;
-    EXPECT_EQ(D2xx().FT_EE_Read(handle, &read.data), FT_EEPROM_NOT_PROGRAMMED);
-    EXPECT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_EEPROM_NOT_PROGRAMMED);
+    EXPECT_EQ(D2xx().FT_EE_Read(handle, &read.data), FT_EEPROM_READ_FAILED);
+    EXPECT_EQ(D2xx().FT_EE_UASize(handle, &size), FT_EEPROM_READ_FAILED);
     EXPECT_EQ(size, 7u);
     char serial[16] = "x";
     DWORD id = 0;
     EXPECT_EQ(D2xx().FT_GetDeviceInfo(handle, nullptr, &id, serial, nullptr, nullptr), FT_OK);
     EXPECT_EQ(id, 0x04036010u);
     EXPECT_STREQ(serial, "");
+    record.serialNumber = "J2000043";
+    record.Point();
+    EXPECT_EQ(D2xx().FT_EE_Program(handle, &record.data), FT_OK);
+    EXPECT_EQ(D2xx().FT_EE_Read(handle, &read.data), FT_OK);
+    EXPECT_STREQ(read.serialNumber, "J2000043");
     D2xx().FT_Close(handle);
 }
 

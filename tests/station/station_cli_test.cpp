@@ -10,9 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "eeprom/chip_image.h"
 #include "platform/profile.h"
 #include "sim/bench.h"
 #include "sim/device_history.h"
+#include "tests/eeprom/family_cases.h"
 #include "tests/station/station_process.h"
 #include "tests/support/bench_folder.h"
 
@@ -282,6 +284,116 @@ TEST_F(StationTest, FailedProgrammingKeepsTheReservationAndTheDevice) {
     EXPECT_EQ(Log(), "");
     // The report names the serial the failed write used up, not the next.
     EXPECT_EQ(nlohmann::json::parse(run.OutLines().back())["serial"], "J2000001");
+}
+
+// The families a board may carry, each with the description whose texts
+// are one character over its EEPROM's string area (the tool's "VORT", "J2"
+// and an eight-character serial counted), and whether its configuration
+// lives in an external EEPROM.
+struct BoardFamily {
+    ftdi_bench::ChipType type;
+    std::size_t descriptionOverItsStrings;
+    bool external;
+};
+const BoardFamily kBoardFamilies[] = {
+    {ftdi_bench::ChipType::FT232R, 35, false}, {ftdi_bench::ChipType::FTX, 30, false},
+    {ftdi_bench::ChipType::FT2232H, 34, true}, {ftdi_bench::ChipType::FT4232H, 34, true},
+    {ftdi_bench::ChipType::FT232H, 31, true},
+};
+
+std::string SettingsWithDescription(const std::string& description) {
+    return "[Serial]\r\nPrefix=J2\r\nSN=J2000001\r\nLogFile=production.log\r\n[USB]\r\nDescription=" +
+           description + "\r\n";
+}
+
+// What the board's chip does not take is refused before a serial is
+// reserved, on every family, by "program" and by its dry run alike: exit 4,
+// the board's image, the counter, the log and the bench's history as they
+// were.
+TEST_F(StationTest, WhatTheChipDoesNotTakeIsRefusedBeforeASerialIsUsed) {
+    enum class Eeprom { AsMade, Blank, NoneFitted };
+    struct Case {
+        const char* what;
+        std::size_t description;  // 0: one character over the family's string area
+        Eeprom eeprom;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"Manufacturer and Description over 40", 37, Eeprom::AsMade, "E_TEXTS_OVER_40"},
+        {"texts over the family's EEPROM", 0, Eeprom::AsMade, "E_TEXTS_OVER_CHIP"},
+        {"a blank EEPROM", 6, Eeprom::Blank, "E_EEPROM_BLANK"},
+        {"no EEPROM fitted", 6, Eeprom::NoneFitted, "E_EEPROM_BLANK"},
+    };
+    for (const BoardFamily& family : kBoardFamilies) {
+        for (const Case& c : cases) {
+            if (c.eeprom != Eeprom::AsMade && !family.external) continue;
+            for (const char* command : {"program", "program --dry-run"}) {
+                SCOPED_TRACE(std::string(ftdi_bench::ChipTypeName(family.type)) + ", " + c.what + ", " +
+                             command);
+                TearDown();
+                SetUp();
+                const std::size_t length =
+                    c.description != 0 ? c.description : family.descriptionOverItsStrings;
+                WriteSettings(SettingsWithDescription(std::string(length, 'D')));
+                ftdi_bench::DeviceSpec spec;
+                spec.type = family.type;
+                if (c.eeprom == Eeprom::NoneFitted) spec.eepromWords = 0;
+                bench->Attach(spec);
+                const ftdi_bench::Device device = bench->DeviceAt(0);
+                if (c.eeprom == Eeprom::Blank) {
+                    bench->WriteImageBytes(device,
+                                           eeprom::FamilyImage(bench->ReadImageBytes(device).size(), 0xFF));
+                }
+                const eeprom::FamilyImage image = bench->ReadImageBytes(device);
+
+                const StationRun run = RunStation(std::string(command) + " -I kalvane.ini --json");
+                EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+                ASSERT_FALSE(run.OutLines().empty()) << run.err;
+                EXPECT_EQ(nlohmann::json::parse(run.OutLines().front())["code"], c.code) << run.out;
+                EXPECT_EQ(bench->ReadImageBytes(device), image);
+                EXPECT_FALSE(bench->LastRecord(device).has_value());
+                EXPECT_TRUE(ftdi_bench::ReadHistory(*bench).empty());
+                EXPECT_EQ(StoredSerial(), "J2000001");
+                EXPECT_EQ(Log(), "");
+            }
+        }
+    }
+}
+
+// A click whose write was cut short fails and uses up its serial; the next
+// click, or a rework, programs the board over what the write left, on every
+// family, with the next serial.
+TEST_F(StationTest, ABoardWhoseWriteWasCutShortIsRepairedByTheNextClick) {
+    for (const BoardFamily& family : kBoardFamilies) {
+        for (const char* command : {"program", "program --rework"}) {
+            SCOPED_TRACE(std::string(ftdi_bench::ChipTypeName(family.type)) + ", " + command);
+            TearDown();
+            SetUp();
+            Attach(0, family.type);
+            const ftdi_bench::Device device = bench->DeviceAt(0);
+            const eeprom::FamilyImage before = bench->ReadImageBytes(device);
+            bench->SetDeviceFault(device, "FT_EE_Program", FT_IO_ERROR, true);
+            ASSERT_EQ(RunStation("program -I kalvane.ini").exitCode, 5);
+            // The bench writes nothing on a fault: the image such a write
+            // leaves, ten words of the line's identity, is put in its place.
+            eeprom::EepromContents line = bench->ReadContents(device);
+            line.manufacturer = "VORT";
+            line.description = "Widget";
+            line.serialNumber = "J2000001";
+            const eeprom::ChipFamily& chip = eeprom::Family(family.type);
+            bench->WriteImageBytes(
+                device, family_cases::CutShort(before, eeprom::ProgramChipImage(chip, before, line), 10));
+            ASSERT_FALSE(eeprom::DecodeChipImage(chip, bench->ReadImageBytes(device)).checksumOk);
+
+            const StationRun run = RunStation(std::string(command) + " -I kalvane.ini");
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+            const eeprom::DecodedImage decoded = eeprom::DecodeChipImage(chip, bench->ReadImageBytes(device));
+            EXPECT_TRUE(decoded.checksumOk);
+            EXPECT_EQ(decoded.contents.serialNumber, "J2000002");
+            EXPECT_EQ(StoredSerial(), "J2000003");
+            EXPECT_EQ(LogSerials(), std::vector<std::string>{"J2000002"});
+        }
+    }
 }
 
 // "read" reports the board's serial; it takes it as the counter only when

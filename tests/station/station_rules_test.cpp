@@ -92,6 +92,13 @@ TEST(NoticeOutcomeTest, ExitCodesFollowWhatHappenedToTheBoard) {
         {Notice::LowerSerial, "E_LOWER_SERIAL", kExitRefused},
         {Notice::LogSpaceFailed, "E_LOG_SPACE", kExitRefused},
         {Notice::NoCounter, "E_NO_COUNTER", kExitRefused},
+        // The database: out of reach stops the line's clicks (9); a
+        // reservation it refused, or a spool that cannot be opened, is a
+        // refusal like any other (4); a stuck spool hides a record (6).
+        {Notice::DatabaseUnreachable, "E_DATABASE_UNREACHABLE", kExitDatabase},
+        {Notice::DatabaseRejected, "E_DATABASE_REJECTED", kExitRefused},
+        {Notice::SpoolOpenFailed, "E_SPOOL_OPEN", kExitRefused},
+        {Notice::SpoolStuck, "E_SPOOL_STUCK", kExitUnrecorded},
         {Notice::ProgrammingFailed, "E_PROGRAMMING_FAILED", kExitFailed},
         {Notice::Programmed, "I_PROGRAMMED", kExitDone},
     };

@@ -100,7 +100,8 @@ class BadChecksum : public ::testing::TestWithParam<ChipModel> {};
 
 // A chip left with a programmed image whose checksum does not match: the
 // genuine chip enumerates with its defaults, and neither library call hands
-// the image's strings out as a good read; programming repairs it.
+// the image's strings out as a good read (FT_EEPROM_READ_FAILED: the image
+// is there, unlike a blank one's); programming repairs it.
 TEST_P(BadChecksum, IsNeverReadAsAnIdentityAndProgrammingRepairsIt) {
     Ft232rEmulator& emulator = FreshEmulatedChip(GetParam());
     eeprom::EepromContents contents =
@@ -129,10 +130,10 @@ TEST_P(BadChecksum, IsNeverReadAsAnIdentityAndProgrammingRepairsIt) {
     FT_PROGRAM_DATA read{};
     read.Signature2 = 0xFFFFFFFF;
     read.SerialNumber = readSerial.data();
-    EXPECT_EQ(FT_EE_Read(handle, &read), FT_EEPROM_NOT_PROGRAMMED);
+    EXPECT_EQ(FT_EE_Read(handle, &read), FT_EEPROM_READ_FAILED);
     EXPECT_STREQ(readSerial.data(), "");
     DWORD userArea = 0;
-    EXPECT_EQ(FT_EE_UASize(handle, &userArea), FT_EEPROM_NOT_PROGRAMMED);
+    EXPECT_EQ(FT_EE_UASize(handle, &userArea), FT_EEPROM_READ_FAILED);
 
     std::string description = "Demo";
     std::string serial = "J2000002";

@@ -3,7 +3,8 @@
 // emulated FT232R, as a genuine chip, as a clone and as the two chips that
 // fail silently: each failure shows its status in the error box, writes no
 // log line and leaves no image with the serial on the chip; the next click
-// repairs the chip.
+// repairs the chip, on every family. Texts the chip does not take are
+// refused before the chip is written or a serial used.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "platform/profile.h"
 #include "qt/qt_main_form.h"
 #include "tests/app/recording_boxes.h"
+#include "tests/eeprom/family_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace kalvane {
@@ -157,20 +159,78 @@ TEST_P(WindowFaults, FailedProgrammingShowsItsStatusAndUsesUpItsSerial) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WindowFaults,
-    ::testing::Combine(
-        ::testing::Values(
-            FaultCase{"ManufacturerAndDescriptionOver40", WriteFault::None, 0,
-                      "A description that is far too long for it", "FT_INVALID_PARAMETER"},
-            FaultCase{"StringsOverTheEeprom", WriteFault::None, 0, "Thirty-five characters of a product",
-                      "FT_OTHER_ERROR"},
-            FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board", "FT_IO_ERROR"},
-            FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9, "Demo board", "FT_IO_ERROR"},
-            FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4, "Demo board", "FT_EEPROM_WRITE_FAILED"}),
-        ::testing::Values(ChipModel::Genuine, ChipModel::Clone)),
+    ::testing::Combine(::testing::Values(FaultCase{"UsbErrorOn17thWrite", WriteFault::Stall, 17, "Demo board",
+                                                   "FT_IO_ERROR"},
+                                         FaultCase{"ChipDropsOffTheBus", WriteFault::DropOffBus, 9,
+                                                   "Demo board", "FT_IO_ERROR"},
+                                         FaultCase{"ReadBackMismatch", WriteFault::WrongValue, 4,
+                                                   "Demo board", "FT_EEPROM_WRITE_FAILED"}),
+                       ::testing::Values(ChipModel::Genuine, ChipModel::Clone)),
     [](const ::testing::TestParamInfo<std::tuple<FaultCase, ChipModel>>& info) {
         return std::string(std::get<FaultCase>(info.param).name) +
                test_support::ModelName(std::get<ChipModel>(info.param));
     });
+
+// Texts that no chip of the board's family takes are refused before a
+// serial is reserved: the chip is never written, the counter stays.
+TEST_F(WindowOnEmulatedChip, TextsTheChipDoesNotTakeAreRefusedBeforeASerialIsUsed) {
+    const struct {
+        const char* description;
+        Notice notice;
+    } cases[] = {{"A description that is far too long for it", Notice::TextsOver40},
+                 {"Thirty-five characters of a product", Notice::TextsOverChip}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        Ft232rEmulator& emulator = test_support::FreshEmulatedChip(ChipModel::Genuine);
+        const eeprom::EepromImage before = test_support::EmulatedImage();
+        Start(c.description).Controls().Button2->click();
+        EXPECT_EQ(boxes_.Notices(), std::vector<Notice>{c.notice});
+        EXPECT_EQ(StoredSerial(), "J2000001");
+        EXPECT_TRUE(LogLines().empty());
+        EXPECT_EQ(emulator.EepromWrites(), 0u);
+        EXPECT_EQ(test_support::EmulatedImage(), before);
+    }
+}
+
+class WindowOnEachFamily : public WindowOnEmulatedChip,
+                           public ::testing::WithParamInterface<family_cases::FamilyCase> {};
+
+// A chip of a later family whose programming is cut short (it leaves the bus
+// at the tenth write): the click fails and uses up its serial; re-plugged,
+// the chip holds the line's configuration cut short, which the next click
+// programs over, and the chip carries the next serial.
+TEST_P(WindowOnEachFamily, ACutShortWriteIsRepairedByTheNextClick) {
+    const family_cases::FamilyCase& c = GetParam();
+    const eeprom::ChipFamily& family = family_cases::FamilyOf(c.type);
+    Ft232rEmulator& emulator = test_support::FreshEmulatedFamilyChip(
+        {c.type, c.eepromWords}, family_cases::InitialMemory(c.type, c.eepromWords));
+    emulator.ArmWriteFault(WriteFault::DropOffBus, 10);
+    Start("Demo board").Controls().Button2->click();
+    ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{kFailureBox + "FT_IO_ERROR."});
+    EXPECT_EQ(StoredSerial(), "J2000002");
+    emulator.Replug();
+    const auto decoded = [&] {
+        eeprom::FamilyImage image = test_support::EmulatedImageBytes();
+        image.resize(family_cases::ImageBytes(c.eepromWords));
+        return eeprom::DecodeFamilyImage(family, image);
+    };
+    EXPECT_FALSE(decoded().checksumOk) << "the write was cut short";
+
+    boxes_.Clear();
+    form_->Controls().Button2->click();
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Programování OK"});
+    EXPECT_TRUE(decoded().checksumOk);
+    EXPECT_EQ(decoded().contents.serialNumber, "J2000002");
+    EXPECT_EQ(StoredSerial(), "J2000003");
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 9), "J2000002\t");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, WindowOnEachFamily, ::testing::ValuesIn(family_cases::kFamilyCases),
+                         [](const ::testing::TestParamInfo<family_cases::FamilyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class WindowOnFailingChip : public WindowOnEmulatedChip, public ::testing::WithParamInterface<ChipModel> {};
 
