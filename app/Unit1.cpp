@@ -693,7 +693,7 @@ TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const 
     const platform::ProfileReader ini(FIniFileName);
     if (std::optional<Message> refusal = CounterCheckUnderLock(ini))
         return Refused(refusal, refusal->notice == Notice::CounterMoved);
-    if (FDryRun) return DryRunUnderLock(serial);
+    if (FDryRun) return DryRunUnderLock(device, serial);
     // The factory chip ID is read before programming, so that nothing but
     // the programming itself stands between it and the log line.
     // No other error of the chip-ID step may stop the click or wait for the
@@ -776,10 +776,10 @@ TMainForm::ReservedSerial TMainForm::ReserveInSeries(OpenedDevice& device, const
     return {reserved.serial, std::nullopt};
 }
 
-TMainForm::ClickOutcome TMainForm::DryRunUnderLock(const std::string& serial) {
+TMainForm::ClickOutcome TMainForm::DryRunUnderLock(OpenedDevice& device, const std::string& serial) {
     std::string wouldProgram = serial;
     if (FFactory && !FNoSerialNumber) {
-        const ReservedSerial previewed = PreviewInSeries(serial);
+        const ReservedSerial previewed = PreviewInSeries(device, serial);
         if (!previewed.serial) return Refused(previewed.refusal, previewed.reloadCounter);
         wouldProgram = *previewed.serial;
     }
@@ -787,15 +787,22 @@ TMainForm::ClickOutcome TMainForm::DryRunUnderLock(const std::string& serial) {
     return ClickOutcome{ClickOutcome::Kind::DryRun, {}, false, {}, {}};
 }
 
-TMainForm::ReservedSerial TMainForm::PreviewInSeries(const std::string& boxSerial) {
-    // ReserveInSeries's steps on the read-only session: the spool checked
-    // (OpenSeries), then the serial the reservation would take and its row.
+TMainForm::ReservedSerial TMainForm::PreviewInSeries(OpenedDevice& device, const std::string& boxSerial) {
+    // ReserveInSeries's steps, found without writing: the spool checked
+    // against the database on the read-only session (OpenSeries), the
+    // spool's folder (a click's replay leaves no spool, so its check makes
+    // one there), the board's serial against the series as the database has
+    // it now, then the serial the reservation would take and its row.
     const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
     if (request.kind == SeriesRequest::Kind::NoNumber)
         return {std::nullopt, Message{Notice::SeriesNoNumber, {Display(boxSerial)}}};
     if (std::optional<Message> failure = OpenSeries()) return {std::nullopt, failure};
     if (const std::optional<std::string> unwritable = FFactory->SpoolRefusal(true))
         return {std::nullopt, Message{Notice::SpoolOpenFailed, {FFactory->SpoolFile(), *unwritable}}};
+    const std::string onBoard = EepromReading(device.Handle(), 0).SerialNumber();
+    const bool rework = !onBoard.empty() && onBoard == boxSerial && boxSerial == FReworkSerial;
+    if (!rework && FStoredSerial && SerialIsBelow(FPrefix, onBoard, *FStoredSerial))
+        return {std::nullopt, Message{Notice::BoardInSeries, {Display(onBoard)}}};
     const std::optional<std::int64_t> asked =
         request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
     const FactorySeries::Reserved previewed = FFactory->PreviewReserve(asked, FSeriesBackConfirmed);

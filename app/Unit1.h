@@ -108,9 +108,9 @@ public:
     // check and refusal and stops where the serial would be reserved,
     // writing nothing: no lock file, no log line or new log, no spool
     // replay, nothing in the factory database, whose checks it runs on a
-    // read-only session (the series, the serial's row, the spool against
-    // the rows). DryRunSerial() then gives the serial it would program, and
-    // SpoolWaiting() the records that a click would replay first.
+    // read-only session (the schema's version, the series, the board
+    // against it, the serial's row, the spool against the rows). DryRunSerial() then gives the serial it
+    // would program, and SpoolWaiting() the records that a click would replay first.
     const std::optional<std::string>& DryRunSerial() const { return FDryRunSerial; }
     std::size_t SpoolWaiting() const { return FSpoolWaiting; }
     // Lets the store at close lower the stored counter (the command line's
@@ -224,8 +224,8 @@ private:
     ReservedSerial ReserveInSeries(OpenedDevice& device, const std::string& boxSerial);
     // The dry run's end under the lock: what ReserveSerial would reserve,
     // found without reserving it.
-    ClickOutcome DryRunUnderLock(const std::string& serial);
-    ReservedSerial PreviewInSeries(const std::string& boxSerial);
+    ClickOutcome DryRunUnderLock(OpenedDevice& device, const std::string& serial);
+    ReservedSerial PreviewInSeries(OpenedDevice& device, const std::string& boxSerial);
     ClickOutcome ProgramAndRecord(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
                                   const std::string& chipIdText, const platform::SettingsLock& lock);
     // The record of a programmed device: its log line and its database row.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "factory/record_spool.h"
+#include "factory/schema.h"
 #include "rules/serial_number.h"
 
 namespace kalvane::factory {
@@ -142,7 +143,10 @@ Session* SeriesPreview::Connected(DbError& error) {
 SpoolCheck SeriesPreview::Open() {
     SpoolCheck check;
     Session* session = Connected(check.error);
-    return session ? CheckSpoolRecords(*session, spoolPath_) : check;
+    // Every start refuses a schema of another version, as a click's does.
+    if (session && !(check.error = CheckSchemaVersion(*session)))
+        return CheckSpoolRecords(*session, spoolPath_);
+    return check;
 }
 
 SeriesRead SeriesPreview::Series() {

@@ -49,9 +49,10 @@ public:
     SeriesPreview(const SeriesPreview&) = delete;
     SeriesPreview& operator=(const SeriesPreview&) = delete;
 
-    // Connects when not connected (again after a connection broke), then
-    // checks the spool (CheckSpoolRecords). An error means that a click's
-    // Open would fail alike: Refused or Unreachable, or Spool.
+    // Connects when not connected (again after a connection broke), checks
+    // the schema's version, then the spool (CheckSpoolRecords). An error
+    // means that a click's Open would fail alike: Refused or Unreachable,
+    // Schema, or Spool.
     SpoolCheck Open();
     // The series' prefix and next number.
     SeriesRead Series();

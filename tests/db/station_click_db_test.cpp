@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "factory/schema.h"
 #include "platform/settings_lock.h"
 #include "sim/device_history.h"
 #include "station/station_controls.h"
@@ -503,6 +504,8 @@ protected:
         test_support::WriteFile("kalvane.ini", settings);
         database_.Query("DELETE FROM kalvane.devices");
         database_.Query("UPDATE kalvane.series SET next_number = 41");
+        database_.Query("UPDATE kalvane.schema_version SET version = $1::integer",
+                        {std::to_string(factory::kSchemaVersion)});
         while (!Bench().Devices().empty()) Bench().Detach(0);
         Attach(0x21);
         NewBoard();
@@ -540,6 +543,24 @@ TEST_F(DryRunDbTest, ExitsAsTheClickDoesAndWritesNothing) {
                  "'reserved', 'line-9')");
          },
          false, 4, "E_SERIAL_USED"},
+        {"a spool record without its reservation", line,
+         [] {
+             test_support::WriteFile("kalvane.ini.spool", "failed\tJ2000099\t2026-12-15 10:20:30+00\t\t\r\n");
+         },
+         false, 6, "E_SPOOL_STUCK"},
+        {"a spool time the server refuses", line,
+         [&] {
+             database_.Query(
+                 "INSERT INTO kalvane.devices (serial, series, state, station) VALUES ('J2000041', 'J2', "
+                 "'reserved', 'line-3')");
+             database_.Query("UPDATE kalvane.series SET next_number = 42");
+             test_support::WriteFile("kalvane.ini.spool",
+                                     "programmed\tJ2000041\t2026-13-45 99:00:00+00\t\t\r\n");
+         },
+         false, 6, "E_SPOOL_STUCK"},
+        {"a schema of another version", line,
+         [this] { database_.Query("UPDATE kalvane.schema_version SET version = 3"); }, false, 10,
+         "E_DATABASE_SCHEMA"},
         {"a torn spool", line, [] { test_support::WriteFile("kalvane.ini.spool", "programmed\tJ20"); }, false,
          6, "E_SPOOL_STUCK"},
         {"a folder at the spool's path", line,
@@ -587,6 +608,36 @@ TEST_F(DryRunDbTest, ExitsAsTheClickDoesAndWritesNothing) {
         EXPECT_TRUE(Everything() == before) << "the dry run wrote";
         const StationRun click = RunStation("program -I kalvane.ini --json");
         EXPECT_EQ(click.exitCode, c.exitCode) << click.out << click.err;
+    }
+}
+
+// Another station programs the board while the click waits in FT_Open:
+// the dry run refuses it against the series as the database has it under
+// the lock, as the click's reservation does.
+TEST_F(DryRunDbTest, RefusesABoardAnotherStationProgrammedMeanwhile) {
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "program");
+        Reset(LineSettings(database_, "line-3", "production.log"));
+        std::vector<std::string> arguments{"program", "-I", "kalvane.ini", "--json"};
+        if (dryRun) arguments.emplace_back("--dry-run");
+        StalledStation station(Bench(), "FT_Open", arguments);
+        ASSERT_TRUE(station.WaitForStall());
+        // Station line-9 reserved J2000041 and programmed this board with it.
+        database_.Query("UPDATE kalvane.series SET next_number = 42");
+        database_.Query(
+            "INSERT INTO kalvane.devices (serial, series, state, station, programmed_at) VALUES ('J2000041', "
+            "'J2', 'programmed', 'line-9', now())");
+        Bench().SetSerialNumber(Bench().DeviceAt(0), "J2000041");
+        const Written before = Everything();
+        EXPECT_EQ(station.Release(), 4) << station.Output();
+        EXPECT_TRUE(Has(station.Output(), "\"code\":\"E_BOARD_HAS_SERIAL\"")) << station.Output();
+        const Written after = Everything();
+        EXPECT_EQ(after.rows, before.rows);
+        EXPECT_EQ(after.series, before.series);
+        EXPECT_EQ(after.history, before.history);
+        if (dryRun) {
+            EXPECT_TRUE(after == before) << "the dry run wrote";
+        }
     }
 }
 

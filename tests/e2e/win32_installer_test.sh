@@ -63,7 +63,6 @@ for file in bench/ftd2xx.dll bench/ftchipid.dll bench/ftdi-bench.exe; do
 done
 # settings_hold LINE: the settings file holds LINE (its line ends are CR LF).
 settings_hold() { tr -d '\r' <"$settings" | grep -qxF "$1"; }
-bench() { run_wine "$build/bench/ftdi-bench.exe" "$@" 2>>"$work/bench.stderr"; }
 
 # Every Wine process of the test, the installer's included, starts on the
 # test's display: a Wine desktop that a program without one started would

@@ -40,7 +40,6 @@ for file in bin/kalvane.exe bench/ftd2xx.dll bench/ftchipid.dll bench/ftdi-bench
   [ -f "$build/$file" ] || fail "the build lacks $file"
 done
 
-bench() { run_wine "$build/bench/ftdi-bench.exe" "$@" 2>>"$work/bench.stderr"; }
 expect_device() {
   local index=$1 shown field
   shift

@@ -8,7 +8,9 @@
 # takes the window tests' common arguments (--build and --artifacts are
 # needed) and finds Wine; say, begin and fail write TAG in their lines;
 # run_wine runs a Windows program under Wine as an operator's Czech machine
-# has it (code page 1250); make_work_folder makes the test's folders.
+# has it (code page 1250); bench runs the build's ftdi-bench.exe so;
+# make_work_folder makes the test's folders. A failure shows what the
+# program and the bench wrote to stderr, Wine's own errors included.
 # WINEPREFIX must name a prefix with a running wineserver. Exits 2 on a
 # wrong argument.
 
@@ -37,6 +39,10 @@ begin() {
 fail() {
   printf '%s: FAILED at step "%s": %s\n' "$wine_test_tag" "$step" "$*" >&2
   show_program_stderr
+  if [ -n "${work:-}" ] && [ -s "$work/bench.stderr" ]; then
+    echo "--- ftdi-bench's stderr:" >&2
+    cat "$work/bench.stderr" >&2
+  fi
   exit 1
 }
 # make_work_folder: the test's private folder (work), the program's runtime
@@ -52,3 +58,15 @@ make_work_folder() {
     fail "cannot build the close-window helper: $(cat "$work/cc.stderr")"
 }
 run_wine() { env LC_ALL=cs_CZ.UTF-8 "$wine64" "$@"; }
+# bench ARGUMENTS...: ftdi-bench.exe with Wine's error messages on (the
+# others stay off), so that a bench call that fails says whether Wine or the
+# bench failed; each call's stderr and a failed call's exit status land in
+# $work/bench.stderr under a line naming the call, which fail shows (the
+# work folder goes with the test). Returns the call's status.
+bench() {
+  local status=0
+  printf '[step "%s"] ftdi-bench %s\n' "$step" "$*" >>"$work/bench.stderr"
+  WINEDEBUG=fixme-all run_wine "$build/bench/ftdi-bench.exe" "$@" 2>>"$work/bench.stderr" || status=$?
+  [ "$status" -eq 0 ] || printf '[exit status %s]\n' "$status" >>"$work/bench.stderr"
+  return "$status"
+}
