@@ -88,6 +88,12 @@ Message SeriesFailureMessage(const SeriesFailure& failure) {
     return Message{Notice::DatabaseUnreachable, text};
 }
 
+// The refusal of a serial whose row the database holds already.
+Message SerialUsedMessage(const FactorySeries::UsedRow& row) {
+    return Message{Notice::SerialUsed,
+                   {Display(row.serial), Display(row.state), Display(row.station), Display(row.reservedAt)}};
+}
+
 // The USB location of the device open under `handle` as the record keeps
 // it ("0x21"); empty when the device-info list does not show it.
 std::string DeviceLocation(FT_HANDLE handle) {
@@ -764,12 +770,7 @@ TMainForm::ReservedSerial TMainForm::ReserveInSeries(OpenedDevice& device, const
     // Other stations took the series past the box meanwhile: the box is
     // read again, as when another front moves the file's counter.
     if (reserved.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
-    if (reserved.used) {
-        const FactorySeries::UsedRow& row = *reserved.used;
-        return {std::nullopt, Message{Notice::SerialUsed,
-                                      {Display(row.serial), Display(row.state), Display(row.station),
-                                       Display(row.reservedAt)}}};
-    }
+    if (reserved.used) return {std::nullopt, SerialUsedMessage(*reserved.used)};
     // The series stands after the serial, unless that was a confirmed lower one.
     if (!FStoredSerial || !SerialIsBelow(FPrefix, reserved.serial, *FStoredSerial))
         FStoredSerial = FollowingSerial(FPrefix, reserved.serial);
@@ -808,12 +809,7 @@ TMainForm::ReservedSerial TMainForm::PreviewInSeries(OpenedDevice& device, const
     const FactorySeries::Reserved previewed = FFactory->PreviewReserve(asked, FSeriesBackConfirmed);
     if (previewed.failure) return {std::nullopt, SeriesFailureMessage(*previewed.failure)};
     if (previewed.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
-    if (previewed.used) {
-        const FactorySeries::UsedRow& row = *previewed.used;
-        return {std::nullopt, Message{Notice::SerialUsed,
-                                      {Display(row.serial), Display(row.state), Display(row.station),
-                                       Display(row.reservedAt)}}};
-    }
+    if (previewed.used) return {std::nullopt, SerialUsedMessage(*previewed.used)};
     return {previewed.serial, std::nullopt};
 }
 

@@ -95,45 +95,61 @@ platform::Status CheckSpoolWritable(const std::string& spoolPath, bool makeNothi
     return result;
 }
 
-ReplayOutcome ReplaySpool(Session& session, const std::string& spoolPath) {
-    ReplayOutcome outcome;
+SpoolRecords ReadSpool(const std::string& spoolPath) {
+    SpoolRecords read;
     std::error_code failure;
     const std::filesystem::file_status found = std::filesystem::status(spoolPath, failure);
-    if (found.type() == std::filesystem::file_type::not_found) return outcome;
+    if (found.type() == std::filesystem::file_type::not_found) return read;
     // Anything else that stands at the spool's path (a folder, a path that
     // cannot be looked at) is a spool that cannot be read: it stays, and so
     // does the line.
     if (failure) {
-        outcome.error = SpoolError(spoolPath, "cannot be looked at: " + failure.message());
-        return outcome;
+        read.error = SpoolError(spoolPath, "cannot be looked at: " + failure.message());
+        return read;
     }
     if (found.type() != std::filesystem::file_type::regular) {
-        outcome.error = SpoolError(spoolPath, "is not a file: a spool that cannot be read");
-        return outcome;
+        read.error = SpoolError(spoolPath, "is not a file: a spool that cannot be read");
+        return read;
     }
     std::ifstream file(spoolPath, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     if (!file.is_open() || (!file.good() && !file.eof())) {
-        outcome.error = SpoolError(spoolPath, "cannot be read");
-        return outcome;
+        read.error = SpoolError(spoolPath, "cannot be read");
+        return read;
     }
     const std::string bytes = text.str();
-    std::vector<PendingRecord> records;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
+    for (std::size_t start = 0; start < bytes.size();) {
         const std::size_t end = bytes.find("\r\n", start);
         const std::optional<PendingRecord> record =
             end == std::string::npos ? std::nullopt : ParseSpoolLine(bytes.substr(start, end - start));
         if (!record) {
-            outcome.left = records.size() + 1;
-            outcome.error = SpoolError(spoolPath, "line " + std::to_string(records.size() + 1) +
-                                                      " is malformed or torn: the spool is kept");
-            return outcome;
+            read.error = SpoolError(spoolPath, "line " + std::to_string(read.records.size() + 1) +
+                                                   " is malformed or torn: the spool is kept");
+            return read;
         }
-        records.push_back(*record);
+        read.records.push_back(*record);
         start = end + 2;
     }
+    return read;
+}
+
+ReplayOutcome ReplaySpool(Session& session, const std::string& spoolPath) {
+    ReplayOutcome outcome;
+    const SpoolRecords read = ReadSpool(spoolPath);
+    if (read.error) {
+        // Left: the lines before the fault and the one at fault (a spool
+        // that cannot be read at all counts as one).
+        outcome.left = read.records.size() + 1;
+        outcome.error = read.error;
+        return outcome;
+    }
+    const std::vector<PendingRecord>& records = read.records;
+    // No spool, or a name that leads nowhere: nothing to replay or remove.
+    std::error_code unknown;
+    if (records.empty() &&
+        !std::filesystem::is_regular_file(std::filesystem::symlink_status(spoolPath, unknown)))
+        return outcome;
     for (const PendingRecord& record : records) {
         DbError error =
             record.outcome == PendingRecord::Outcome::Programmed

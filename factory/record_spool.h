@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "factory/session.h"
 #include "platform/write_through_append.h"
@@ -53,6 +54,17 @@ platform::Status SpoolRecord(const std::string& spoolPath, const PendingRecord& 
 // again, with no room reserved, and a missing one is not made: its folder
 // must take new files.
 platform::Status CheckSpoolWritable(const std::string& spoolPath, bool makeNothing = false);
+
+// The spool's records in their order. A missing spool has none. Anything
+// else at its path that is not a file (a folder, a path that cannot be
+// looked at), a file that cannot be read, or a malformed or torn line is
+// `error` (Spool): the spool must stay as it is for a person to look at;
+// `records` then holds the lines before the one at fault.
+struct SpoolRecords {
+    std::vector<PendingRecord> records;
+    DbError error;
+};
+SpoolRecords ReadSpool(const std::string& spoolPath);
 
 struct ReplayOutcome {
     std::size_t replayed = 0;  // records the database took (or held already)

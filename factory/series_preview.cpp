@@ -1,8 +1,5 @@
 #include "factory/series_preview.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -16,44 +13,6 @@ namespace {
 
 DbError SpoolError(const std::string& spoolPath, const std::string& why) {
     return {DbError::Kind::Spool, spoolPath + ": " + why, ""};
-}
-
-// The spool's records, or why they cannot be had.
-struct SpoolRecords {
-    std::vector<PendingRecord> records;
-    DbError error;
-};
-
-SpoolRecords ReadRecords(const std::string& spoolPath) {
-    SpoolRecords read;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(spoolPath, error);
-    if (!std::filesystem::exists(status)) return read;
-    if (!std::filesystem::is_regular_file(status)) {
-        read.error = SpoolError(spoolPath, "is not a file");
-        return read;
-    }
-    std::ifstream file(spoolPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    if (!file.good() && !file.eof()) {
-        read.error = SpoolError(spoolPath, "cannot be read");
-        return read;
-    }
-    const std::string bytes = text.str();
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = bytes.find("\r\n", start);
-        const std::optional<PendingRecord> record =
-            end == std::string::npos ? std::nullopt : ParseSpoolLine(bytes.substr(start, end - start));
-        if (!record) {
-            read.error = SpoolError(spoolPath, "line " + std::to_string(read.records.size() + 1) +
-                                                   " is malformed or torn: the spool is kept");
-            return read;
-        }
-        read.records.push_back(*record);
-        start = end + 2;
-    }
-    return read;
 }
 
 // Why the database contradicts `record` (its row's state, nullopt: no row);
@@ -70,7 +29,7 @@ std::string Contradiction(const PendingRecord& record, const Field& state) {
 }  // namespace
 
 SpoolCheck CheckSpoolRecords(Session& session, const std::string& spoolPath) {
-    const SpoolRecords read = ReadRecords(spoolPath);
+    const SpoolRecords read = ReadSpool(spoolPath);
     if (read.error) return SpoolCheck{0, read.error};
     for (std::size_t line = 1; line <= read.records.size(); ++line) {
         const PendingRecord& record = read.records[line - 1];

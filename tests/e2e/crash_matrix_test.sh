@@ -878,14 +878,7 @@ row_db_two_stations() {
   new_db_line db-two-stations
   sed -e 's/^Station=matrix/Station=matrix-b/' "$settings" >"$line/b.ini"
   attach_device
-  bench stall "$FTDI_BENCH" 0 FT_Open || fail "ftdi-bench stall failed"
-  rm -f "$FTDI_BENCH/stalled"
-  (cd "$line" && exec env LD_LIBRARY_PATH="$prefix/$bench_rel" "$station" program -I b.ini \
-    >>"$app_dir/kalvane.stdout" 2>>"$app_dir/kalvane.stderr") &
-  app_pid=$!
-  # shellcheck disable=SC2317  # called by wait_until
-  stalled() { [ -s "$FTDI_BENCH/stalled" ]; }
-  wait_until "station B's stall in FT_Open" stalled
+  station_settings=b.ini start_station_stalled_at FT_Open
   run_station program || fail "station A: exit $?"
   local status=0
   release_stall_and_wait || status=$?
@@ -1004,9 +997,11 @@ start_station_stalled_at() {
 
 # Starts `kalvane-station program` with the arguments given in the
 # background (app_pid), and waits for the stall already set on the bench.
+# station_settings names another settings file of the line than kalvane.ini.
 start_station_at_its_stall() {
   rm -f "$FTDI_BENCH/stalled"
-  (cd "$line" && exec env LD_LIBRARY_PATH="$prefix/$bench_rel" "$station" program -I kalvane.ini "$@" \
+  (cd "$line" && exec env LD_LIBRARY_PATH="$prefix/$bench_rel" "$station" program \
+    -I "${station_settings:-kalvane.ini}" "$@" \
     >>"$app_dir/kalvane.stdout" 2>>"$app_dir/kalvane.stderr") &
   app_pid=$!
   # shellcheck disable=SC2317  # called by wait_until
