@@ -106,12 +106,6 @@ std::string DeviceLocation(FT_HANDLE handle) {
     return std::string();
 }
 
-// The chip ID of a log line's chip-ID field, without its separator.
-std::string ChipIdOfField(const std::string& logField) {
-    const std::size_t start = logField.find_first_not_of('\t');
-    return start == std::string::npos ? std::string() : logField.substr(start);
-}
-
 }  // namespace
 
 TMainForm::TMainForm(FormControls& controls, MessageBoxes& boxes, Startup startup)
@@ -284,8 +278,8 @@ void TMainForm::LoadSettings() {
         std::optional<platform::SettingsLock> lock;
         // A spool to replay is written under the lock by its fronts; a dry
         // run replays none.
-        if (platform::PathExists(FIniFileName + ".lock") ||
-            (!FDryRun && platform::PathExists(FactorySeries::SpoolPathOf(FIniFileName))))
+        if (platform::PathExists(platform::SettingsLockPath(FIniFileName)) ||
+            (!FDryRun && platform::PathExists(SpoolPathOf(FIniFileName))))
             lock.emplace(FIniFileName);
         messages = ReadSettings();
     }
@@ -662,7 +656,7 @@ TMainForm::ClickOutcome TMainForm::ProgramWithSettingsLocked(OpenedDevice& devic
     // that shares the settings file waits for this one; no box is shown
     // while the lock is held. A dry run takes the lock only where a lock
     // file is there to take, so that it leaves none behind.
-    if (FDryRun && !platform::PathExists(FIniFileName + ".lock"))
+    if (FDryRun && !platform::PathExists(platform::SettingsLockPath(FIniFileName)))
         return ProgramUnderLock(device, serial, log, nullptr);
     const platform::SettingsLock lock(FIniFileName);
     if (lock.Result().Ok()) return ProgramUnderLock(device, serial, log, &lock);

@@ -175,8 +175,4 @@ std::unique_ptr<FactorySeries> FactorySeries::Make(const DatabaseSettings& setti
     return std::make_unique<DatabaseSeries>(settings, settingsPath);
 }
 
-std::string FactorySeries::SpoolPathOf(const std::string& settingsPath) {
-    return factory::SpoolPath(settingsPath);
-}
-
 }  // namespace kalvane

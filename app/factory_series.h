@@ -41,8 +41,6 @@ public:
     // where !Available(). Nothing is connected yet.
     static std::unique_ptr<FactorySeries> Make(const DatabaseSettings& settings,
                                                const std::string& settingsPath);
-    // The spool that records wait in: `settingsPath` + ".spool".
-    static std::string SpoolPathOf(const std::string& settingsPath);
 
     virtual ~FactorySeries() = default;
     virtual const DatabaseSettings& Settings() const = 0;

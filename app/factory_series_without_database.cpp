@@ -13,8 +13,4 @@ std::unique_ptr<FactorySeries> FactorySeries::Make(const DatabaseSettings&, cons
     return nullptr;
 }
 
-std::string FactorySeries::SpoolPathOf(const std::string& settingsPath) {
-    return settingsPath + ".spool";
-}
-
 }  // namespace kalvane

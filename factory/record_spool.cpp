@@ -33,10 +33,6 @@ DbError SpoolError(const std::string& spoolPath, const std::string& why) {
 
 }  // namespace
 
-std::string SpoolPath(const std::string& settingsPath) {
-    return settingsPath + ".spool";
-}
-
 std::string SpoolLine(const PendingRecord& record) {
     const char* outcome = record.outcome == PendingRecord::Outcome::Programmed ? kProgrammed : kFailed;
     return std::string(outcome) + '\t' + record.serial + '\t' + record.at + '\t' + record.chipId + '\t' +

@@ -30,9 +30,6 @@ struct PendingRecord {
     std::string location;
 };
 
-// `settingsPath` + ".spool".
-std::string SpoolPath(const std::string& settingsPath);
-
 // The record's line, CR LF included.
 std::string SpoolLine(const PendingRecord& record);
 // The record of one line (without its line end); nullopt when the line is

@@ -84,7 +84,7 @@ ReserveOutcome PreviewReserve(Session& session, const std::string& series, std::
 }
 
 SeriesPreview::SeriesPreview(DatabaseSettings settings, const std::string& settingsPath)
-    : settings_(std::move(settings)), spoolPath_(SpoolPath(settingsPath)) {}
+    : settings_(std::move(settings)), spoolPath_(SpoolPathOf(settingsPath)) {}
 
 SeriesPreview::~SeriesPreview() = default;
 

@@ -43,7 +43,7 @@ ReserveOutcome PreviewReserve(Session& session, const std::string& series, std::
 class SeriesPreview {
 public:
     // Nothing is connected yet. `settingsPath` is the settings file's full
-    // path; the spool is SpoolPath(settingsPath).
+    // path; the spool is SpoolPathOf(settingsPath).
     SeriesPreview(DatabaseSettings settings, const std::string& settingsPath);
     ~SeriesPreview();
     SeriesPreview(const SeriesPreview&) = delete;

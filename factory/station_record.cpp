@@ -7,7 +7,7 @@
 namespace kalvane::factory {
 
 StationRecord::StationRecord(DatabaseSettings settings, const std::string& settingsPath)
-    : settings_(std::move(settings)), spoolPath_(SpoolPath(settingsPath)) {}
+    : settings_(std::move(settings)), spoolPath_(SpoolPathOf(settingsPath)) {}
 
 StationRecord::~StationRecord() = default;
 

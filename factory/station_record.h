@@ -28,7 +28,7 @@ namespace kalvane::factory {
 class StationRecord {
 public:
     // Nothing is connected yet. `settingsPath` is the settings file's full
-    // path; the spool is SpoolPath(settingsPath).
+    // path; the spool is SpoolPathOf(settingsPath).
     StationRecord(DatabaseSettings settings, const std::string& settingsPath);
     ~StationRecord();
     StationRecord(const StationRecord&) = delete;

@@ -52,6 +52,11 @@
 
 namespace platform {
 
+// The lock file of the settings file `settingsPath`: its name and ".lock".
+inline std::string SettingsLockPath(const std::string& settingsPath) {
+    return settingsPath + ".lock";
+}
+
 // How long a front waits for another front's hold on the settings file.
 inline constexpr std::chrono::milliseconds kSettingsLockWait{3000};
 

@@ -28,7 +28,7 @@ void AdoptSettingsAccess(int lockFd, const std::string& settingsPath) {
 // Opens the file the lock lives on (see settings_lock.h) and names it in
 // `opened`; -1 with errno set when it cannot be opened.
 int OpenLockTarget(const std::string& settingsPath, std::string& opened) {
-    const std::string lockPath = settingsPath + ".lock";
+    const std::string lockPath = SettingsLockPath(settingsPath);
     opened = lockPath;
     for (int attempt = 0; attempt < 10; ++attempt) {
         const int existing = open(lockPath.c_str(), kOpenFlags);

@@ -57,4 +57,8 @@ std::optional<std::string> ConnectionRefusal(const std::vector<ConnectionOption>
     return std::nullopt;
 }
 
+std::string SpoolPathOf(const std::string& settingsPath) {
+    return settingsPath + ".spool";
+}
+
 }  // namespace kalvane

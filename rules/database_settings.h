@@ -45,6 +45,10 @@ struct DatabaseSection {
 DatabaseSection ReadDatabaseSection(const platform::ProfileReader& reader, const std::string& prefix,
                                     const std::string& hostName);
 
+// The spool beside the settings file `settingsPath`, where the records
+// that the database did not take wait: its name and ".spool".
+std::string SpoolPathOf(const std::string& settingsPath);
+
 // One keyword of a connection string and its value, as libpq's own parser
 // (PQconninfoParse) gives them, URIs included.
 struct ConnectionOption {

@@ -12,6 +12,11 @@ std::string ChipIdText(std::uint32_t chipId) {
     return std::string("\t") + digits;
 }
 
+std::string ChipIdOfField(const std::string& logField) {
+    const std::size_t start = logField.find_first_not_of('\t');
+    return start == std::string::npos ? std::string() : logField.substr(start);
+}
+
 std::string LogDateTimeText(const std::tm& local) {
     std::string text = platform::FormatShortDate(local);
     if (local.tm_hour != 0 || local.tm_min != 0 || local.tm_sec != 0) {

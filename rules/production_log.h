@@ -13,6 +13,9 @@ namespace kalvane {
 // The chip-ID field of a log line: a TAB and `chipId` as 8 upper-case
 // hexadecimal digits.
 std::string ChipIdText(std::uint32_t chipId);
+// The chip ID of such a field, without its separator; empty for the empty
+// field (no chip ID).
+std::string ChipIdOfField(const std::string& logField);
 
 // The date-time field for the local time `local`: the short date of the
 // regional settings, then, unless hour, minute and second are all zero, a

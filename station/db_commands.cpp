@@ -144,7 +144,7 @@ private:
         if (stored != noSerial) line.storedSerial = stored;
         line.database =
             ReadDatabaseSection(reader, line.prefix, platform::Utf8ToCp1250(platform::HostName()));
-        spoolPath_ = factory::SpoolPath(path);
+        spoolPath_ = SpoolPathOf(path);
         if (!line.database.present) {
             Report({"E_DB_NOT_SET", kExitSetup, "The settings file has no [Database] section.",
                     Json{{"settings", *options_.settingsPath}}});

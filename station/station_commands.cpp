@@ -14,6 +14,8 @@
 #include "platform/settings_lock.h"
 #include "platform/signal_hold.h"
 #include "platform/user_settings_folder.h"
+#include "rules/database_settings.h"
+#include "rules/production_log.h"
 #include "rules/programming_record.h"
 #include "rules/record_check.h"
 #include "rules/serial_number.h"
@@ -40,7 +42,7 @@ using Json = nlohmann::ordered_json;
 bool Readable(const std::string& path) {
     if (path.empty()) return false;
     std::optional<platform::SettingsLock> lock;
-    if (platform::PathExists(path + ".lock")) lock.emplace(path);
+    if (platform::PathExists(platform::SettingsLockPath(path))) lock.emplace(path);
     return platform::IsRegularFile(path) && std::ifstream(path, std::ios::binary).good();
 }
 
@@ -54,12 +56,6 @@ std::string TypeName(ULONG type) {
     static const char* const kNames[] = {"FT232BM", "FT232AM", "FT100AX", "UNKNOWN", "FT2232C",
                                          "FT232R",  "FT2232H", "FT4232H", "FT232H",  "FT-X"};
     return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "UNKNOWN";
-}
-
-// The chip ID of a log line's chip-ID field, without the field's separator.
-std::string ChipId(const std::string& logField) {
-    const std::size_t start = logField.find_first_not_of('\t');
-    return start == std::string::npos ? std::string() : logField.substr(start);
 }
 
 // A bounded C text of the device-info list.
@@ -132,12 +128,12 @@ public:
         const Json serial = !reportsBoard_ ? Json(platform::Cp1250ToUtf8(Serial()))
                             : board        ? Json(platform::Cp1250ToUtf8(*board))
                                            : Json(nullptr);
-        return Json{
-            {"serial", serial},
-            {"chip_id", programmed && !programmed->chipIdText.empty() ? Json(ChipId(programmed->chipIdText))
-                                                                      : Json(nullptr)},
-            {"user_area", form_->UserAreaSize() ? Json(*form_->UserAreaSize()) : Json(nullptr)},
-            {"log", form_->LogFileName().empty() ? Json(nullptr) : Json(form_->LogFileName())}};
+        return Json{{"serial", serial},
+                    {"chip_id", programmed && !programmed->chipIdText.empty()
+                                    ? Json(ChipIdOfField(programmed->chipIdText))
+                                    : Json(nullptr)},
+                    {"user_area", form_->UserAreaSize() ? Json(*form_->UserAreaSize()) : Json(nullptr)},
+                    {"log", form_->LogFileName().empty() ? Json(nullptr) : Json(form_->LogFileName())}};
     }
 
     int Finish(const char* command) {
@@ -185,10 +181,10 @@ int DryRun(Station& station) {
         return station.Finish("program");
     }
     if (form.SpoolWaiting() > 0)
-        station.Boxes().Report({"W_SPOOL_PENDING", kExitDone,
-                                "Records wait in the spool: a click writes them to the database first.",
-                                Json{{"records", form.SpoolWaiting()},
-                                     {"spool", FactorySeries::SpoolPathOf(form.IniFileName())}}});
+        station.Boxes().Report(
+            {"W_SPOOL_PENDING", kExitDone,
+             "Records wait in the spool: a click writes them to the database first.",
+             Json{{"records", form.SpoolWaiting()}, {"spool", SpoolPathOf(form.IniFileName())}}});
     std::string serial = *form.DryRunSerial();
     const std::optional<std::string> next =
         form.NoSerialNumber() ? std::string() : FollowingSerial(form.Prefix(), serial);

@@ -78,7 +78,7 @@ TEST(ServerStoppedTest, BetweenReservationAndRecordTheRowStaysReserved) {
 TEST(ServerStoppedTest, AfterProgrammingTheSpoolKeepsTheRecordUntilReplayed) {
     TestDatabase database;
     test_support::TempDir folder;
-    const std::string spool = SpoolPath(folder.File("kalvane.ini"));
+    const std::string spool = SpoolPathOf(folder.File("kalvane.ini"));
     Session session(database.StationConnection());
     const std::string first = Reserve(session, "J2", "line-3").reserved.value().serial;
     const std::string second = Reserve(session, "J2", "line-3").reserved.value().serial;
