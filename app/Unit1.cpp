@@ -599,9 +599,8 @@ std::optional<std::string> TMainForm::SerialToProgram() {
     return formed.text;
 }
 
-bool TMainForm::BoardMayTake(OpenedDevice& device, const std::string& serial) {
+bool TMainForm::BoardMayTake(const std::string& onBoard, const std::string& serial) {
     if (FNoSerialNumber || !FStoredSerial) return true;
-    const std::string onBoard = EepromReading(device.Handle(), 0).SerialNumber();
     const bool carriesIt = !serial.empty() && onBoard == serial;
     // One board, one serial: a board that already carries a serial of this
     // series goes through again only as a rework of its own serial.
@@ -937,14 +936,15 @@ void TMainForm::Button2Click() {
     const std::optional<std::string> serial = SerialToProgram();
     if (!serial) return;
     // Texts the board's chip does not take, and an EEPROM with nothing to
-    // program over, are refused before a serial is reserved or used up.
-    if (const std::optional<Message> refusal =
-            ChipRefusalMessage(SettingsForRecord(), FDescription, *serial, ListedDeviceType(device.Handle()),
-                               EepromReading(device.Handle(), 0).Status())) {
+    // program over, are refused before a serial is reserved or used up. The
+    // one reading serves that and the board's own serial.
+    const EepromReading board(device.Handle(), 0);
+    if (const std::optional<Message> refusal = ChipRefusalMessage(
+            SettingsForRecord(), FDescription, *serial, ListedDeviceType(device.Handle()), board.Status())) {
         Notify(*refusal);
         return;
     }
-    if (!BoardMayTake(device, *serial)) return;
+    if (!BoardMayTake(board.SerialNumber(), *serial)) return;
     std::optional<platform::AppendFile> log;
     if (!OpenLog(log, *serial)) return;
     ReportOutcome(device, ProgramWithSettingsLocked(device, *serial, log ? &*log : nullptr));

@@ -209,7 +209,8 @@ private:
     // at its click; the refusal of every click while it stays pending.
     std::optional<Message> WritePendingRecord();
     std::optional<std::string> SerialToProgram();
-    bool BoardMayTake(OpenedDevice& device, const std::string& serial);
+    // `onBoard`: the serial the board carries, as read before the lock.
+    bool BoardMayTake(const std::string& onBoard, const std::string& serial);
     bool OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial);
     ClickOutcome ProgramWithSettingsLocked(OpenedDevice& device, const std::string& serial,
                                            platform::AppendFile* log);
