@@ -60,39 +60,9 @@ std::int32_t ReadIntegerSetting(const platform::ProfileReader& ini, const std::s
     return value;
 }
 
-// SN as the settings file holds it; nullopt when the file has no such key
-// (a new line), which differs from a key with an empty value.
-std::optional<std::string> ReadStoredSerial(const platform::ProfileReader& ini) {
-    return ini.Find(settings::kSerialSection, settings::kSerialNumberKey);
-}
-
 // Room for a log line besides its serial: the regional date and time, the
 // chip ID and the line end take well under this.
 constexpr std::size_t kLogLineRoom = 128;
-
-// The box for what the factory database did not do.
-Message SeriesFailureMessage(const SeriesFailure& failure) {
-    const std::vector<std::string> text{Display(failure.text)};
-    switch (failure.kind) {
-        case SeriesFailure::Kind::Refused:
-            return Message{Notice::DatabaseSettingsRefused, text};
-        case SeriesFailure::Kind::Schema:
-            return Message{Notice::DatabaseSchema, text};
-        case SeriesFailure::Kind::Rejected:
-            return Message{Notice::DatabaseRejected, text};
-        case SeriesFailure::Kind::Spool:
-            return Message{Notice::SpoolStuck, text};
-        case SeriesFailure::Kind::Unreachable:
-            break;
-    }
-    return Message{Notice::DatabaseUnreachable, text};
-}
-
-// The refusal of a serial whose row the database holds already.
-Message SerialUsedMessage(const FactorySeries::UsedRow& row) {
-    return Message{Notice::SerialUsed,
-                   {Display(row.serial), Display(row.state), Display(row.station), Display(row.reservedAt)}};
-}
 
 // The USB location of the device open under `handle` as the record keeps
 // it ("0x21"); empty when the device-info list does not show it.
@@ -113,6 +83,7 @@ TMainForm::TMainForm(FormControls& controls, MessageBoxes& boxes, Startup startu
       FBoxes(boxes),
       FStartup(std::move(startup)),
       FClock([] { return std::chrono::system_clock::now(); }),
+      FSerials(MakeSerialSource({}, FPrefix, FIniFileName, boxes, startup.dryRun)),
       FDryRun(FStartup.dryRun) {
     RunHandler([this] { FormCreate(); });
 }
@@ -172,72 +143,31 @@ void TMainForm::FormShow() {
 
 bool TMainForm::FormClose() {
     if (FDriverMissing || FSettingsPathMissing) return true;
-    // A line that is still missing from the log is shown whole, so that it
+    // A line or a record that is still missing is shown whole, so that it
     // can be written by hand: the window cannot keep it once closed.
     if (WritePendingLogLine())
         Notify(Notice::LogLineLostAtClose, {FLogFileName, Display(FPendingLine->line)});
-    if (WritePendingRecord())
-        Notify(Notice::RecordLostAtClose, {FFactory->SpoolFile(), Display(FFactory->PendingLine())});
+    if (const std::optional<Message> lost = FSerials->PendingAtClose()) Notify(*lost);
     // Without serial numbers the stored counter is left as it is; without a
     // settings file ever read there is nothing this window may store.
     if (FNoSerialNumber || !FSettingsRead) return true;
-    const std::string serial = StoredSerialText();
-    if (!FFactory && HasControlCharacter(serial)) {
-        Notify(Notice::ControlCharacter);
-        return false;
-    }
     std::optional<Message> refusal;
     {
         const platform::SettingsLock lock(FIniFileName);
-        if (lock.Result().Ok())
-            refusal = FFactory ? MoveSeriesUnderLock() : StoreCounterUnderLock(serial);
-        else
-            refusal = LockRefusal(lock.Result());
+        if (lock.Result().Ok()) {
+            const platform::ProfileReader ini(FIniFileName);
+            refusal = FSerials->StoreAtClose(ini, CounterText(), UnusableSettings(ini));
+        } else {
+            refusal = LockRefusal(lock.Result(), FIniFileName);
+        }
     }
     if (!refusal) return true;
     Notify(*refusal);
-    // Settings that are held stay to be stored; every other refusal has
-    // left the file's counter, which is already the series' own.
-    return refusal->notice != Notice::SettingsBusy && refusal->notice != Notice::SettingsLockFailed;
-}
-
-Message TMainForm::LockRefusal(const platform::Status& lock) const {
-    if (lock.IsBusy()) return Message{Notice::SettingsBusy, {}};
-    return Message{Notice::SettingsLockFailed, {FIniFileName, lock.SystemText()}};
-}
-
-std::optional<Message> TMainForm::StoreCounterUnderLock(const std::string& serial) {
-    const platform::ProfileReader ini(FIniFileName);
-    if (std::optional<Message> unusable = UnusableSettings(ini)) return unusable;
-    const std::optional<std::string> inFile = ReadStoredSerial(ini);
-    // Another front has moved the counter since this window last read or
-    // stored it: its value stands, this window's would go back.
-    if (ini.Result().Ok() && inFile != FStoredSerial)
-        return Message{Notice::CounterMovedAtClose, {Display(inFile.value_or("")), Display(serial)}};
-    // The series never runs backwards by itself: a lower counter in the box
-    // (typed, or read from an older board) is not stored.
-    if (inFile && !FAllowLowerCounter && SerialIsBelow(FPrefix, serial, *inFile))
-        return Message{Notice::CounterLowerAtClose, {Display(serial), Display(*inFile)}};
-    SaveNextSerial(serial);
-    FStoredSerial = serial;
-    return std::nullopt;
-}
-
-std::optional<Message> TMainForm::MoveSeriesUnderLock() {
-    // With the factory database the settings file keeps no counter. A number
-    // set ahead of the series (typed, or taken from a board by "ReadInfo()")
-    // moves it forward; none moves a shared series back at close.
-    const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
-    if (request.kind != SeriesRequest::Kind::MoveTo) return std::nullopt;
-    // The box's number is of this file's prefix: a series of another prefix
-    // (refused at start and at every click) is not moved by it either.
-    if (std::optional<Message> failure = OpenSeries()) return failure;
-    const FactorySeries::Moved moved = FFactory->Move(request.number);
-    if (moved.failure) return SeriesFailureMessage(*moved.failure);
-    if (moved.backward)
-        return Message{Notice::CounterLowerAtClose,
-                       {Display(StoredSerialText()), Display(FStoredSerial.value_or(""))}};
-    return std::nullopt;
+    // Settings that are held, and a counter that cannot be stored as it
+    // stands, stay to be stored; every other refusal has left the file's
+    // counter, which is already the series' own.
+    return refusal->notice != Notice::SettingsBusy && refusal->notice != Notice::SettingsLockFailed &&
+           refusal->notice != Notice::ControlCharacter;
 }
 
 // ---- Errors that escape a handler -------------------------------------------
@@ -290,18 +220,12 @@ std::optional<Message> TMainForm::UnusableSettings(const platform::ProfileReader
     if (ini.Result().IsNotFound()) {
         // A file that went away after it was read (an unmounted share, a
         // rename, an editor's save) is never a new line with defaults.
-        if (FSettingsSeen) return Message{Notice::SettingsLost, {FIniFileName, "soubor zmizel"}};
+        if (FSettingsSeen) return Message{Notice::SettingsVanished, {FIniFileName}};
         return std::nullopt;
     }
     if (!ini.Result().Ok())
         return Message{Notice::SettingsUnreadable, {FIniFileName, ini.Result().SystemText()}};
-    // A line on the factory database never falls back to a counter of its
-    // own: the section going away is a lost setting.
-    if (FFactory && !ReadDatabaseSection(ini, FPrefix, std::string()).present)
-        return Message{Notice::SettingsLost, {FIniFileName, "chybí v něm sekce [Database]"}};
-    if (!FFactory && FStoredSerial && !ReadStoredSerial(ini))
-        return Message{Notice::SettingsLost, {FIniFileName, "chybí v něm klíč SN nebo je prázdný"}};
-    return std::nullopt;
+    return FSerials->Lost(ini);
 }
 
 std::vector<Message> TMainForm::ReadSettings() {
@@ -330,49 +254,36 @@ std::vector<Message> TMainForm::ReadSettings() {
     IncludeVidPid(FVendorId, FProductId);
     // A section that cannot be used blocks "SaveInfo()" and the store at
     // close: a counter of this file would repeat the other stations' serials.
-    if (std::optional<Message> refusal = UseDatabaseSection(ini)) {
+    if (std::optional<Message> refusal = ChooseSerialSource(ini)) {
         FSettingsRead = false;
         messages.push_back(*refusal);
     }
-    RefreshSerialDisplay(FFactory ? SeriesNextSerial(messages) : ReadStoredSerial(ini), messages);
+    // The box always shows a series as the database has it now.
+    if (FSerials->BoxFollows()) SetCounterText("");
+    RefreshSerialDisplay(FSerials->ReadNext(ini, messages), messages);
     return messages;
 }
 
-std::optional<Message> TMainForm::UseDatabaseSection(const platform::ProfileReader& ini) {
+std::optional<Message> TMainForm::ChooseSerialSource(const platform::ProfileReader& ini) {
     const DatabaseSection section =
         ReadDatabaseSection(ini, FPrefix, platform::Utf8ToCp1250(platform::HostName()));
-    if (!section.present || !FactorySeries::Available() || !section.settings) FFactory.reset();
-    if (!section.present) return std::nullopt;
-    if (!FactorySeries::Available()) return Message{Notice::DatabaseNotUsed, {}};
-    if (!section.settings) return Message{Notice::DatabaseSettingsRefused, {Display(section.error)}};
-    // The connection stays while the section names the same series.
-    const DatabaseSettings& wanted = *section.settings;
-    if (!FFactory || FFactory->Settings().connection != wanted.connection ||
-        FFactory->Settings().series != wanted.series || FFactory->Settings().station != wanted.station)
-        FFactory = FactorySeries::Make(wanted, FIniFileName);
-    return std::nullopt;
-}
-
-std::optional<Message> TMainForm::OpenSeries() {
-    const FactorySeries::Standing standing = FDryRun ? FFactory->OpenReadOnly() : FFactory->Open();
-    if (standing.failure) return SeriesFailureMessage(*standing.failure);
-    FSpoolWaiting = standing.waiting;
-    // The series forms its serials from its own prefix: one that differs
-    // from the settings' would put serials of another series on the boards.
-    if (standing.prefix != FPrefix)
-        return Message{Notice::SeriesPrefixDiffers,
-                       {Display(FFactory->Settings().series), Display(standing.prefix), Display(FPrefix)}};
-    FStoredSerial = SeriesSerial(standing.prefix, standing.nextNumber);
-    return std::nullopt;
-}
-
-std::optional<std::string> TMainForm::SeriesNextSerial(std::vector<Message>& messages) {
-    // The box always shows the series as the database has it now; until the
-    // database answers it shows none.
-    SetCounterText("");
-    FStoredSerial.reset();
-    if (std::optional<Message> failure = OpenSeries()) messages.push_back(*failure);
-    return FStoredSerial;
+    SourceChoice choice{FNoSerialNumber, std::nullopt};
+    std::optional<Message> refusal;
+    if (section.present && !SeriesCounterAvailable())
+        refusal = Message{Notice::DatabaseNotUsed, {}};
+    else if (section.present && !section.settings)
+        refusal = Message{Notice::DatabaseSettingsRefused, {Display(section.error)}};
+    else if (section.present)
+        choice.series = *section.settings;
+    // A source that serves the settings as they stand is kept: a series
+    // keeps its connection, a counter what it last stored.
+    if (!FSerials->Serves(choice)) {
+        std::unique_ptr<SerialSource> chosen =
+            MakeSerialSource(choice, FPrefix, FIniFileName, FBoxes, FDryRun);
+        chosen->Remember(FSerials->Stored());
+        FSerials = std::move(chosen);
+    }
+    return refusal;
 }
 
 void TMainForm::ApplyOptionList(const std::string& optionList, std::vector<Message>& messages) {
@@ -418,10 +329,10 @@ void TMainForm::RefreshSerialDisplay(const std::optional<std::string>& stored,
     if (CounterText().empty()) {
         // A series that could not be read (its database unreachable) leaves
         // the box empty: its failure has said so.
-        if (stored || !FFactory) {
+        if (stored || !FSerials->BoxFollows()) {
             if (std::optional<Message> wrong = ShowSerialNumber(next)) messages.push_back(*wrong);
         }
-        FStoredSerial = stored;
+        FSerials->Remember(stored);
     }
     if (FNoSerialNumber) {
         SetCounterText("");
@@ -460,27 +371,6 @@ std::optional<Message> TMainForm::ShowSerialNumber(const std::string& fullSerial
     if (!counter) return Message{Notice::WrongPrefix, {Display(fullSerial), Display(FPrefix)}};
     SetCounterText(*counter);
     return std::nullopt;
-}
-
-std::string TMainForm::NextSerial(const std::string& fullSerial) {
-    return NextSerialText(FPrefix, fullSerial);
-}
-
-void TMainForm::SaveNextSerial(const std::string& fullSerial) {
-    platform::WriteProfileString(FIniFileName, settings::kSerialSection, settings::kSerialNumberKey,
-                                 fullSerial);
-}
-
-std::optional<std::string> TMainForm::ReserveNextSerial(const std::string& serial) {
-    if (FNoSerialNumber) return std::string();
-    std::optional<std::string> next = FollowingSerial(FPrefix, serial);
-    if (!next) return std::nullopt;
-    // A rework (or a confirmed lower serial) leaves a later stored counter
-    // as it is: no store lowers the series.
-    if (FStoredSerial && SerialIsBelow(FPrefix, *next, *FStoredSerial)) return FStoredSerial;
-    SaveNextSerial(*next);
-    FStoredSerial = next;
-    return next;
 }
 
 // ---- Production log ----------------------------------------------------------------
@@ -528,8 +418,7 @@ void TMainForm::Button1Click() {
     }
     // Whatever this click reads, a rework or a Yes given for another board
     // ends here.
-    FReworkSerial.clear();
-    FSeriesBackConfirmed = false;
+    FSerials->ForgetBoard();
     OpenedDevice device;
     const EepromReading reading(device.Handle(), 0);
     device.Close();
@@ -540,26 +429,9 @@ void TMainForm::Button1Click() {
         Notify(Notice::ReadFailed, {FtStatusName(static_cast<std::int8_t>(reading.Status() & 0xFF))});
         return;
     }
-    const std::string serial = reading.SerialNumber();
-    FLastReadSerial = serial;
-    // Taking an older board's serial back is a rework of that board: its own
-    // serial may go onto it again, and the stored counter stays.
-    if (!FNoSerialNumber && FStoredSerial && SerialIsBelow(FPrefix, serial, *FStoredSerial)) {
-        // A series shared with other stations goes back only on the
-        // operator's word; without it the box keeps the series' next number.
-        // A front without an operator (the command line) is not asked: it
-        // reports the older board as without the database, and its click
-        // refuses the lower serial, as nobody says Yes to that either.
-        const bool asked = FFactory && FBoxes.AnswersQuestions();
-        if (asked && !(FSeriesBackConfirmed =
-                           FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)}))) {
-            (void)ShowSerialNumber(*FStoredSerial);
-            return;
-        }
-        if (!asked) Notify(Notice::OlderSerial, {Display(serial), Display(*FStoredSerial)});
-        FReworkSerial = serial;
-    }
-    if (std::optional<Message> wrong = ShowSerialNumber(serial)) Notify(*wrong);
+    FLastReadSerial = reading.SerialNumber();
+    if (std::optional<Message> wrong = ShowSerialNumber(FSerials->BoxSerialFor(*FLastReadSerial)))
+        Notify(*wrong);
 }
 
 // ---- "SaveInfo()" -------------------------------------------------------------------
@@ -577,51 +449,90 @@ DeviceSettings TMainForm::SettingsForRecord() const {
     return settings;
 }
 
-std::optional<std::string> TMainForm::SerialToProgram() {
-    // The serial is formed once for this device; a serial that had to be
-    // cut, holds a control character or cannot be advanced is refused before
-    // anything is written.
-    if (FNoSerialNumber) return std::string();
-    const FullSerial formed = FormFullSerial(FPrefix, CounterText());
-    if (formed.tooLong) {
-        Notify(Notice::SerialCut);
-        Notify(Notice::CounterExhausted);
-        return std::nullopt;
-    }
-    if (HasControlCharacter(formed.text)) {
-        Notify(Notice::ControlCharacter);
-        return std::nullopt;
-    }
-    if (!FollowingSerial(FPrefix, formed.text)) {
-        Notify(Notice::CounterExhausted);
-        return std::nullopt;
-    }
-    return formed.text;
+struct TMainForm::Click {
+    OpenedDevice device;
+    std::string serial;  // formed from the box, then the one reserved
+    std::optional<platform::AppendFile> log;
+    // Held from the counter's check to the record; a dry run without a
+    // lock file to take holds none.
+    std::optional<platform::SettingsLock> lock;
+    std::string chipIdText;  // the log line's field; empty without STORECHIPID
+    std::optional<std::string> chipIdError;
+    std::string location;  // where the record keeps the board; read before its write
+};
+
+void TMainForm::Button2Click() {
+    FDryRunSerial.reset();
+    FLastAttemptedSerial.reset();
+    if (!EarlierRecordsKept() || !ExactlyOneDevice() || !SettingsReadable()) return;
+    Click click;
+    if (!FormSerial(click) || !BoardTakes(click) || !OpenLog(click)) return;
+    ReportOutcome(click, ProgramUnderLock(click));
 }
 
-bool TMainForm::BoardMayTake(const std::string& onBoard, const std::string& serial) {
-    if (FNoSerialNumber || !FStoredSerial) return true;
-    const bool carriesIt = !serial.empty() && onBoard == serial;
-    // One board, one serial: a board that already carries a serial of this
-    // series goes through again only as a rework of its own serial.
-    if (SerialIsBelow(FPrefix, onBoard, *FStoredSerial) && !(carriesIt && serial == FReworkSerial)) {
-        Notify(Notice::BoardInSeries, {Display(onBoard)});
+TMainForm::ClickOutcome TMainForm::ProgramUnderLock(Click& click) {
+    // From the counter's check to the device's durable record, every front
+    // that shares the settings file waits for this one; no box is shown
+    // while the lock is held.
+    if (std::optional<ClickOutcome> refused = LockSettings(click)) return *refused;
+    if (std::optional<ClickOutcome> refused = CheckCounter()) return *refused;
+    if (FDryRun) return PreviewSerial(click);
+    if (std::optional<ClickOutcome> refused = TakeChipId(click)) return *refused;
+    if (std::optional<ClickOutcome> refused = ReserveSerial(click)) return *refused;
+    // From here to the record, a signal to end waits.
+    const platform::SignalHold held;
+    ClickOutcome outcome = WriteBoard(click);
+    RecordBoard(click, outcome);
+    return outcome;
+}
+
+bool TMainForm::EarlierRecordsKept() {
+    // Nothing more is programmed until the log line and the record of a
+    // board already programmed are kept. A dry run writes neither.
+    if (FDryRun) return true;
+    std::optional<Message> pending = WritePendingLogLine();
+    if (!pending) pending = FSerials->WritePending();
+    if (pending) Notify(*pending);
+    return !pending;
+}
+
+bool TMainForm::ExactlyOneDevice() {
+    if (AttachedDeviceCount() == 1) return true;
+    Notify(Notice::NotExactlyOneDevice);
+    return false;
+}
+
+bool TMainForm::SettingsReadable() {
+    // Settings that could not be read at the last reading are read again;
+    // until that succeeds nothing is programmed.
+    if (!FSettingsRead) LoadSettings();
+    return FSettingsRead;
+}
+
+bool TMainForm::FormSerial(Click& click) {
+    std::vector<Message> refusals;
+    const std::optional<std::string> serial = FSerials->Form(CounterText(), refusals);
+    for (const Message& refusal : refusals) Notify(refusal);
+    if (!serial) return false;
+    click.serial = *serial;
+    return true;
+}
+
+bool TMainForm::BoardTakes(Click& click) {
+    // Texts the board's chip does not take, and an EEPROM with nothing to
+    // program over, are refused before a serial is reserved or used up. The
+    // one reading serves that and the board's own serial.
+    const EepromReading board(click.device.Handle(), 0);
+    if (const std::optional<Message> refusal =
+            ChipRefusalMessage(SettingsForRecord(), FDescription, click.serial,
+                               ListedDeviceType(click.device.Handle()), board.Status())) {
+        Notify(*refusal);
         return false;
     }
-    const bool lower = SerialIsBelow(FPrefix, serial, *FStoredSerial);
-    // A lower serial on any other board repeats a serial: only on the
-    // operator's explicit word (a command line never gives it).
-    if (!FFactory)
-        return !lower || carriesIt ||
-               FBoxes.Ask(Notice::LowerSerial, {Display(serial), Display(*FStoredSerial)});
-    // A shared series goes back only on the operator's word; its database
-    // refuses a used serial whatever the answer.
-    if (lower && !FSeriesBackConfirmed)
-        FSeriesBackConfirmed = FBoxes.Ask(Notice::SeriesBack, {Display(serial), Display(*FStoredSerial)});
-    return !lower || FSeriesBackConfirmed;
+    return FSerials->MayTake(board.SerialNumber(), click.serial);
 }
 
-bool TMainForm::OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial) {
+bool TMainForm::OpenLog(Click& click) {
     // The log is opened, its writers' lock tried and the line's space
     // reserved before anything is written: a device is never programmed
     // without a place for its line. A dry run opens a log that is there as
@@ -638,268 +549,132 @@ bool TMainForm::OpenLog(std::optional<platform::AppendFile>& log, const std::str
                {FLogFileName, result.IsNotFound() ? platform::SystemErrorText(EACCES) : result.SystemText()});
         return false;
     }
-    log.emplace(FLogFileName);
-    platform::Status result = log->OpenResult();
+    click.log.emplace(FLogFileName);
+    platform::Status result = click.log->OpenResult();
     const bool opened = result.Ok();
     // The line: the serial, the date and time, the chip ID, with room to spare.
-    if (opened) result = log->Reserve(serial.size() + kLogLineRoom);
+    if (opened) result = click.log->Reserve(click.serial.size() + kLogLineRoom);
     if (result.Ok()) return true;
     FBoxes.Beep();
     Notify(opened ? Notice::LogSpaceFailed : Notice::LogOpenFailed, {FLogFileName, result.SystemText()});
     return false;
 }
 
-TMainForm::ClickOutcome TMainForm::ProgramWithSettingsLocked(OpenedDevice& device, const std::string& serial,
-                                                             platform::AppendFile* log) {
-    // From the stored counter to the device's durable record, every front
-    // that shares the settings file waits for this one; no box is shown
-    // while the lock is held. A dry run takes the lock only where a lock
-    // file is there to take, so that it leaves none behind.
-    if (FDryRun && !platform::PathExists(platform::SettingsLockPath(FIniFileName)))
-        return ProgramUnderLock(device, serial, log, nullptr);
-    const platform::SettingsLock lock(FIniFileName);
-    if (lock.Result().Ok()) return ProgramUnderLock(device, serial, log, &lock);
-    return Refused(LockRefusal(lock.Result()));
+std::optional<TMainForm::ClickOutcome> TMainForm::LockSettings(Click& click) {
+    // A dry run takes the lock only where a lock file is there to take, so
+    // that it leaves none behind.
+    if (FDryRun && !platform::PathExists(platform::SettingsLockPath(FIniFileName))) return std::nullopt;
+    click.lock.emplace(FIniFileName);
+    if (click.lock->Result().Ok()) return std::nullopt;
+    const Message refusal = LockRefusal(click.lock->Result(), FIniFileName);
+    click.lock.reset();
+    return Refused(refusal);
 }
 
-std::optional<Message> TMainForm::CounterCheckUnderLock(const platform::ProfileReader& ini) {
-    if (std::optional<Message> unusable = UnusableSettings(ini)) return unusable;
-    // With the factory database the file holds no counter to check.
-    if (FNoSerialNumber || FFactory) return std::nullopt;
-    const std::optional<std::string> inFile = ReadStoredSerial(ini);
-    if (inFile != FStoredSerial) {
-        // A counter that went back in the file (restored, edited) is not
-        // followed: the series goes on from this front's.
-        if (inFile && FStoredSerial && SerialIsBelow(FPrefix, *inFile, *FStoredSerial)) {
-            Message wentBack{Notice::CounterWentBack, {Display(*inFile), Display(*FStoredSerial)}};
-            FStoredSerial = inFile;
-            return wentBack;
-        }
-        // Another window or station has programmed from this file since this
-        // window took its counter: programming on would repeat its serials.
-        return Message{Notice::CounterMoved, {}};
-    }
-    // An SN that is there but gives no counter (emptied, or of another
-    // prefix) must not restart the series at zero unnoticed.
-    if (CounterText().empty() && inFile && GivesNoCounter(FPrefix, *inFile))
-        return Message{Notice::NoCounter, {Display(*inFile), Display(FPrefix)}};
-    return std::nullopt;
-}
-
-TMainForm::ClickOutcome TMainForm::ProgramUnderLock(OpenedDevice& device, const std::string& serial,
-                                                    platform::AppendFile* log,
-                                                    const platform::SettingsLock* lock) {
+std::optional<TMainForm::ClickOutcome> TMainForm::CheckCounter() {
     const platform::ProfileReader ini(FIniFileName);
-    if (std::optional<Message> refusal = CounterCheckUnderLock(ini))
-        return Refused(refusal, refusal->notice == Notice::CounterMoved);
-    if (FDryRun) return DryRunUnderLock(device, serial);
+    std::optional<Message> refusal = UnusableSettings(ini);
+    if (!refusal) refusal = FSerials->CheckUnderLock(ini, CounterText());
+    if (!refusal) return std::nullopt;
+    return Refused(refusal, refusal->notice == Notice::CounterMoved);
+}
+
+TMainForm::ClickOutcome TMainForm::PreviewSerial(Click& click) {
+    // The dry run ends where the serial would be reserved: what the
+    // reservation would give, found without reserving it.
+    const Reservation previewed = FSerials->Preview(AskFor(click));
+    if (!previewed.serial) return Refused(previewed.refusal, previewed.reloadCounter);
+    FDryRunSerial = previewed.serial;
+    return ClickOutcome{ClickOutcome::Kind::DryRun, {}, false, {}};
+}
+
+std::optional<TMainForm::ClickOutcome> TMainForm::TakeChipId(Click& click) {
     // The factory chip ID is read before programming, so that nothing but
     // the programming itself stands between it and the log line.
     // No other error of the chip-ID step may stop the click or wait for the
     // operator before the log line and the store: the error is reported
     // after them, and the line records the chip ID as unread.
-    std::optional<std::string> chipIdError;
-    std::string chipIdText;
-    if (FStoreChipId) {
-        const ChipIdReading reading = ReadChipId(device.Handle());
-        // The board at the location is not the one this click opened (it was
-        // unplugged, another took its place), or could not be opened again:
-        // nothing is programmed.
-        if (reading.outcome == ChipIdReading::Outcome::OtherDevice || device.Handle() == nullptr)
-            return Refused(Message{Notice::DeviceChanged, {}});
-        if (!reading.error.empty()) chipIdError = reading.error;
-        chipIdText = ChipIdText(reading.outcome == ChipIdReading::Outcome::Read ? reading.chipId : 0);
-        // Without serial numbers the chip ID tells the board just
-        // programmed from the next one.
-        if (FNoSerialNumber && !chipIdError && chipIdText == FLastProgrammedChipId)
-            return Refused(Message{Notice::ChipAlreadyProgrammed, {chipIdText.substr(1)}});
-    }
-    ClickOutcome outcome = ProgramAndRecord(device, serial, log, chipIdText, *lock);
-    outcome.chipIdError = chipIdError;
-    return outcome;
+    if (!FStoreChipId) return std::nullopt;
+    const ChipIdReading reading = ReadChipId(click.device.Handle());
+    // The board at the location is not the one this click opened (it was
+    // unplugged, another took its place), or could not be opened again:
+    // nothing is programmed.
+    if (reading.outcome == ChipIdReading::Outcome::OtherDevice || click.device.Handle() == nullptr)
+        return Refused(Message{Notice::DeviceChanged, {}});
+    if (!reading.error.empty()) click.chipIdError = reading.error;
+    click.chipIdText = ChipIdText(reading.outcome == ChipIdReading::Outcome::Read ? reading.chipId : 0);
+    if (click.chipIdError) return std::nullopt;
+    if (std::optional<Message> refusal = FSerials->RefuseChip(click.chipIdText)) return Refused(refusal);
+    return std::nullopt;
 }
 
-TMainForm::ReservedSerial TMainForm::ReserveSerial(OpenedDevice& device, const std::string& serial,
-                                                   const platform::SettingsLock& lock) {
+std::optional<TMainForm::ClickOutcome> TMainForm::ReserveSerial(Click& click) {
     // A lock file deleted or replaced meanwhile (a clean-up job) may have
     // let another front take the lock: its counter is not this one's.
-    if (!lock.StillNamed()) return {std::nullopt, Message{Notice::SettingsLockLost, {FIniFileName}}};
-    if (FFactory && !FNoSerialNumber) return ReserveInSeries(device, serial);
-    // The next serial reaches the settings file before this one reaches the
-    // device: however the program ends from here on, its next start never
-    // programs this serial again. A store that fails raises its error, with
-    // the device untouched.
-    if (!ReserveNextSerial(serial)) return {std::nullopt, Message{Notice::CounterExhausted, {}}};
-    // Checked again after the store: another front that took the lock on a
-    // new lock file before this store read the counter this click stored
-    // over; the serial is then used up, never programmed twice.
-    if (!lock.StillNamed()) return {std::nullopt, Message{Notice::SettingsLockLost, {FIniFileName}}};
-    return {serial, std::nullopt};
-}
-
-TMainForm::ReservedSerial TMainForm::ReserveInSeries(OpenedDevice& device, const std::string& boxSerial) {
-    // The box asks for a number only when the operator set it; otherwise
-    // the series' next serial is this click's, whichever station took the
-    // ones before. A question answered for the box holds for this click only.
-    const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
-    const bool backConfirmed = std::exchange(FSeriesBackConfirmed, false);
-    if (request.kind == SeriesRequest::Kind::NoNumber)
-        return {std::nullopt, Message{Notice::SeriesNoNumber, {Display(boxSerial)}}};
-    // The spool is replayed before anything else, and must be able to take
-    // this click's record should the database not take it.
-    if (std::optional<Message> failure = OpenSeries()) return {std::nullopt, failure};
-    if (const std::optional<std::string> unwritable = FFactory->SpoolRefusal())
-        return {std::nullopt, Message{Notice::SpoolOpenFailed, {FFactory->SpoolFile(), *unwritable}}};
-    const std::optional<std::int64_t> asked =
-        request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
-    // One board, one serial: the database checks the board's serial, read
-    // now, against the series as it stands under the reservation's lock,
-    // so that a board another station programmed meanwhile is refused too.
-    const std::string onBoard = EepromReading(device.Handle(), 0).SerialNumber();
-    const bool rework = !onBoard.empty() && onBoard == boxSerial && boxSerial == FReworkSerial;
-    const FactorySeries::Reserved reserved = FFactory->Reserve(asked, backConfirmed, onBoard, rework);
-    if (reserved.failure) return {std::nullopt, SeriesFailureMessage(*reserved.failure)};
-    if (reserved.boardInSeries) return {std::nullopt, Message{Notice::BoardInSeries, {Display(onBoard)}}};
-    // Other stations took the series past the box meanwhile: the box is
-    // read again, as when another front moves the file's counter.
-    if (reserved.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
-    if (reserved.used) return {std::nullopt, SerialUsedMessage(*reserved.used)};
-    // The series stands after the serial, unless that was a confirmed lower one.
-    if (!FStoredSerial || !SerialIsBelow(FPrefix, reserved.serial, *FStoredSerial))
-        FStoredSerial = FollowingSerial(FPrefix, reserved.serial);
-    return {reserved.serial, std::nullopt};
-}
-
-TMainForm::ClickOutcome TMainForm::DryRunUnderLock(OpenedDevice& device, const std::string& serial) {
-    std::string wouldProgram = serial;
-    if (FFactory && !FNoSerialNumber) {
-        const ReservedSerial previewed = PreviewInSeries(device, serial);
-        if (!previewed.serial) return Refused(previewed.refusal, previewed.reloadCounter);
-        wouldProgram = *previewed.serial;
-    }
-    FDryRunSerial = wouldProgram;
-    return ClickOutcome{ClickOutcome::Kind::DryRun, {}, false, {}, {}};
-}
-
-TMainForm::ReservedSerial TMainForm::PreviewInSeries(OpenedDevice& device, const std::string& boxSerial) {
-    // ReserveInSeries's steps, found without writing: the spool checked
-    // against the database on the read-only session (OpenSeries), the
-    // spool's folder (a click's replay leaves no spool, so its check makes
-    // one there), the board's serial against the series as the database has
-    // it now, then the serial the reservation would take and its row.
-    const SeriesRequest request = SeriesRequestFor(FPrefix, CounterText(), FStoredSerial);
-    if (request.kind == SeriesRequest::Kind::NoNumber)
-        return {std::nullopt, Message{Notice::SeriesNoNumber, {Display(boxSerial)}}};
-    if (std::optional<Message> failure = OpenSeries()) return {std::nullopt, failure};
-    if (const std::optional<std::string> unwritable = FFactory->SpoolRefusal(true))
-        return {std::nullopt, Message{Notice::SpoolOpenFailed, {FFactory->SpoolFile(), *unwritable}}};
-    const std::string onBoard = EepromReading(device.Handle(), 0).SerialNumber();
-    const bool rework = !onBoard.empty() && onBoard == boxSerial && boxSerial == FReworkSerial;
-    if (!rework && FStoredSerial && SerialIsBelow(FPrefix, onBoard, *FStoredSerial))
-        return {std::nullopt, Message{Notice::BoardInSeries, {Display(onBoard)}}};
-    const std::optional<std::int64_t> asked =
-        request.kind == SeriesRequest::Kind::MoveTo ? std::optional(request.number) : std::nullopt;
-    const FactorySeries::Reserved previewed = FFactory->PreviewReserve(asked, FSeriesBackConfirmed);
-    if (previewed.failure) return {std::nullopt, SeriesFailureMessage(*previewed.failure)};
-    if (previewed.backward) return {std::nullopt, Message{Notice::CounterMoved, {}}, true};
-    if (previewed.used) return {std::nullopt, SerialUsedMessage(*previewed.used)};
-    return {previewed.serial, std::nullopt};
-}
-
-TMainForm::ClickOutcome TMainForm::ProgramAndRecord(OpenedDevice& device, const std::string& boxSerial,
-                                                    platform::AppendFile* log, const std::string& chipIdText,
-                                                    const platform::SettingsLock& lock) {
+    if (!click.lock->StillNamed()) return Refused(Message{Notice::SettingsLockLost, {FIniFileName}});
     // Where the record keeps the device, read before the device is written.
-    const std::string location = FFactory ? DeviceLocation(device.Handle()) : std::string();
-    const ReservedSerial reserved = ReserveSerial(device, boxSerial, lock);
+    if (FSerials->KeepsLocation()) click.location = DeviceLocation(click.device.Handle());
+    const Reservation reserved = FSerials->Reserve(AskFor(click));
     if (!reserved.serial) return Refused(reserved.refusal, reserved.reloadCounter);
-    const std::string& serial = *reserved.serial;
-    // From here to the record, a signal to end waits.
-    const platform::SignalHold held;
+    click.serial = *reserved.serial;
+    return std::nullopt;
+}
+
+SerialAsk TMainForm::AskFor(Click& click) const {
+    OpenedDevice& device = click.device;
+    return SerialAsk{click.serial, CounterText(),
+                     [&device] { return EepromReading(device.Handle(), 0).SerialNumber(); },
+                     click.lock ? &*click.lock : nullptr};
+}
+
+TMainForm::ClickOutcome TMainForm::WriteBoard(Click& click) {
     std::string description = FDescription;
-    std::string sent = serial;
+    std::string sent = click.serial;
     FT_PROGRAM_DATA record = MakeProgrammingRecord(SettingsForRecord(), description.data(), sent.data());
-    FLastAttemptedSerial = serial;
-    const FT_STATUS status = FT_EE_Program(device.Handle(), &record);
+    FLastAttemptedSerial = click.serial;
+    const FT_STATUS status = FT_EE_Program(click.device.Handle(), &record);
     // The counter moves on whether or not the write succeeded: a failed
     // write may have left this serial in the EEPROM, so it is used up.
-    if (!FNoSerialNumber) (void)ShowSerialNumber(FStoredSerial.value_or(NextSerial(serial)));
-    FReworkSerial.clear();
-    if (status != FT_OK) {
-        const std::string name = FtStatusName(static_cast<std::int8_t>(status & 0xFF));
-        ClickOutcome failed{
-            ClickOutcome::Kind::Failed, Message{Notice::ProgrammingFailed, {name}}, false, {}, {}};
-        // Its serial is used up: the database's row says so.
-        if (FFactory && !FNoSerialNumber) {
-            if (auto unrecorded = RecordInSeries(serial, false, "", ""))
-                failed.recordErrors.push_back(*unrecorded);
-        }
-        return failed;
-    }
-    return RecordProgrammed(serial, log, chipIdText, location);
+    (void)ShowSerialNumber(FSerials->NextAfter(click.serial));
+    if (status != FT_OK)
+        return ClickOutcome{
+            ClickOutcome::Kind::Failed,
+            Message{Notice::ProgrammingFailed, {FtStatusName(static_cast<std::int8_t>(status & 0xFF))}},
+            false,
+            {}};
+    FLastProgrammed = ProgrammedDevice{click.serial, click.chipIdText};
+    return ClickOutcome{ClickOutcome::Kind::Programmed, {}, false, {}};
 }
 
-TMainForm::ClickOutcome TMainForm::RecordProgrammed(const std::string& serial, platform::AppendFile* log,
-                                                    const std::string& chipIdText,
-                                                    const std::string& location) {
+void TMainForm::RecordBoard(Click& click, ClickOutcome& outcome) {
     // The device's record comes right after its programming: the log line
     // and the database's row here, the counter of the file stored before.
-    FLastProgrammed = ProgrammedDevice{serial, chipIdText};
-    FLastProgrammedChipId = chipIdText;
-    ClickOutcome programmed{ClickOutcome::Kind::Programmed, {}, false, {}, {}};
-    if (log != nullptr) {
-        if (auto unlogged = AppendLogLine(*log, serial, FormLogLine(serial, chipIdText)))
-            programmed.recordErrors.push_back(*unlogged);
+    // A failed write has no log line; its serial is used up all the same.
+    const bool programmed = outcome.kind == ClickOutcome::Kind::Programmed;
+    if (programmed && click.log) {
+        if (auto unlogged =
+                AppendLogLine(*click.log, click.serial, FormLogLine(click.serial, click.chipIdText)))
+            outcome.recordErrors.push_back(*unlogged);
     }
-    if (FFactory && !FNoSerialNumber) {
-        if (auto unrecorded = RecordInSeries(serial, true, chipIdText, location))
-            programmed.recordErrors.push_back(*unrecorded);
-    }
-    return programmed;
+    if (auto unrecorded =
+            FSerials->Record(SerialUse{click.serial, programmed, click.chipIdText, click.location, FClock()}))
+        outcome.recordErrors.push_back(*unrecorded);
 }
 
-std::optional<Message> TMainForm::RecordInSeries(const std::string& serial, bool programmed,
-                                                 const std::string& chipIdText, const std::string& location) {
-    const auto when = FClock();
-    const FactorySeries::Recorded recorded =
-        programmed ? FFactory->RecordProgrammed(serial, when, ChipIdOfField(chipIdText), location)
-                   : FFactory->RecordFailed(serial, when);
-    if (recorded.inDatabase) return std::nullopt;
-    if (recorded.spooled)
-        return Message{Notice::RecordSpooled,
-                       {Display(serial), FFactory->SpoolFile(), Display(recorded.why)}};
-    // The board is programmed: its record waits in the form, and nothing
-    // more is programmed until it is kept.
-    return Message{Notice::SpoolWriteFailed, {Display(serial), FFactory->SpoolFile(), recorded.systemText}};
-}
-
-std::optional<Message> TMainForm::WritePendingRecord() {
-    if (!FFactory || !FFactory->PendingSerial()) return std::nullopt;
-    // The spool's fronts write and replay it under the settings lock.
-    const platform::SettingsLock lock(FIniFileName);
-    std::optional<std::string> unkept;
-    if (lock.Result().Ok())
-        unkept = FFactory->WritePending();
-    else
-        unkept = lock.Result().IsBusy() ? "zámek nastavení drží jiná stanice" : lock.Result().SystemText();
-    if (!unkept) return std::nullopt;
-    return Message{Notice::RecordPending,
-                   {Display(*FFactory->PendingSerial()), FFactory->SpoolFile(), *unkept}};
-}
-
-void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome) {
+void TMainForm::ReportOutcome(Click& click, const ClickOutcome& outcome) {
+    click.lock.reset();
     if (outcome.kind == ClickOutcome::Kind::Programmed) {
         // A size the library does not give (FT-X and FT232H: not published;
         // a failed call) is unknown, never 0.
         DWORD userAreaSize = 0;
-        const FT_STATUS sized = FT_EE_UASize(device.Handle(), &userAreaSize);
+        const FT_STATUS sized = FT_EE_UASize(click.device.Handle(), &userAreaSize);
         ShowUserAreaSize(sized == FT_OK ? std::optional<DWORD>(userAreaSize) : std::nullopt);
     }
-    device.Close();
+    click.device.Close();
     if (!outcome.recordErrors.empty()) FBoxes.Beep();
     for (const Message& unrecorded : outcome.recordErrors) Notify(unrecorded);
     if (outcome.message) Notify(*outcome.message);
-    if (outcome.chipIdError) ReportEscapedError(*outcome.chipIdError);
+    if (click.chipIdError) ReportEscapedError(*click.chipIdError);
     if (outcome.reloadCounter) SetCounterText("");
     // A programmed board whose record failed is never reported done.
     if (outcome.kind == ClickOutcome::Kind::Programmed && outcome.recordErrors.empty())
@@ -907,47 +682,6 @@ void TMainForm::ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome)
     // The settings are read again after a programming, and after another
     // front moved the counter; a refusal keeps what the window has.
     if (outcome.kind == ClickOutcome::Kind::Programmed || outcome.reloadCounter) LoadSettings();
-}
-
-void TMainForm::Button2Click() {
-    FDryRunSerial.reset();
-    FLastAttemptedSerial.reset();
-    // Nothing more is programmed until the log line and the record of a
-    // board already programmed are kept.
-    if (!FDryRun) {
-        std::optional<Message> pending = WritePendingLogLine();
-        if (!pending) pending = WritePendingRecord();
-        if (pending) {
-            Notify(*pending);
-            return;
-        }
-    }
-    if (AttachedDeviceCount() != 1) {
-        Notify(Notice::NotExactlyOneDevice);
-        return;
-    }
-    // Settings that could not be read at the last reading are read again;
-    // until that succeeds nothing is programmed.
-    if (!FSettingsRead) {
-        LoadSettings();
-        if (!FSettingsRead) return;
-    }
-    OpenedDevice device;
-    const std::optional<std::string> serial = SerialToProgram();
-    if (!serial) return;
-    // Texts the board's chip does not take, and an EEPROM with nothing to
-    // program over, are refused before a serial is reserved or used up. The
-    // one reading serves that and the board's own serial.
-    const EepromReading board(device.Handle(), 0);
-    if (const std::optional<Message> refusal = ChipRefusalMessage(
-            SettingsForRecord(), FDescription, *serial, ListedDeviceType(device.Handle()), board.Status())) {
-        Notify(*refusal);
-        return;
-    }
-    if (!BoardMayTake(board.SerialNumber(), *serial)) return;
-    std::optional<platform::AppendFile> log;
-    if (!OpenLog(log, *serial)) return;
-    ReportOutcome(device, ProgramWithSettingsLocked(device, *serial, log ? &*log : nullptr));
 }
 
 }  // namespace kalvane

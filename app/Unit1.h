@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/factory_series.h"
 #include "app/form_controls.h"
 #include "app/notices.h"
+#include "app/serial_source.h"
 #include "rules/programming_record.h"
 #include "rules/serial_number.h"
 
@@ -112,33 +112,29 @@ public:
     // against it, the serial's row, the spool against the rows). DryRunSerial() then gives the serial it
     // would program, and SpoolWaiting() the records that a click would replay first.
     const std::optional<std::string>& DryRunSerial() const { return FDryRunSerial; }
-    std::size_t SpoolWaiting() const { return FSpoolWaiting; }
+    std::size_t SpoolWaiting() const { return FSerials->Waiting(); }
     // Lets the store at close lower the stored counter (the command line's
     // "read --take-counter --allow-lower"); a window never does.
-    void AllowLowerCounter() { FAllowLowerCounter = true; }
+    void AllowLowerCounter() { FSerials->AllowLower(); }
     // The serial the last "SaveInfo()" sent to the device, whether or not the
     // programming succeeded (a failed one uses it up); nullopt when it sent none.
     const std::optional<std::string>& LastAttemptedSerial() const { return FLastAttemptedSerial; }
 
 private:
-    // What one step of "SaveInfo()" came to.
+    // What "SaveInfo()" came to.
     struct ClickOutcome {
         enum class Kind { Refused, Failed, Programmed, DryRun };
         Kind kind = Kind::Refused;
-        std::optional<Message> message;  // the refusal or failure; nullopt: refused without a box
-        bool reloadCounter = false;      // another front moved the stored counter
-        std::optional<std::string> chipIdError;
+        std::optional<Message> message;     // the refusal or failure; nullopt: refused without a box
+        bool reloadCounter = false;         // another front moved the stored counter
         std::vector<Message> recordErrors;  // its log line or its database record failed
     };
     static ClickOutcome Refused(std::optional<Message> message, bool reloadCounter = false) {
-        return ClickOutcome{ClickOutcome::Kind::Refused, std::move(message), reloadCounter, {}, {}};
+        return ClickOutcome{ClickOutcome::Kind::Refused, std::move(message), reloadCounter, {}};
     }
-    // The serial a click may program, durably reserved; or why not.
-    struct ReservedSerial {
-        std::optional<std::string> serial;
-        std::optional<Message> refusal;
-        bool reloadCounter = false;
-    };
+    // Everything one "SaveInfo()" holds, from the device's open to its
+    // report (Unit1.cpp).
+    struct Click;
     // A log line that failed after its device was programmed, kept until it
     // is written.
     struct PendingLine {
@@ -151,12 +147,6 @@ private:
     void FormShow();
     // Stores the counter; false when the window must stay open.
     bool FormClose();
-    // The refusal of a settings lock that was not taken.
-    Message LockRefusal(const platform::Status& lock) const;
-    std::optional<Message> StoreCounterUnderLock(const std::string& serial);
-    // With the factory database: moves the series forward to the box's
-    // number, when the operator set one; the refusal if it cannot.
-    std::optional<Message> MoveSeriesUnderLock();
 
     // Event handlers of the two buttons, each run through the error report
     // of RunHandler.
@@ -179,8 +169,8 @@ private:
     void LoadSettings();
     std::vector<Message> ReadSettings();
     // The refusal for a settings file that can no longer be taken as read:
-    // unreadable, or missing, emptied or without SN after this front has read
-    // it. Nullopt when it can.
+    // unreadable, or missing after this front has read it, or without what
+    // the serial source needs. Nullopt when it can.
     std::optional<Message> UnusableSettings(const platform::ProfileReader& ini) const;
     // Sets the option flags from the settings' option list, and Label1 with
     // them; an unknown option's message joins `messages`.
@@ -188,69 +178,48 @@ private:
     // Once at start-up: warns when texts of the settings file were saved as
     // UTF-8, not in the file's code page 1250.
     void WarnOfUtf8Settings();
-    // Takes the settings' [Database] section: a series in the factory
-    // database (FFactory), or none; the refusal of a section that cannot be
-    // used (incomplete, or a build without the database).
-    std::optional<Message> UseDatabaseSection(const platform::ProfileReader& ini);
-    // Connects to the series (the spool replayed first), checks its prefix
-    // and takes its next serial as the stored counter; the refusal if not.
-    std::optional<Message> OpenSeries();
-    // The series' next serial for the counter box; a failure joins `messages`.
-    std::optional<std::string> SeriesNextSerial(std::vector<Message>& messages);
-    // Fills the counter box (only when empty) and the labels from the stored
-    // SN; a message it gives joins `messages`.
+    // Takes the serial source the settings ask for (the file's counter, a
+    // series in the factory database, or none); the refusal of a [Database]
+    // section that cannot be used (incomplete, or a build without the
+    // database).
+    std::optional<Message> ChooseSerialSource(const platform::ProfileReader& ini);
+    // Fills the counter box (only when empty, or always where the source
+    // says so) and the labels from the source's next serial; a message it
+    // gives joins `messages`.
     void RefreshSerialDisplay(const std::optional<std::string>& stored, std::vector<Message>& messages);
 
-    // The steps of "SaveInfo()", in their order.
+    // The steps of "SaveInfo()", in their order. A step that gives false or
+    // an outcome ends the click there.
+    // Writes the log line and the record that failed at an earlier click;
+    // nothing is programmed while one waits.
+    bool EarlierRecordsKept();
+    bool ExactlyOneDevice();
+    bool SettingsReadable();
+    bool FormSerial(Click& click);
+    bool BoardTakes(Click& click);
+    bool OpenLog(Click& click);
+    ClickOutcome ProgramUnderLock(Click& click);
+    std::optional<ClickOutcome> LockSettings(Click& click);
+    std::optional<ClickOutcome> CheckCounter();
+    ClickOutcome PreviewSerial(Click& click);
+    std::optional<ClickOutcome> TakeChipId(Click& click);
+    std::optional<ClickOutcome> ReserveSerial(Click& click);
+    ClickOutcome WriteBoard(Click& click);
+    void RecordBoard(Click& click, ClickOutcome& outcome);
+    void ReportOutcome(Click& click, const ClickOutcome& outcome);
+    // What a click asks its serial source to reserve.
+    SerialAsk AskFor(Click& click) const;
+
     // Writes the log line that failed at its click; the refusal of every
     // click while it stays missing.
     std::optional<Message> WritePendingLogLine();
-    // Keeps a database record that neither the database nor the spool took
-    // at its click; the refusal of every click while it stays pending.
-    std::optional<Message> WritePendingRecord();
-    std::optional<std::string> SerialToProgram();
-    // `onBoard`: the serial the board carries, as read before the lock.
-    bool BoardMayTake(const std::string& onBoard, const std::string& serial);
-    bool OpenLog(std::optional<platform::AppendFile>& log, const std::string& serial);
-    ClickOutcome ProgramWithSettingsLocked(OpenedDevice& device, const std::string& serial,
-                                           platform::AppendFile* log);
-    // `lock` is null only in a dry run that found no lock file to take.
-    ClickOutcome ProgramUnderLock(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
-                                  const platform::SettingsLock* lock);
-    std::optional<Message> CounterCheckUnderLock(const platform::ProfileReader& ini);
-    // The serial this click programs, reserved before the device is touched:
-    // in the settings file (the next one stored), or in the factory database.
-    ReservedSerial ReserveSerial(OpenedDevice& device, const std::string& serial,
-                                 const platform::SettingsLock& lock);
-    ReservedSerial ReserveInSeries(OpenedDevice& device, const std::string& boxSerial);
-    // The dry run's end under the lock: what ReserveSerial would reserve,
-    // found without reserving it.
-    ClickOutcome DryRunUnderLock(OpenedDevice& device, const std::string& serial);
-    ReservedSerial PreviewInSeries(OpenedDevice& device, const std::string& boxSerial);
-    ClickOutcome ProgramAndRecord(OpenedDevice& device, const std::string& serial, platform::AppendFile* log,
-                                  const std::string& chipIdText, const platform::SettingsLock& lock);
-    // The record of a programmed device: its log line and its database row.
-    ClickOutcome RecordProgrammed(const std::string& serial, platform::AppendFile* log,
-                                  const std::string& chipIdText, const std::string& location);
-    // Records the click's outcome in the factory database (or its spool);
-    // the message when it is not there yet.
-    std::optional<Message> RecordInSeries(const std::string& serial, bool programmed,
-                                          const std::string& chipIdText, const std::string& location);
-    void ReportOutcome(OpenedDevice& device, const ClickOutcome& outcome);
 
     // The counter as the settings file stores it: uncut, so that a counter
     // too long for a device stays refused after a restart.
     std::string StoredSerialText() const;
-    // Stores the serial after `serial` before `serial` is programmed, unless
-    // the file already holds a later one (a rework), and remembers what the
-    // file holds. The empty text, storing nothing, without serial numbers.
-    // Nullopt when the counter cannot be advanced.
-    std::optional<std::string> ReserveNextSerial(const std::string& serial);
     // Puts the counter of `fullSerial` into the box; the message for a serial
     // without the prefix, which leaves the box as it was.
     std::optional<Message> ShowSerialNumber(const std::string& fullSerial);
-    std::string NextSerial(const std::string& fullSerial);
-    void SaveNextSerial(const std::string& fullSerial);
     // Appends `line` to the log opened before programming; the message that
     // reports a failure.
     std::optional<Message> AppendLogLine(platform::AppendFile& log, const std::string& serial,
@@ -289,27 +258,14 @@ private:
     // This front has found the settings file and read it: from then on a
     // missing file is an error, never a new line.
     bool FSettingsSeen = false;
-    // SN as this window last read it into the counter or stored it (nullopt:
-    // the file had no SN). A front that finds another value in the file
-    // under the settings lock knows another front has moved the counter.
-    std::optional<std::string> FStoredSerial;
-    // The serial "ReadInfo()" read from a board below the stored counter:
-    // programming it again onto the board that carries it is a rework.
-    std::string FReworkSerial;
     std::optional<std::string> FLastReadSerial;
-    // The chip ID this window programmed last, which tells boards apart
-    // without serial numbers.
-    std::string FLastProgrammedChipId;
     std::optional<PendingLine> FPendingLine;
-    // The series in the factory database, with [Database]; null without.
-    std::unique_ptr<FactorySeries> FFactory;
-    // The operator confirmed moving the shared series back to the box's
-    // number ("ReadInfo()" or the click's question); for the next click only.
-    bool FSeriesBackConfirmed = false;
+    // Where the serials come from and where their use is kept: the settings
+    // file's counter, a series in the factory database, or none
+    // (NOSERIALNUMBER).
+    std::unique_ptr<SerialSource> FSerials;
     const bool FDryRun;
-    bool FAllowLowerCounter = false;
     std::optional<std::string> FDryRunSerial;
-    std::size_t FSpoolWaiting = 0;
     std::optional<std::string> FLastAttemptedSerial;
     std::optional<ProgrammedDevice> FLastProgrammed;
     std::optional<DWORD> FUserAreaSize;

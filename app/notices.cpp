@@ -36,9 +36,17 @@ NoticeEntry EntryOf(Notice notice) {
             return {BoxKind::Error,
                     "Soubor nastavení nelze přečíst: %1\r\n%2\r\n"
                     "Platí dosavadní nastavení a nic se neprogramuje, dokud soubor nepůjde přečíst."};
-        case Notice::SettingsLost:
+        case Notice::SettingsVanished:
             return {BoxKind::Error,
-                    "Soubor nastavení %1: %2.\r\n"
+                    "Soubor nastavení %1: soubor zmizel.\r\n"
+                    "Platí dosavadní nastavení a nic se neprogramuje, dokud se soubor nevrátí."};
+        case Notice::SerialKeyLost:
+            return {BoxKind::Error,
+                    "Soubor nastavení %1: chybí v něm klíč SN nebo je prázdný.\r\n"
+                    "Platí dosavadní nastavení a nic se neprogramuje, dokud se soubor nevrátí."};
+        case Notice::DatabaseSectionLost:
+            return {BoxKind::Error,
+                    "Soubor nastavení %1: chybí v něm sekce [Database].\r\n"
                     "Platí dosavadní nastavení a nic se neprogramuje, dokud se soubor nevrátí."};
         case Notice::DatabaseNotUsed:
             return {BoxKind::Error,
@@ -86,6 +94,11 @@ NoticeEntry EntryOf(Notice notice) {
         case Notice::RecordPending:
             return {BoxKind::Error,
                     "Záznam naprogramovaného zařízení %1 stále chybí v databázi i ve frontě %2:\r\n%3\r\n"
+                    "Nic dalšího se neprogramuje, dokud se nezapíše."};
+        case Notice::RecordPendingSettingsBusy:
+            return {BoxKind::Error,
+                    "Záznam naprogramovaného zařízení %1 stále chybí v databázi i ve frontě %2:\r\n"
+                    "zámek nastavení drží jiná stanice\r\n"
                     "Nic dalšího se neprogramuje, dokud se nezapíše."};
         case Notice::SettingsBusy:
             return {BoxKind::Error, "Nastavení právě používá jiná stanice.\r\nZkuste to znovu."};

@@ -20,22 +20,25 @@ enum class Notice {
     SerialCut,
     CounterExhausted,
     ControlCharacter,
-    LogOpenFailed,            // %1 the log, %2 the system's text
-    LogSpaceFailed,           // %1 the log, %2 the system's text
-    SettingsUnreadable,       // %1 the settings file, %2 the system's text
-    SettingsLost,             // %1 the settings file, %2 what is missing
-    DatabaseNotUsed,          // a [Database] section in a build without the database (Windows)
-    DatabaseSettingsRefused,  // %1 why: the section is incomplete, or its Connection holds a secret
-    DatabaseUnreachable,      // %1 the server's or libpq's text
-    DatabaseSchema,           // %1 the server's text: schema, right or series missing
-    DatabaseRejected,         // %1 the server's text
-    SeriesPrefixDiffers,      // %1 the series, %2 its prefix, %3 the settings' prefix
-    SpoolStuck,               // %1 the server's or the spool's text
-    SpoolOpenFailed,          // %1 the spool, %2 the system's text
-    SerialUsed,               // %1 the serial, %2 its state, %3 its station, %4 its reservation time
-    SeriesBack,               // question: %1 the serial, %2 the series' next serial
-    SeriesNoNumber,           // %1 the serial the box forms
-    RecordPending,            // %1 the serial, %2 the spool, %3 the system's text
+    LogOpenFailed,              // %1 the log, %2 the system's text
+    LogSpaceFailed,             // %1 the log, %2 the system's text
+    SettingsUnreadable,         // %1 the settings file, %2 the system's text
+    SettingsVanished,           // %1 the settings file, gone after it was read
+    SerialKeyLost,              // %1 the settings file, SN gone or emptied
+    DatabaseSectionLost,        // %1 the settings file, [Database] gone on a line with a series
+    DatabaseNotUsed,            // a [Database] section in a build without the database (Windows)
+    DatabaseSettingsRefused,    // %1 why: the section is incomplete, or its Connection holds a secret
+    DatabaseUnreachable,        // %1 the server's or libpq's text
+    DatabaseSchema,             // %1 the server's text: schema, right or series missing
+    DatabaseRejected,           // %1 the server's text
+    SeriesPrefixDiffers,        // %1 the series, %2 its prefix, %3 the settings' prefix
+    SpoolStuck,                 // %1 the server's or the spool's text
+    SpoolOpenFailed,            // %1 the spool, %2 the system's text
+    SerialUsed,                 // %1 the serial, %2 its state, %3 its station, %4 its reservation time
+    SeriesBack,                 // question: %1 the serial, %2 the series' next serial
+    SeriesNoNumber,             // %1 the serial the box forms
+    RecordPending,              // %1 the serial, %2 the spool, %3 the system's text
+    RecordPendingSettingsBusy,  // %1 the serial, %2 the spool: another station holds the settings
     SettingsBusy,
     SettingsLockFailed,  // %1 the settings file, %2 the system's text
     SettingsLockLost,    // %1 the settings file

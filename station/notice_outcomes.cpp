@@ -40,7 +40,9 @@ Entry EntryOf(Notice notice) {
             return {"E_LOG_SPACE", kExitRefused};
         case Notice::SettingsUnreadable:
             return {"E_SETTINGS_UNREADABLE", kExitSetup};
-        case Notice::SettingsLost:
+        case Notice::SettingsVanished:
+        case Notice::SerialKeyLost:
+        case Notice::DatabaseSectionLost:
             return {"E_SETTINGS_LOST", kExitSetup};
         case Notice::DatabaseNotUsed:
             return {"E_DATABASE_NOT_USED", kExitSetup};
@@ -65,6 +67,7 @@ Entry EntryOf(Notice notice) {
         case Notice::SeriesNoNumber:
             return {"E_SERIES_NO_NUMBER", kExitRefused};
         case Notice::RecordPending:
+        case Notice::RecordPendingSettingsBusy:
             return {"E_RECORD_PENDING", kExitUnrecorded};
         case Notice::RecordSpooled:
             return {"E_RECORD_SPOOLED", kExitUnrecorded};

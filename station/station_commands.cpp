@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/Unit1.h"
-#include "app/factory_series.h"
+#include "app/serial_source.h"
 #include "ftdi/eeprom_reading.h"
 #include "ftdi/ftd2xxEx.h"
 #include "ftdi/opened_device.h"

@@ -313,11 +313,12 @@ TEST_F(SerialIntegrityTest, ASettingsFileThatVanishesIsNeverANewLine) {
     struct Case {
         const char* what;
         std::function<void()> lose;
+        Notice said;
     };
     const std::vector<Case> cases = {
-        {"removed", [&] { std::filesystem::remove(settingsPath); }},
-        {"emptied", [&] { WriteSettings(""); }},
-        {"SN dropped", [&] { WriteSettings(SettingsText("")); }},
+        {"removed", [&] { std::filesystem::remove(settingsPath); }, Notice::SettingsVanished},
+        {"emptied", [&] { WriteSettings(""); }, Notice::SerialKeyLost},
+        {"SN dropped", [&] { WriteSettings(SettingsText("")); }, Notice::SerialKeyLost},
     };
     for (const Case& c : cases) {
         Replug();
@@ -325,7 +326,7 @@ TEST_F(SerialIntegrityTest, ASettingsFileThatVanishesIsNeverANewLine) {
         const bool existed = Exists(settingsPath);
         boxes.Clear();
         SaveInfo(*form);
-        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SettingsLost}) << c.what;
+        EXPECT_EQ(boxes.Notices(), std::vector<Notice>{c.said}) << c.what;
         EXPECT_FALSE(bench->LastRecord(Device()).has_value()) << c.what;
         EXPECT_EQ(Exists(settingsPath), existed) << c.what;
         EXPECT_EQ(form->Form().Description(), "Widget") << c.what;
@@ -355,7 +356,7 @@ TEST_F(SerialIntegrityTest, AVanishedFileThatComesBackIsReadAgain) {
     const std::string kept = ReadFile(settingsPath);
     std::filesystem::remove(settingsPath);
     SaveInfo(*form);
-    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SettingsLost});
+    EXPECT_EQ(boxes.Notices(), std::vector<Notice>{Notice::SettingsVanished});
     EXPECT_FALSE(Exists(settingsPath));
     WriteSettings(kept);
     boxes.Clear();

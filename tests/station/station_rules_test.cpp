@@ -2,6 +2,7 @@
 // means as an exit code and its event lines.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -87,7 +88,9 @@ TEST(NoticeOutcomeTest, ExitCodesFollowWhatHappenedToTheBoard) {
         {Notice::DeviceChanged, "E_DEVICE_CHANGED", kExitDevice},
         {Notice::SettingsBusy, "E_SETTINGS_LOCKED", kExitBusy},
         {Notice::SettingsLockFailed, "E_SETTINGS_LOCK", kExitSetup},
-        {Notice::SettingsLost, "E_SETTINGS_LOST", kExitSetup},
+        {Notice::SettingsVanished, "E_SETTINGS_LOST", kExitSetup},
+        {Notice::SerialKeyLost, "E_SETTINGS_LOST", kExitSetup},
+        {Notice::DatabaseSectionLost, "E_SETTINGS_LOST", kExitSetup},
         {Notice::BoardInSeries, "E_BOARD_HAS_SERIAL", kExitRefused},
         {Notice::LowerSerial, "E_LOWER_SERIAL", kExitRefused},
         {Notice::LogSpaceFailed, "E_LOG_SPACE", kExitRefused},
@@ -122,10 +125,20 @@ TEST(NoticeOutcomeTest, ExitCodesFollowWhatHappenedToTheBoard) {
 }
 
 TEST(NoticeOutcomeTest, EveryNoticeHasACodeOfItsOwnAndAText) {
+    // One event said with different reasons keeps the one code a jig reads.
+    const std::map<Notice, Notice> sameEvent = {
+        {Notice::SerialKeyLost, Notice::SettingsVanished},
+        {Notice::DatabaseSectionLost, Notice::SettingsVanished},
+        {Notice::RecordPendingSettingsBusy, Notice::RecordPending},
+    };
     std::set<std::string> codes;
     for (const Notice notice : AllNotices()) {
         const std::string code = OutcomeOfNotice(notice, false, false).code;
-        EXPECT_TRUE(codes.insert(code).second) << code << " names two notices";
+        if (const auto same = sameEvent.find(notice); same != sameEvent.end()) {
+            EXPECT_EQ(code, OutcomeOfNotice(same->second, false, false).code);
+        } else {
+            EXPECT_TRUE(codes.insert(code).second) << code << " names two notices";
+        }
         EXPECT_NE(code, "E_OTHER");
         EXPECT_FALSE(TextOf({notice, {"a", "b", "c"}}).empty()) << code;
     }
