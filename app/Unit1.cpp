@@ -453,8 +453,8 @@ struct TMainForm::Click {
     OpenedDevice device;
     std::string serial;  // formed from the box, then the one reserved
     std::optional<platform::AppendFile> log;
-    // Held from the counter's check to the record; a dry run without a
-    // lock file to take holds none.
+    // Held from the counter's check to the reservation; a dry run without
+    // a lock file to take holds none.
     std::optional<platform::SettingsLock> lock;
     std::string chipIdText;  // the log line's field; empty without STORECHIPID
     std::optional<std::string> chipIdError;
@@ -471,7 +471,7 @@ void TMainForm::Button2Click() {
 }
 
 TMainForm::ClickOutcome TMainForm::ProgramUnderLock(Click& click) {
-    // From the counter's check to the device's durable record, every front
+    // From the counter's check to the serial's reservation, every front
     // that shares the settings file waits for this one; no box is shown
     // while the lock is held.
     if (std::optional<ClickOutcome> refused = LockSettings(click)) return *refused;
@@ -481,6 +481,12 @@ TMainForm::ClickOutcome TMainForm::ProgramUnderLock(Click& click) {
     if (std::optional<ClickOutcome> refused = ReserveSerial(click)) return *refused;
     // From here to the record, a signal to end waits.
     const platform::SignalHold held;
+    // The write runs without the lock: the serial is reserved (the next
+    // one stored, or the series' row taken), and the board stays open to
+    // this click alone, so that other fronts program other boards
+    // meanwhile. The series takes the lock again for its record (the
+    // spool); the log line has its own lock.
+    click.lock.reset();
     ClickOutcome outcome = WriteBoard(click);
     RecordBoard(click, outcome);
     return outcome;

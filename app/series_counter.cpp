@@ -19,6 +19,11 @@ namespace kalvane {
 
 namespace {
 
+// A record waits longer for the lock than a click does: the board is
+// programmed, and another front holds the lock only for its reservation or
+// its record.
+constexpr std::chrono::milliseconds kRecordLockWait{15000};
+
 std::string Display(const std::string& cp1250) {
     return platform::Cp1250ToUtf8(cp1250);
 }
@@ -175,6 +180,15 @@ public:
     std::optional<Message> Record(const SerialUse& use) override {
         const Pending record{use.programmed, use.serial, use.when, ChipIdOfField(use.chipIdText),
                              use.location};
+        // The spool's fronts write and replay it under the settings lock,
+        // which the click let go for the board's write. A record that cannot
+        // have it waits here, and nothing more is programmed until it is
+        // kept.
+        const platform::SettingsLock lock(settingsPath_, kRecordLockWait);
+        if (!lock.Result().Ok()) {
+            pending_ = record;
+            return PendingMessage(lock.Result());
+        }
         const factory::StationRecord::Recorded recorded = Keep(record);
         if (recorded.inDatabase) return std::nullopt;
         if (recorded.spooled)
@@ -191,10 +205,7 @@ public:
         const std::string serial = Display(pending_->serial);
         // The spool's fronts write and replay it under the settings lock.
         const platform::SettingsLock lock(settingsPath_);
-        if (lock.Result().IsBusy())
-            return Message{Notice::RecordPendingSettingsBusy, {serial, record_.SpoolFile()}};
-        if (!lock.Result().Ok())
-            return Message{Notice::RecordPending, {serial, record_.SpoolFile(), lock.Result().SystemText()}};
+        if (!lock.Result().Ok()) return PendingMessage(lock.Result());
         const Pending again = *pending_;
         pending_.reset();
         const factory::StationRecord::Recorded recorded = Keep(again);
@@ -265,6 +276,14 @@ private:
                            {Display(settings_.series), Display(read.state->prefix), Display(prefix_)}};
         stored_ = SeriesSerial(read.state->prefix, read.state->nextNumber);
         return std::nullopt;
+    }
+
+    // The refusal of every click while the pending record waits for a
+    // settings lock that was not had.
+    Message PendingMessage(const platform::Status& lock) const {
+        const std::string serial = Display(pending_->serial);
+        if (lock.IsBusy()) return Message{Notice::RecordPendingSettingsBusy, {serial, record_.SpoolFile()}};
+        return Message{Notice::RecordPending, {serial, record_.SpoolFile(), lock.SystemText()}};
     }
 
     // Nullopt when the spool could take a record now. A dry run opens a

@@ -1056,6 +1056,40 @@ row_window_term() {
   close_program
 }
 
+# Two boards on one line, station A's write held in FT_EE_Program: the
+# settings lock covers the reservation and the record, not the write, so
+# station B reserves, writes and records the other board meanwhile. Each
+# board has its own serial, its line, and the counter stands after both.
+row_parallel_boards() {
+  new_line parallel J2000010
+  bench attach "$FTDI_BENCH" --location 0x21 >/dev/null || fail "ftdi-bench attach failed"
+  bench attach "$FTDI_BENCH" --location 0x22 >/dev/null || fail "ftdi-bench attach failed"
+  start_station_stalled_at FT_EE_Program --location 0x21
+  run_station program --location 0x22 || fail "station B: exit $? while A's write was held"
+  local status=0
+  release_stall_and_wait || status=$?
+  [ "$status" -eq 0 ] || fail "station A: exit $status"
+  history_is "2 J2000011 1 J2000010 "
+  settings_serial_is J2000012 || fail "SN=$(settings_serial)"
+  [ "$(cut -f1 "$log" | sort | tr '\n' ' ')" = "J2000010 J2000011 " ] || fail "log: $(cat "$log")"
+}
+
+# The same on the factory database: both rows programmed, the spool empty.
+row_db_parallel_boards() {
+  new_db_line db-parallel
+  bench attach "$FTDI_BENCH" --location 0x21 >/dev/null || fail "ftdi-bench attach failed"
+  bench attach "$FTDI_BENCH" --location 0x22 >/dev/null || fail "ftdi-bench attach failed"
+  start_station_stalled_at FT_EE_Program --location 0x21
+  run_station program --location 0x22 || fail "station B: exit $? while A's write was held"
+  local status=0
+  release_stall_and_wait || status=$?
+  [ "$status" -eq 0 ] || fail "station A: exit $status"
+  history_is "2 J2000002 1 J2000001 "
+  [ "$(db_query "SELECT string_agg(serial || ' ' || state, ',' ORDER BY serial) FROM kalvane.devices")" = \
+    "J2000001 programmed,J2000002 programmed" ] || fail "rows: $(db_query "SELECT serial, state FROM kalvane.devices")"
+  [ ! -e "$settings.spool" ] || fail "a record went to the spool"
+}
+
 # A clean-up job deletes the lock file while station A holds it, between
 # its check of the counter and its store (the chip-ID step): station B takes
 # the lock on a new file and programs the serial; A finds its lock gone and
@@ -1206,6 +1240,7 @@ rows=(
   "TERM while kalvane-station programs|row_station_term"
   "TERM while the window programs|row_window_term"
   "lock file deleted while a station holds it|row_lock_file_deleted"
+  "two stations, two boards, A's write held|row_parallel_boards"
   "chip-ID step: a board unplugged, a board replaced|row_chip_id_board_moved"
 )
 db_rows=(
@@ -1216,6 +1251,7 @@ db_rows=(
   "with the database: kill in FT_Close (recorded)|row_db_close"
   "with the database: kalvane-station killed at each step|row_db_station_kills"
   "with the database: two stations, one board, B held in FT_Open|row_db_two_stations"
+  "with the database: two stations, two boards, A's write held|row_db_parallel_boards"
   "with the database: server stopped after the write|row_db_server_stopped"
   "with the database: server stops answering after the write|row_db_server_hangs"
   "with the database: spool that cannot be written|row_db_spool_unwritable"
