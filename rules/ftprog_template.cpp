@@ -255,10 +255,11 @@ private:
         if (!prefix) return Refuse(TemplateRefusal::Kind::TextNotSettings, field);
         if (prefix->size() >= kFullSerialLength) return Refuse(TemplateRefusal::Kind::PrefixUnusable, field);
         // The counter goes on with the prefix it was formed with: another
-        // prefix would restart the series, or make SN unreadable.
+        // prefix would restart the series, or make SN unreadable. A series
+        // in the factory database keeps its prefix there.
         const std::string counterPrefix = targets_.prefix.value_or(settings::kDefaultPrefix);
         const std::string counter = targets_.serialNumber.value_or("");
-        if (*prefix != counterPrefix && !counter.empty()) {
+        if (*prefix != counterPrefix && (!counter.empty() || targets_.sharedSeries)) {
             Refuse(TemplateRefusal::Kind::PrefixDiffers, field);
             result_.refusal->counterPrefix = platform::Cp1250ToUtf8(counterPrefix);
             result_.refusal->counter = platform::Cp1250ToUtf8(counter);

@@ -36,6 +36,9 @@ struct TemplateTargets {
     std::optional<std::string> description;
     std::optional<std::string> maxPower;
     std::optional<std::string> specialOptions;
+    // The settings have a [Database] section: the series, with its prefix,
+    // lives in the factory database, whatever SN holds.
+    bool sharedSeries = false;
 };
 
 // One key the template sets.

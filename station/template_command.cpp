@@ -10,6 +10,7 @@
 #include "platform/profile.h"
 #include "platform/settings_lock.h"
 #include "platform/user_settings_folder.h"
+#include "rules/database_settings.h"
 #include "rules/ftprog_template.h"
 #include "rules/program_identity.h"
 #include "rules/settings_rules.h"
@@ -83,6 +84,7 @@ TemplateTargets TargetsOf(const platform::ProfileReader& ini) {
     targets.description = ini.Find(kUsbSection, kDescriptionKey);
     targets.maxPower = ini.Find(kUsbSection, kMaxPowerKey);
     targets.specialOptions = ini.Find(kUsbSection, kSpecialOptionsKey);
+    targets.sharedSeries = ReadDatabaseSection(ini, targets.prefix.value_or(kDefaultPrefix), "").present;
     return targets;
 }
 
@@ -140,10 +142,10 @@ StationEvent ImportRefusal(const TemplateRefusal& refusal) {
             Json fields = field;
             fields["prefix"] = refusal.counterPrefix;
             fields["SN"] = refusal.counter;
-            return {
-                "E_TEMPLATE_PREFIX_DIFFERS", kExitRefused,
-                "The template's prefix differs from the counter's: empty SN= first to start a new series.",
-                fields};
+            return {"E_TEMPLATE_PREFIX_DIFFERS", kExitRefused,
+                    "The template's prefix differs from the counter's: empty SN= first to start a new series "
+                    "(with [Database], the series keeps its prefix).",
+                    fields};
         }
     }
     return {"E_TEMPLATE_VALUE", kExitRefused, "", field};

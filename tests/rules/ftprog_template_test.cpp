@@ -243,6 +243,9 @@ TEST(TemplateImport, AnotherPrefixOnlyWhileTheCounterIsEmpty) {
         ASSERT_FALSE(import.refusal);
         EXPECT_EQ(NewValueOf(import, "Prefix"), "FT");
     }
+    // A series in the factory database keeps its prefix, SN or not.
+    targets.sharedSeries = true;
+    EXPECT_TRUE(ImportTemplate(fields, targets).refusal);
     // Without a Prefix key the counter's prefix is the default, J2.
     targets = LineSettings();
     targets.prefix.reset();

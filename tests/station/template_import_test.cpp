@@ -163,6 +163,18 @@ TEST_F(TemplateImportTest, EveryBadTemplateLeavesTheSettingsByteForByte) {
     }
 }
 
+TEST_F(TemplateImportTest, ASeriesInTheFactoryDatabaseKeepsItsPrefix) {
+    const std::string settings =
+        "[Serial]\r\nPrefix=J2\r\nSN=\r\n[Database]\r\nConnection=host=127.0.0.1 port=56399\r\n";
+    test_support::WriteFile("kalvane.ini", settings);
+    TemplateValues otherPrefix;
+    otherPrefix.prefix = "FT";
+    const StationRun run = Import(TemplateText(otherPrefix));
+    EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+    EXPECT_EQ(run.err.rfind("E_TEMPLATE_PREFIX_DIFFERS", 0), 0u) << run.err;
+    EXPECT_EQ(Settings(), settings);
+}
+
 TEST_F(TemplateImportTest, SettingsHeldOrMissingAreSetUpErrors) {
     {
         const platform::SettingsLock held(std::filesystem::absolute("kalvane.ini").generic_string());
