@@ -6,7 +6,8 @@
 # writes build-windows/packages/kalvane-<version>-win64.exe, a 64-bit
 # installer. It installs kalvane.exe, kalvane-station.exe, the example
 # settings, the manual as text (Kalvane.txt: a Windows preface and the two
-# manual pages) and the licence, which is also its licence page, into one
+# manual pages) and the licence, which is also its licence page (and
+# Expat's, LICENSE-expat.txt, which the station holds), into one
 # folder with a Start-menu entry and an uninstaller. The folder is
 # C:\Kalvane unless /D= names another: without -I, kalvane.exe stores its
 # counter in kalvane.ini beside itself, and Windows' default rights on C:\
@@ -60,6 +61,11 @@ kalvane_windows_text(Kalvane.txt ${CMAKE_CURRENT_LIST_DIR}/windows/manual-prefac
                      ${CMAKE_CURRENT_LIST_DIR}/kalvane.1 ${CMAKE_CURRENT_LIST_DIR}/kalvane-station.1)
 kalvane_windows_text(LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE)
 kalvane_windows_text(kalvane.ini.example ${CMAKE_CURRENT_LIST_DIR}/kalvane.ini.example)
+# kalvane-station.exe holds Expat (the template reader), built from its
+# source: its MIT licence goes beside it.
+if(KALVANE_EXPAT_SOURCE)
+  kalvane_windows_text(LICENSE-expat.txt ${KALVANE_EXPAT_SOURCE}/COPYING)
+endif()
 install(FILES ${_kalvane_windows_texts} DESTINATION ${KALVANE_INSTALL_PROGRAM_DIR} COMPONENT kalvane)
 
 set(CPACK_GENERATOR NSIS)

@@ -6,7 +6,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/profile_text.h"
 #include "platform/status.h"
 
 namespace platform {
@@ -111,5 +113,20 @@ private:
 // removes those whose process no longer runs.
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
+
+// Writes every entry of `entries` into the file `path` in one atomic
+// replacement, as WriteProfileString replaces the file for one entry: a
+// crash leaves the old file or the new one with all of them. Every other
+// byte stays, its byte-order mark and line ends included; in a file that
+// begins with a UTF-8 byte-order mark the entries are written in UTF-8 (they
+// are given in code page 1250). The file is created when missing.
+// There is no in-place rewrite: where the folder does not let the writer
+// create the temporary file, or the writer cannot keep the file's group,
+// the store fails and leaves the file as it was, since several entries
+// cannot be rewritten in place in one step.
+// Throws PlatformError("Unable to write to " + path) on every failure that
+// WriteProfileString names and on those above; the file is then unchanged,
+// except after a failed flush of the folder that follows the rename.
+void WriteProfileStrings(const std::string& path, const std::vector<ProfileEntry>& entries);
 
 }  // namespace platform

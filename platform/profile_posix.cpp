@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/link_target.h"
@@ -306,6 +307,41 @@ bool TryWriteProfileString(std::string path, const std::string& section, const s
     return true;
 }
 
+// The entries as a file's encoding has them: UTF-8 in a file marked as
+// UTF-8, else as given (code page 1250).
+std::vector<ProfileEntry> EntriesForFile(const std::string& fileText, std::vector<ProfileEntry> entries) {
+    if (!HasUtf8ByteOrderMark(fileText)) return entries;
+    for (ProfileEntry& entry : entries) {
+        entry.section = Cp1250ToUtf8(entry.section);
+        entry.key = Cp1250ToUtf8(entry.key);
+        entry.value = Cp1250ToUtf8(entry.value);
+    }
+    return entries;
+}
+
+// Stores every entry in one replacement; false on a failure, the file then
+// unchanged except after a failure of the folder's flush that follows the
+// rename.
+bool TryWriteProfileStrings(std::string path, const std::vector<ProfileEntry>& entries) {
+    if (path.empty() || !FollowSymbolicLinks(path)) return false;
+
+    struct stat status {};
+    const bool exists = stat(path.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) return false;
+    std::string text;
+    if (exists && (!IsWritableSettingsFile(path, status) || !ReadFileText(path, text))) return false;
+
+    const std::optional<std::string> updated = ProfileWithValues(text, EntriesForFile(text, entries));
+    if (!updated) return false;
+    ReplacementFile replacement(path);
+    if (!replacement.IsOpen() || (exists && !replacement.TakeOwnershipOf(status)) ||
+        !replacement.Fill(*updated) || !replacement.RenameOver(path) || !SyncDirectory(FolderOf(path))) {
+        return false;
+    }
+    RemoveAbandonedReplacements(path);
+    return true;
+}
+
 }  // namespace
 
 ProfileReader::ProfileReader(const std::string& path) {
@@ -340,6 +376,10 @@ const Status& ProfileReader::Result() const {
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
     if (!TryWriteProfileString(path, section, key, value)) throw PlatformError("Unable to write to " + path);
+}
+
+void WriteProfileStrings(const std::string& path, const std::vector<ProfileEntry>& entries) {
+    if (!TryWriteProfileStrings(path, entries)) throw PlatformError("Unable to write to " + path);
 }
 
 }  // namespace platform

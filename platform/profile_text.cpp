@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -203,6 +204,17 @@ std::optional<std::string> ProfileWithValue(const std::string& fileText, const s
     const bool needsLineEnd = fileText.size() > TextBegin(fileText) && !EndsInLineEnd(fileText);
     return fileText + (needsLineEnd ? lineEnd : std::string()) + "[" + std::string(sectionName) + "]" +
            lineEnd + entry;
+}
+
+std::optional<std::string> ProfileWithValues(const std::string& fileText,
+                                             const std::vector<ProfileEntry>& entries) {
+    std::string text = fileText;
+    for (const ProfileEntry& entry : entries) {
+        std::optional<std::string> updated = ProfileWithValue(text, entry.section, entry.key, entry.value);
+        if (!updated) return std::nullopt;
+        text = std::move(*updated);
+    }
+    return text;
 }
 
 std::optional<InPlaceEdit> InPlaceProfileEdit(const std::string& fileText, const std::string& section,

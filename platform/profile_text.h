@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -68,6 +69,19 @@ bool ProfileEntryReadsBack(const std::string& section, const std::string& key, c
 // (ProfileEntryReadsBack).
 std::optional<std::string> ProfileWithValue(const std::string& fileText, const std::string& section,
                                             const std::string& key, const std::string& value);
+
+// One entry to store: `value` as `key` of `section`.
+struct ProfileEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// `fileText` with every entry of `entries` stored, in their order, as
+// ProfileWithValue stores one. Gives nullopt when any of them cannot be
+// written so that it reads back.
+std::optional<std::string> ProfileWithValues(const std::string& fileText,
+                                             const std::vector<ProfileEntry>& entries);
 
 // The width, in bytes, to which an in-place store pads a value with blanks
 // (both readers drop them), so that a counter that grows a digit still fits

@@ -2,7 +2,9 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
+#include "platform/code_page.h"
 #include "platform/platform_error.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
@@ -191,6 +193,35 @@ bool TryWriteProfileString(const std::string& path, const std::string& section, 
     return true;
 }
 
+// Stores every entry in one move; false on a failure, the file then
+// unchanged. A file marked as UTF-8 takes the entries in UTF-8, as the
+// system's profile functions write it.
+bool TryWriteProfileStrings(const std::string& path, std::vector<ProfileEntry> entries) {
+    if (path.empty()) return false;
+    const std::wstring widePath = WidePath(path);
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    std::string text;
+    if (exists) {
+        const DWORD refused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+        if ((attributes & refused) != 0 || !ReadFileText(widePath, text)) return false;
+    }
+    if (HasUtf8ByteOrderMark(text)) {
+        for (ProfileEntry& entry : entries) {
+            entry.section = Cp1250ToUtf8(entry.section);
+            entry.key = Cp1250ToUtf8(entry.key);
+            entry.value = Cp1250ToUtf8(entry.value);
+        }
+    }
+    const std::optional<std::string> updated = ProfileWithValues(text, entries);
+    if (!updated) return false;
+    ReplacementFile replacement(widePath);
+    if (!replacement.IsOpen() || !replacement.Fill(*updated) || !replacement.MoveOver(widePath)) return false;
+    RemoveAbandonedReplacements(widePath);
+    return true;
+}
+
 // A symbolic link (or another reparse point) is there even when what it
 // leads to is not: GetFileAttributesW gives the link's own attributes.
 bool IsReparsePoint(const std::wstring& path) {
@@ -245,6 +276,10 @@ std::optional<std::string> ProfileReader::Find(const std::string& section, const
 void WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
     if (!TryWriteProfileString(path, section, key, value)) throw PlatformError("Unable to write to " + path);
+}
+
+void WriteProfileStrings(const std::string& path, const std::vector<ProfileEntry>& entries) {
+    if (!TryWriteProfileStrings(path, entries)) throw PlatformError("Unable to write to " + path);
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "station/exit_codes.h"
 #include "station/station_commands.h"
 #include "station/station_options.h"
+#include "station/template_command.h"
 
 namespace kalvane {
 namespace {
@@ -22,6 +23,9 @@ int RunStation(int argc, char** argv) {
     if (!arguments.empty() && arguments[0] == "db")
         return RunDbCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout,
                             std::cerr);
+    if (!arguments.empty() && arguments[0] == "import-template")
+        return RunImportTemplate(std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout,
+                                 std::cerr);
     const ParsedStationOptions parsed = ParseStationOptions(arguments);
     if (!parsed.options) {
         std::cerr << "E_USAGE " << parsed.error << "\n" << kStationUsage << std::flush;

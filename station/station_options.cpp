@@ -11,6 +11,7 @@ const char* const kStationUsage =
     "       kalvane-station read    [-I FILE] [--location ID] [--json] [--take-counter [--allow-lower]]\n"
     "       kalvane-station verify  [-I FILE] [--location ID] [--json]\n"
     "       kalvane-station list    [--json]\n"
+    "       kalvane-station import-template FILE.xml [-I FILE] [--write] [--json]\n"
     "       kalvane-station --help\n";
 
 namespace {

@@ -4,6 +4,7 @@
 //   kalvane-station read    [-I FILE] [--location ID] [--json] [--take-counter [--allow-lower]]
 //   kalvane-station verify  [-I FILE] [--location ID] [--json]
 //   kalvane-station list    [--json]
+//   kalvane-station import-template FILE.xml [-I FILE] [--write] [--json]  (template_command.h)
 //   kalvane-station --help
 #pragma once
 

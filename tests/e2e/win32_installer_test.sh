@@ -77,7 +77,7 @@ run_wine reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
 
 begin "install silently"
 run_wine "$installer" /S || fail "the installer failed"
-for file in kalvane.exe kalvane-station.exe kalvane.ini.example Kalvane.txt LICENSE.txt Uninstall.exe; do
+for file in kalvane.exe kalvane-station.exe kalvane.ini.example Kalvane.txt LICENSE.txt LICENSE-expat.txt Uninstall.exe; do
   [ -f "$install_dir/$file" ] || fail "the install lacks $file; it holds: $(ls "$install_dir" 2>&1)"
 done
 dlls=$(find "$install_dir" -iname '*.dll')
