@@ -634,11 +634,9 @@ SerialAsk TMainForm::AskFor(Click& click) const {
 }
 
 TMainForm::ClickOutcome TMainForm::WriteBoard(Click& click) {
-    std::string description = FDescription;
-    std::string sent = click.serial;
-    FT_PROGRAM_DATA record = MakeProgrammingRecord(SettingsForRecord(), description.data(), sent.data());
+    DeviceRecord record = RecordFor(click.serial);
     FLastAttemptedSerial = click.serial;
-    const FT_STATUS status = FT_EE_Program(click.device.Handle(), &record);
+    const FT_STATUS status = FT_EE_Program(click.device.Handle(), record.Data());
     // The counter moves on whether or not the write succeeded: a failed
     // write may have left this serial in the EEPROM, so it is used up.
     (void)ShowSerialNumber(FSerials->NextAfter(click.serial));

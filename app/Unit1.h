@@ -95,6 +95,10 @@ public:
     // The USB identity and option flags of the settings, as the programming
     // record takes them.
     DeviceSettings SettingsForRecord() const;
+    // The record "SaveInfo()" writes for `serial` with the settings as read.
+    DeviceRecord RecordFor(const std::string& serial) const {
+        return DeviceRecord(SettingsForRecord(), FDescription, serial);
+    }
     // What "SaveInfo()" programmed last, from the moment its log line is
     // formed; nullopt before. The free user area read after it, where the
     // library gave it.

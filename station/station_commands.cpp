@@ -185,12 +185,11 @@ int DryRun(Station& station) {
             {"W_SPOOL_PENDING", kExitDone,
              "Records wait in the spool: a click writes them to the database first.",
              Json{{"records", form.SpoolWaiting()}, {"spool", SpoolPathOf(form.IniFileName())}}});
-    std::string serial = *form.DryRunSerial();
+    const std::string& serial = *form.DryRunSerial();
     const std::optional<std::string> next =
         form.NoSerialNumber() ? std::string() : FollowingSerial(form.Prefix(), serial);
-    std::string description = form.Description();
-    const FT_PROGRAM_DATA record =
-        MakeProgrammingRecord(form.SettingsForRecord(), description.data(), serial.data());
+    const DeviceRecord written = form.RecordFor(serial);
+    const FT_PROGRAM_DATA& record = written.Data();
     station.Boxes().Report({"I_DRY_RUN", kExitDone, "",
                             Json{{"serial", platform::Cp1250ToUtf8(serial)},
                                  {"next", platform::Cp1250ToUtf8(next.value_or(""))},
