@@ -88,26 +88,35 @@ DbError AddContradictions(Session& session, const std::vector<LoggedChipId>& log
     std::vector<std::string> chipIds;
     serials.reserve(logged.size());
     chipIds.reserve(logged.size());
-    for (const auto& [serial, chipId] : logged) {
-        serials.push_back(serial);
-        chipIds.push_back(chipId);
+    for (const LoggedChipId& line : logged) {
+        serials.push_back(line.serial);
+        chipIds.push_back(line.chipId);
     }
     const Rows found = session.Run(
-        "SELECT DISTINCT d.serial, d.station, extract(epoch FROM d.programmed_at)::bigint, d.chip_id "
-        "FROM unnest($1::text[], $2::text[]) AS l(serial, chip_id) JOIN kalvane.devices d ON d.serial = "
-        "l.serial "
-        "WHERE d.state = 'programmed' AND d.chip_id IS NOT NULL AND d.chip_id <> l.chip_id ORDER BY d.serial",
+        "SELECT d.serial, d.station, extract(epoch FROM d.programmed_at)::bigint, d.chip_id, l.position "
+        "FROM unnest($1::text[], $2::text[]) WITH ORDINALITY AS l(serial, chip_id, position) "
+        "JOIN kalvane.devices d ON d.serial = l.serial "
+        "WHERE d.state = 'programmed' AND d.chip_id IS NOT NULL AND d.chip_id <> l.chip_id "
+        "ORDER BY d.serial, l.position",
         {TextArrayLiteral(serials), TextArrayLiteral(chipIds)});
     if (found.error) return found.error;
-    for (const std::vector<Field>& row : found.rows) {
-        const std::string serial = row[0].value_or("");
-        const Sighting inDatabase{"database (" + row[1].value_or("") + ")", NumberOf(row[2]),
-                                  row[3].value_or("")};
+    // Rows come by serial: its log lines, then the database's row.
+    for (std::size_t i = 0; i < found.rows.size();) {
+        const std::string serial = found.rows[i][0].value_or("");
+        const std::vector<Field>& first = found.rows[i];
+        const Sighting inDatabase{"database (" + first[1].value_or("") + ")", NumberOf(first[2]),
+                                  first[3].value_or("")};
+        std::vector<Sighting> inLogs;
+        for (; i < found.rows.size() && found.rows[i][0].value_or("") == serial; ++i) {
+            const LoggedChipId& line = logged.at(static_cast<std::size_t>(NumberOf(found.rows[i][4]) - 1));
+            inLogs.push_back({line.source, line.at, line.chipId});
+        }
         auto known =
             std::find_if(figures.duplicates.begin(), figures.duplicates.end(),
                          [&](const DuplicateSerial& duplicate) { return duplicate.serial == serial; });
+        // A serial on two log lines holds every line of it already.
         if (known == figures.duplicates.end()) {
-            figures.duplicates.push_back({serial, {}});
+            figures.duplicates.push_back({serial, inLogs});
             known = figures.duplicates.end() - 1;
         }
         known->sightings.push_back(inDatabase);

@@ -6,16 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "factory/session.h"
 #include "rules/line_figures.h"
 
 namespace kalvane::factory {
-
-// A serial and the chip ID a log gives for it.
-using LoggedChipId = std::pair<std::string, std::string>;
 
 // Adds the series' figures over [figures.since, figures.until) to
 // `figures`: boards programmed per hour of UTC and per station (by the time

@@ -57,6 +57,15 @@ struct SourceSummary {
     std::int64_t bad = 0;    // log lines skipped as bad
 };
 
+// A serial as a log gives it with its chip ID, where and when, for the
+// check against the database.
+struct LoggedChipId {
+    std::string serial;
+    std::string chipId;
+    std::string source;
+    std::int64_t at = 0;
+};
+
 struct LineFigures {
     std::int64_t since = 0;
     std::int64_t until = 0;

@@ -98,6 +98,9 @@ public:
                     Json{{"prefix", platform::Cp1250ToUtf8(clash.prefix)},
                          {"series", platform::Cp1250ToUtf8(series)}}});
         }
+        for (const std::string& absent : check.absent)
+            Report({"E_DB_OBJECT_MISSING", kExitSchema, "The schema lacks an object of its version.",
+                    Json{{"object", absent}}});
         if (check.error) return Fail(DbErrorEvent(check.error));
         for (const std::string& right : check.missing)
             Report({"E_DB_RIGHT_MISSING", kExitSchema, "The login lacks a right that a station needs.",

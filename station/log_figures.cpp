@@ -60,11 +60,12 @@ std::string HexChipId(std::uint32_t chipId) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> LogFigures::LoggedChipIds() const {
-    std::vector<std::pair<std::string, std::string>> logged;
+std::vector<LoggedChipId> LogFigures::LoggedChipIds() const {
+    std::vector<LoggedChipId> logged;
     for (const Seen& seen : seen_)
         if (seen.hasChipId && seen.at >= since_ && seen.at < until_)
-            logged.emplace_back(SerialOfKey(seen.serialKey), HexChipId(seen.chipId));
+            logged.push_back(
+                {SerialOfKey(seen.serialKey), HexChipId(seen.chipId), sources_[seen.source].name, seen.at});
     return logged;
 }
 

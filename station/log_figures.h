@@ -41,8 +41,8 @@ public:
     // and, with `withOutput`, the per-hour output.
     void AddTo(LineFigures& figures, bool withOutput) const;
 
-    // The serials of the span's lines that have a chip ID, with it.
-    std::vector<std::pair<std::string, std::string>> LoggedChipIds() const;
+    // The span's lines that have a chip ID.
+    std::vector<LoggedChipId> LoggedChipIds() const;
 
 private:
     struct Seen {

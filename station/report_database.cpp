@@ -9,7 +9,7 @@
 namespace kalvane {
 
 std::optional<StationEvent> AddDatabaseFigures(const DatabaseSettings& database, const std::string& spoolPath,
-                                               const std::vector<std::pair<std::string, std::string>>& logged,
+                                               const std::vector<LoggedChipId>& logged,
                                                LineFigures& figures) {
     factory::Session session(database.connection);
     if (session.OpenError()) return DbErrorEvent(session.OpenError());

@@ -15,12 +15,11 @@
 namespace kalvane {
 
 // Adds the series' figures over the span to `figures` (factory/line_reading.h),
-// `logged` (serial, chip ID) pairs checked against the database's chip IDs,
+// the serials of `logged` checked against the database's chip IDs,
 // and the count of records waiting in the spool at `spoolPath`. The error's
 // event when the database cannot give them.
 std::optional<StationEvent> AddDatabaseFigures(const DatabaseSettings& database, const std::string& spoolPath,
-                                               const std::vector<std::pair<std::string, std::string>>& logged,
-                                               LineFigures& figures);
+                                               const std::vector<LoggedChipId>& logged, LineFigures& figures);
 
 // The database's rows of `serials` as JSON objects keyed by serial (UTF-8;
 // times local with their zone and in seconds since 1970); a serial without

@@ -15,8 +15,7 @@ StationEvent Unavailable() {
 }  // namespace
 
 std::optional<StationEvent> AddDatabaseFigures(const DatabaseSettings&, const std::string&,
-                                               const std::vector<std::pair<std::string, std::string>>&,
-                                               LineFigures&) {
+                                               const std::vector<LoggedChipId>&, LineFigures&) {
     return Unavailable();
 }
 
