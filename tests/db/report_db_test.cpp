@@ -5,6 +5,7 @@
 // daylight-saving time (2026-10-25 03:00 CEST became 02:00 CET, 01:00 UTC).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -104,6 +105,14 @@ TEST_F(ReportDbTest, FiguresOfTheDatabaseAndTheLogsMatchTheSeededRows) {
     EXPECT_EQ(report["series"]["left"], 999948);
     EXPECT_NEAR(report["series"]["days_left"].get<double>(), 999948.0 / (6.0 * 24 / 7), 0.5);
     EXPECT_EQ(report["sources"][1]["bad_lines"], 1);  // line-4.log
+
+    // Both charts drawn and the alarm shown in a real browser.
+    std::filesystem::create_directories(KALVANE_TEST_ARTIFACTS);
+    const std::string check = std::string(KALVANE_REPORT_CHECKER) + " report.html " + KALVANE_TEST_ARTIFACTS +
+                              "/report-from-database.png --alarm >browser.out 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << test_support::ReadFile("browser.out");
+    EXPECT_NE(test_support::ReadFile("browser.out").find("canvases 2"), std::string::npos)
+        << test_support::ReadFile("browser.out");
 }
 
 TEST_F(ReportDbTest, TraceShowsTheRowTheLogLinesAndTheNeighbours) {
