@@ -36,10 +36,13 @@ DbError AddSeries(Session& session, const std::string& series, LineFigures& figu
 DbError AddOutput(Session& session, const Field& series, const Field& since, const Field& until,
                   LineFigures& figures) {
     const Rows found = session.Run(
-        "SELECT floor(extract(epoch FROM programmed_at) / 3600)::bigint * 3600 AS hour, station, count(*) "
-        "FROM kalvane.devices WHERE series = $1 AND state = 'programmed' "
+        // Binned as timestamps, and only the bins turned into seconds:
+        // extract(epoch) gives numeric, slow over a million rows.
+        "SELECT extract(epoch FROM hour)::bigint, station, programmed FROM ("
+        "SELECT date_bin('1 hour', programmed_at, timestamptz '1970-01-01Z') AS hour, station, "
+        "count(*) AS programmed FROM kalvane.devices WHERE series = $1 AND state = 'programmed' "
         "AND programmed_at >= to_timestamp($2::bigint) AND programmed_at < to_timestamp($3::bigint) "
-        "GROUP BY 1, 2 ORDER BY 1, 2",
+        "GROUP BY 1, 2) AS hours ORDER BY 1, 2",
         {series, since, until});
     if (found.error) return found.error;
     for (const std::vector<Field>& row : found.rows)

@@ -125,6 +125,12 @@ CREATE TABLE IF NOT EXISTS kalvane.devices (
     CHECK ((state = 'programmed') = (programmed_at IS NOT NULL))
 );
 CREATE INDEX IF NOT EXISTS devices_series_reserved_at ON kalvane.devices (series, reserved_at);
+-- For reports and dashboards: boards by time of programming, and the rows
+-- still reserved (few, at any time).
+CREATE INDEX IF NOT EXISTS devices_series_programmed_at ON kalvane.devices (series, programmed_at)
+    WHERE state = 'programmed';
+CREATE INDEX IF NOT EXISTS devices_still_reserved ON kalvane.devices (series, reserved_at)
+    WHERE state = 'reserved';
 
 -- Only a reserved row changes, and only into programmed or failed; the
 -- serial, its series, its station and its reservation time stay.
