@@ -38,7 +38,7 @@ Figures RunStation(const std::vector<std::string>& arguments) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
         setenv("LC_ALL", "C", 1);
         setenv("TZ", "UTC", 1);
         std::vector<char*> argv;

@@ -19,7 +19,7 @@ std::int64_t LocalHourClock::SecondsOf(const std::tm& local) {
         top.tm_isdst = -1;
         lastHourStart_ = static_cast<std::int64_t>(std::mktime(&top));
     }
-    return lastHourStart_ + local.tm_min * 60 + local.tm_sec;
+    return lastHourStart_ + std::int64_t{local.tm_min} * 60 + local.tm_sec;
 }
 
 LogFigures::LogFigures(const RegionalDateTimeForm& form, std::int64_t since, std::int64_t until)

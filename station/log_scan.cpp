@@ -13,7 +13,7 @@ LogScan ScanLogFile(const std::string& path,
     std::ifstream file(path, std::ios::binary);
     if (!file) return scan;
     scan.opened = true;
-    std::vector<char> buffer(256 * 1024);
+    std::vector<char> buffer(std::size_t{256} * 1024);
     std::string pending;    // the start of a line that the last chunk cut
     bool skipping = false;  // the current line is too long: drop it up to its LF
     const auto finish = [&](std::string_view text) {

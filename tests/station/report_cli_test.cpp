@@ -29,7 +29,7 @@ protected:
                                 "J20000\r\n"  // cut
                                 "J2000005\t10/25/26 01:30:00\r\n"
                                 "J2000006\t10/25/26 03:30:00\r\n"  // after the clocks went back
-                                    + std::string("J\0002\0\t\0001\0\r\0\n", 12) +     // UTF-16
+                                    + std::string("J\0002\0\t\0001\0\r\0\n", 11) +     // UTF-16
                                     "J2000099\t" + std::string(70000, '7') + "\r\n" +  // over 64 KiB
                                     "J2000000\t10/23/26 10:00:00\r\n");                // before the span
         test_support::WriteFile(folder_.File("line2.log"),
@@ -138,14 +138,14 @@ TEST(ScanLogFile, GivesLinesWholeAcrossChunksAndSkipsOverlongOnes) {
     test_support::TempDir folder;
     std::string bytes;
     std::vector<std::string> written;
-    for (int i = 0; bytes.size() < 700 * 1024; ++i) {
+    for (int i = 0; bytes.size() < std::size_t{700} * 1024; ++i) {
         written.push_back("J" + std::to_string(1000000 + i) + "\t" +
                           std::string(static_cast<std::size_t>(i % 97), 'x'));
         bytes += written.back() + "\n";
     }
     const std::string longest(kLongestLogLine, 'L');
-    bytes += longest + "\r\n" + std::string(kLongestLogLine + 2, 'T') + "\n" + std::string(300 * 1024, 'T') +
-             "\nlast";
+    bytes += longest + "\r\n" + std::string(kLongestLogLine + 2, 'T') + "\n" +
+             std::string(std::size_t{300} * 1024, 'T') + "\nlast";
     test_support::WriteFile(folder.File("a.log"), bytes);
     std::vector<std::string> lines;
     const LogScan scan = ScanLogFile(folder.File("a.log"), [&](std::string_view line, std::int64_t number) {
