@@ -19,9 +19,9 @@ browser=$(command -v chromium || command -v chromium-browser || true)
 [ -n "$browser" ] || { echo "check_in_chromium: chromium is not installed (scripts/install-deps)" >&2; exit 1; }
 
 # Chromium's own profile and crash folders stay in the work folder; no
-# sandbox, since the tests run as root in CI.
+# sandbox, since the tests run as root in CI; /dev/shm of a container may be small.
 run_browser() {
-  HOME="$work" timeout 120 "$browser" --headless=new --no-sandbox --disable-gpu --no-first-run \
+  HOME="$work" timeout 120 "$browser" --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage --no-first-run \
     --user-data-dir="$work/profile" --window-size=1000,1400 --hide-scrollbars "$@"
 }
 
