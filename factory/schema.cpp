@@ -92,6 +92,19 @@ std::vector<PrefixClash> ReadClashes(Session& session, DbError& error) {
     return clashes;
 }
 
+// The views and the role of this version that `session`'s database lacks.
+std::vector<std::string> ReadAbsent(Session& session, DbError& error) {
+    std::vector<std::string> absent;
+    Rows found = session.Run(
+        "SELECT name FROM unnest(ARRAY['kalvane.output_per_hour', 'kalvane.failures', "
+        "'kalvane.open_reservations', 'kalvane.series_standing']) AS name WHERE to_regclass(name) IS NULL "
+        "UNION ALL SELECT 'role kalvane_reader' WHERE NOT EXISTS "
+        "(SELECT FROM pg_catalog.pg_roles WHERE rolname = 'kalvane_reader')");
+    if ((error = found.error)) return absent;
+    for (const std::vector<Field>& row : found.rows) absent.push_back(row[0].value_or(""));
+    return absent;
+}
+
 }  // namespace
 
 DbError CheckSchemaVersion(Session& session) {
@@ -105,8 +118,10 @@ SchemaCheck CheckSchema(Session& session) {
     if (check.error && (check.version == 0 || check.error.kind != DbError::Kind::Schema)) return check;
     DbError clashError;
     check.clashes = ReadClashes(session, clashError);
+    DbError absentError;
+    if (!clashError) check.absent = ReadAbsent(session, absentError);
     if (check.error) return check;
-    if ((check.error = clashError)) return check;
+    if ((check.error = clashError) || (check.error = absentError)) return check;
     Rows rights = session.Run(RightsQuery().c_str());
     if ((check.error = rights.error)) return check;
     const std::vector<Field>& found = rights.rows.at(0);

@@ -11,13 +11,13 @@
 namespace kalvane::factory {
 
 // The schema version this program reads and writes.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // The text of install/postgresql/kalvane.sql.
 extern const char* const kSchemaSql;
 
 // Applies the schema in one transaction: creates what is missing, upgrades
-// a version-1 schema in place (its rows kept), and sets the functions and
+// a version-1 or version-2 schema in place (its rows kept), and sets the functions and
 // the station role's rights anew. Nothing is applied when it fails: Rights
 // without a login that may create schemas and roles; Rejected when two
 // series share a prefix (the text names them) or the schema is newer.
@@ -41,13 +41,15 @@ struct SchemaCheck {
     std::vector<PrefixClash> clashes;   // read whatever the version
     std::vector<std::string> missing;   // rights a station needs that the login lacks
     std::vector<std::string> needless;  // rights a station must not have that the login has
+    std::vector<std::string> absent;    // the views and the reader role this version has, when missing
     DbError error;                      // Schema when the schema is missing or another version
 };
 
 // Reads the schema's version, the prefixes that more than one series
-// share, which of the station's rights the login has, and which rights it
-// has beyond them (writing the tables other than through the functions,
-// DELETE, TRUNCATE). Never changes anything.
+// share, which of this version's views and reader role are missing (read
+// whatever the version, so that an older schema names what it lacks), which of the station's rights the login
+// has, and which rights it has beyond them (writing the tables other than through the functions, DELETE,
+// TRUNCATE). Never changes anything.
 SchemaCheck CheckSchema(Session& session);
 
 }  // namespace kalvane::factory

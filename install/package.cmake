@@ -152,7 +152,10 @@ set(CPACK_DEBIAN_KALVANE_PACKAGE_NAME kalvane)
 # without it the window cannot open. libpq5 carries the factory database
 # ([Database] in the settings); named here too, so that the dependency stays
 # when a build links it only into a program that shlibdeps does not see.
-set(CPACK_DEBIAN_KALVANE_PACKAGE_DEPENDS "qt6-qpa-plugins, libpq5")
+# libjs-chart.js: the HTML report's charts are its Chart.js, built in from
+# the package at build time; the dependency names the code the program
+# carries and keeps its licence and updates in Debian's sight.
+set(CPACK_DEBIAN_KALVANE_PACKAGE_DEPENDS "qt6-qpa-plugins, libpq5, libjs-chart.js")
 set(CPACK_DEBIAN_KALVANE_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/postinst)
 set(CPACK_DEBIAN_KALVANE_DESCRIPTION
     "program serial numbers into FTDI USB devices${_kalvane_synopsis_tail}

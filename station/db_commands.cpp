@@ -16,6 +16,7 @@
 #include "rules/database_settings.h"
 #include "rules/serial_number.h"
 #include "rules/settings_rules.h"
+#include "station/db_error_event.h"
 #include "station/event_lines.h"
 #include "station/exit_codes.h"
 
@@ -72,23 +73,6 @@ struct LineSettings {
     DatabaseSection database;
 };
 
-// The error's event: a refused setting is the settings' fault (2); a server
-// that cannot be reached or refuses the statement is 9; a missing schema,
-// right or series 10.
-StationEvent ErrorEvent(const factory::DbError& error) {
-    using Kind = factory::DbError::Kind;
-    const int exitCode = error.kind == Kind::Refused                                ? kExitSetup
-                         : error.kind == Kind::Schema || error.kind == Kind::Rights ? kExitSchema
-                                                                                    : kExitDatabase;
-    const char* code = error.kind == Kind::Refused       ? "E_DB_CONNECTION_REFUSED"
-                       : error.kind == Kind::Unreachable ? "E_DB_UNREACHABLE"
-                       : error.kind == Kind::Schema      ? "E_DB_SCHEMA"
-                       : error.kind == Kind::Rights      ? "E_DB_RIGHTS"
-                                                         : "E_DB_REJECTED";
-    return {code, exitCode, platform::Cp1250ToUtf8(error.text),
-            Json{{"kind", factory::KindName(error.kind)}, {"sqlstate", error.sqlState}}};
-}
-
 class DbCommand {
 public:
     DbCommand(const DbOptions& options, EventLines& lines) : options_(options), lines_(lines) {}
@@ -98,10 +82,10 @@ public:
         const std::string connection = options_.connection ? platform::Utf8ToCp1250(*options_.connection)
                                                            : line_->database.settings->connection;
         factory::Session session(connection);
-        if (session.OpenError()) return Fail(ErrorEvent(session.OpenError()));
+        if (session.OpenError()) return Fail(DbErrorEvent(session.OpenError()));
         if (options_.init) {
             const factory::DbError applied = factory::ApplySchema(session);
-            if (applied) return Fail(ErrorEvent(applied));
+            if (applied) return Fail(DbErrorEvent(applied));
             Report({"I_SCHEMA_APPLIED", kExitDone, "", Json{{"version", factory::kSchemaVersion}}});
         }
         const factory::SchemaCheck check = factory::CheckSchema(session);
@@ -114,7 +98,10 @@ public:
                     Json{{"prefix", platform::Cp1250ToUtf8(clash.prefix)},
                          {"series", platform::Cp1250ToUtf8(series)}}});
         }
-        if (check.error) return Fail(ErrorEvent(check.error));
+        for (const std::string& absent : check.absent)
+            Report({"E_DB_OBJECT_MISSING", kExitSchema, "The schema lacks an object of its version.",
+                    Json{{"object", absent}}});
+        if (check.error) return Fail(DbErrorEvent(check.error));
         for (const std::string& right : check.missing)
             Report({"E_DB_RIGHT_MISSING", kExitSchema, "The login lacks a right that a station needs.",
                     Json{{"right", right}}});
@@ -176,7 +163,7 @@ private:
             options_.init ? factory::CreateSeries(session, database.series, line_->prefix, FirstNumber())
                           : factory::ReadSeries(session, database.series);
         if (read.error) {
-            Report(ErrorEvent(read.error));
+            Report(DbErrorEvent(read.error));
             return;
         }
         Json fields{{"series", platform::Cp1250ToUtf8(database.series)},

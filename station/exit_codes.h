@@ -19,10 +19,11 @@ enum StationExit : int {
     kExitDatabase = 9,    // the factory database cannot be reached (db: or refused the statement):
                           // nothing written
     kExitSchema = 10,     // db: the schema, a right of the station role or the series is missing
+    kExitNotFound = 11,   // trace: no source knows the serial
 };
 
 // The outcome's name in machine-readable output: "done", "usage", "setup",
-// "device", "refused", "failed", "unrecorded", "differs", "busy", "database", "schema".
+// "device", "refused", "failed", "unrecorded", "differs", "busy", "database", "schema", "not_found".
 const char* OutcomeName(int exitCode);
 
 }  // namespace kalvane

@@ -11,6 +11,7 @@
 #include "station/db_commands.h"
 #include "station/event_lines.h"
 #include "station/exit_codes.h"
+#include "station/report_command.h"
 #include "station/station_commands.h"
 #include "station/station_options.h"
 #include "station/template_command.h"
@@ -26,6 +27,9 @@ int RunStation(int argc, char** argv) {
     if (!arguments.empty() && arguments[0] == "import-template")
         return RunImportTemplate(std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout,
                                  std::cerr);
+    if (!arguments.empty() && (arguments[0] == "report" || arguments[0] == "trace"))
+        return (arguments[0] == "report" ? RunReportCommand : RunTraceCommand)(
+            std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout, std::cerr);
     const ParsedStationOptions parsed = ParseStationOptions(arguments);
     if (!parsed.options) {
         std::cerr << "E_USAGE " << parsed.error << "\n" << kStationUsage << std::flush;

@@ -5,9 +5,10 @@
 namespace kalvane {
 
 const char* OutcomeName(int exitCode) {
-    static const char* const kNames[] = {"done",       "usage",   "setup", "device",   "refused", "failed",
-                                         "unrecorded", "differs", "busy",  "database", "schema"};
-    return exitCode >= 0 && exitCode < 11 ? kNames[exitCode] : "failed";
+    static const char* const kNames[] = {"done",    "usage",    "setup",      "device",
+                                         "refused", "failed",   "unrecorded", "differs",
+                                         "busy",    "database", "schema",     "not_found"};
+    return exitCode >= 0 && exitCode < 12 ? kNames[exitCode] : "failed";
 }
 
 namespace {

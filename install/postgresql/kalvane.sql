@@ -10,13 +10,16 @@
 --   psql -v ON_ERROR_STOP=1 -f kalvane.sql DATABASE
 -- or `kalvane-station db init`. Applying it again changes nothing: every
 -- object is made only when missing, the functions and rights are set anew.
--- A database of version 1 is upgraded in place, its rows kept; one where
+-- A database of version 1 or 2 is upgraded in place, its rows kept; one where
 -- two series share a prefix is refused whole, naming them. The functions
 -- belong to the role that applies this file and run with its rights. The
 -- stations log in as roles of their own that are members of
 -- kalvane_station, e.g.
 --   CREATE ROLE line3 LOGIN IN ROLE kalvane_station;
--- This file is schema version 2 (kalvane.schema_version).
+-- Dashboards (Apache Superset, Redash) log in as roles that are members of
+-- kalvane_reader, which reads the views below and nothing else, e.g.
+--   CREATE ROLE dashboards LOGIN IN ROLE kalvane_reader;
+-- This file is schema version 3 (kalvane.schema_version).
 
 BEGIN;
 SET LOCAL client_min_messages = warning;
@@ -33,8 +36,8 @@ DO $$
 DECLARE
     newest integer := (SELECT max(version) FROM kalvane.schema_version);
 BEGIN
-    IF newest > 2 THEN
-        RAISE EXCEPTION 'the schema kalvane is version %, newer than this file (version 2)', newest
+    IF newest > 3 THEN
+        RAISE EXCEPTION 'the schema kalvane is version %, newer than this file (version 3)', newest
             USING ERRCODE = 'feature_not_supported';
     END IF;
 END;
@@ -122,6 +125,12 @@ CREATE TABLE IF NOT EXISTS kalvane.devices (
     CHECK ((state = 'programmed') = (programmed_at IS NOT NULL))
 );
 CREATE INDEX IF NOT EXISTS devices_series_reserved_at ON kalvane.devices (series, reserved_at);
+-- For reports and dashboards: boards by time of programming, and the rows
+-- still reserved (few, at any time).
+CREATE INDEX IF NOT EXISTS devices_series_programmed_at ON kalvane.devices (series, programmed_at)
+    WHERE state = 'programmed';
+CREATE INDEX IF NOT EXISTS devices_still_reserved ON kalvane.devices (series, reserved_at)
+    WHERE state = 'reserved';
 
 -- Only a reserved row changes, and only into programmed or failed; the
 -- serial, its series, its station and its reservation time stay.
@@ -333,6 +342,47 @@ BEGIN
 END;
 $$;
 
+-- Read-only views for reports and dashboards. Times are timestamptz (UTC
+-- inside; a dashboard shows them in its own zone); an hour is an hour of
+-- UTC, which is a local hour wherever the zone's offset is whole hours.
+-- The views read the tables with their owner's rights, so that a reader
+-- needs no right on the tables themselves; they call no function of the
+-- schema, which a reader may not execute.
+
+-- Boards programmed, per hour of programming, series and station.
+CREATE OR REPLACE VIEW kalvane.output_per_hour AS
+SELECT date_trunc('hour', programmed_at AT TIME ZONE 'UTC') AT TIME ZONE 'UTC' AS hour,
+       series, station, count(*) AS programmed
+FROM kalvane.devices WHERE state = 'programmed'
+GROUP BY 1, 2, 3;
+
+-- Failed programmings and all attempts that ended (programmed or failed),
+-- per hour of reservation, series and station. A failed row records that
+-- the programming failed, not the D2XX status it failed with.
+CREATE OR REPLACE VIEW kalvane.failures AS
+SELECT date_trunc('hour', reserved_at AT TIME ZONE 'UTC') AT TIME ZONE 'UTC' AS hour,
+       series, station,
+       count(*) FILTER (WHERE state = 'failed') AS failed,
+       count(*) FILTER (WHERE state IN ('programmed', 'failed')) AS attempted
+FROM kalvane.devices WHERE state IN ('programmed', 'failed')
+GROUP BY 1, 2, 3;
+
+-- Serials still reserved 10 minutes after their reservation: a board that
+-- a kill or a power cut left programmed but unrecorded, or a serial used
+-- up. Boards to look at.
+CREATE OR REPLACE VIEW kalvane.open_reservations AS
+SELECT serial, series, station, location, reserved_at, now() - reserved_at AS waiting
+FROM kalvane.devices
+WHERE state = 'reserved' AND reserved_at < now() - interval '10 minutes';
+
+-- Each series' next number and how many serials are left before its
+-- prefix's range ends (kalvane.range_end, written out).
+CREATE OR REPLACE VIEW kalvane.series_standing AS
+SELECT name AS series, prefix, next_number,
+       greatest(0, CASE WHEN length(prefix) < 8 THEN (10::numeric ^ (8 - length(prefix)))::bigint ELSE 0 END
+                   - next_number) AS serials_left
+FROM kalvane.series;
+
 -- The stations' rights: read the tables, and call the four functions that
 -- reserve, record and move a series on. No INSERT, UPDATE, DELETE,
 -- TRUNCATE or DROP on any table.
@@ -351,11 +401,28 @@ REVOKE UPDATE (next_number) ON kalvane.series FROM kalvane_station;
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA kalvane FROM PUBLIC, kalvane_station;
 GRANT USAGE ON SCHEMA kalvane TO kalvane_station;
 GRANT SELECT ON kalvane.schema_version, kalvane.series, kalvane.devices TO kalvane_station;
+GRANT SELECT ON kalvane.output_per_hour, kalvane.failures, kalvane.open_reservations, kalvane.series_standing
+    TO kalvane_station;
 GRANT EXECUTE ON FUNCTION kalvane.reserve(text, text, bigint, boolean, text, boolean),
                           kalvane.record_programmed(text, timestamptz, text, text),
                           kalvane.record_failed(text),
                           kalvane.move_series(text, bigint) TO kalvane_station;
 
-INSERT INTO kalvane.schema_version (version) VALUES (2) ON CONFLICT (version) DO NOTHING;
+-- The readers' rights: the schema, and SELECT on the views; no table, no
+-- function.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT FROM pg_catalog.pg_roles WHERE rolname = 'kalvane_reader') THEN
+        CREATE ROLE kalvane_reader NOLOGIN;
+    END IF;
+END;
+$$;
+REVOKE ALL ON ALL TABLES IN SCHEMA kalvane FROM kalvane_reader;
+REVOKE ALL ON ALL FUNCTIONS IN SCHEMA kalvane FROM kalvane_reader;
+GRANT USAGE ON SCHEMA kalvane TO kalvane_reader;
+GRANT SELECT ON kalvane.output_per_hour, kalvane.failures, kalvane.open_reservations, kalvane.series_standing
+    TO kalvane_reader;
+
+INSERT INTO kalvane.schema_version (version) VALUES (3) ON CONFLICT (version) DO NOTHING;
 
 COMMIT;

@@ -50,7 +50,7 @@ TEST(SessionTest, EveryStartRefusesAnotherSchemaVersion) {
     test_support::TempDir folder;
     StationRecord held(Line(database, "kalvane-held"), folder.File("kalvane.ini"));
     ASSERT_FALSE(held.Open());
-    for (const char* version : {"3", "1"}) {
+    for (const char* version : {"4", "2"}) {
         database.Query("DELETE FROM kalvane.schema_version");
         database.Query("INSERT INTO kalvane.schema_version (version) VALUES ($1::integer)", {version});
         // A connection held from an earlier click, and a new one.

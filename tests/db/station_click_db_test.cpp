@@ -235,11 +235,11 @@ TEST_F(ClickDbTest, AStuckSpoolOrAnotherSchemaStopsTheLine) {
         const char* code;
     };
     const Case cases[] = {
-        {"programmed without a reservation", "programmed\tJ2000099\t" + at + "\t\t\r\n", "2", 6,
+        {"programmed without a reservation", "programmed\tJ2000099\t" + at + "\t\t\r\n", "3", 6,
          "E_SPOOL_STUCK"},
-        {"failed without a reservation", "failed\tJ2000099\t" + at + "\t\t\r\n", "2", 6, "E_SPOOL_STUCK"},
-        {"a folder at the spool's path", "", "2", 6, "E_SPOOL_STUCK"},
-        {"schema version 3", "-", "3", 10, "E_DATABASE_SCHEMA"},
+        {"failed without a reservation", "failed\tJ2000099\t" + at + "\t\t\r\n", "3", 6, "E_SPOOL_STUCK"},
+        {"a folder at the spool's path", "", "3", 6, "E_SPOOL_STUCK"},
+        {"schema version 4", "-", "4", 10, "E_DATABASE_SCHEMA"},
         {"schema version 1", "-", "1", 10, "E_DATABASE_SCHEMA"},
     };
     for (const Case& c : cases) {
@@ -559,7 +559,7 @@ TEST_F(DryRunDbTest, ExitsAsTheClickDoesAndWritesNothing) {
          },
          false, 6, "E_SPOOL_STUCK"},
         {"a schema of another version", line,
-         [this] { database_.Query("UPDATE kalvane.schema_version SET version = 3"); }, false, 10,
+         [this] { database_.Query("UPDATE kalvane.schema_version SET version = 4"); }, false, 10,
          "E_DATABASE_SCHEMA"},
         {"a torn spool", line, [] { test_support::WriteFile("kalvane.ini.spool", "programmed\tJ20"); }, false,
          6, "E_SPOOL_STUCK"},

@@ -146,7 +146,7 @@ TEST_F(StationDbTest, InitUpgradesVersionOneInPlaceOnceNoPrefixIsShared) {
                                 "prefix=J2 series=J2,J2-old,J20-line"),
               std::string::npos)
         << oldCheck.err;
-    EXPECT_NE(oldCheck.err.find("version 1, this program needs 2 (kalvane-station db init upgrades it)"),
+    EXPECT_NE(oldCheck.err.find("version 1, this program needs 3 (kalvane-station db init upgrades it)"),
               std::string::npos)
         << oldCheck.err;
 
@@ -167,7 +167,7 @@ TEST_F(StationDbTest, InitUpgradesVersionOneInPlaceOnceNoPrefixIsShared) {
     EXPECT_EQ(database.Query(all.c_str()), before);
     EXPECT_EQ(
         database.Query("SELECT string_agg(version::text, ',' ORDER BY version) FROM kalvane.schema_version"),
-        "1,2");
+        "1,3");
     const StationRun check = RunStation("db check -I kalvane.ini");
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_EQ(check.out.find("W_"), std::string::npos) << check.out;

@@ -83,6 +83,10 @@ std::string SchemaVersion1Sql() {
     return ReadFile(KALVANE_TEST_SCHEMA_V1);
 }
 
+std::string SchemaVersion2Sql() {
+    return ReadFile(KALVANE_TEST_SCHEMA_V2);
+}
+
 bool StopServer(const char* mode) {
     return !ServerScript().empty() && std::system((ServerScript() + " stop " + mode).c_str()) == 0;
 }

@@ -49,6 +49,8 @@ PsqlRun RunPsql(const TestDatabase& database, const std::string& user, const std
 // The file of a version-1 schema (tests/db/schema_v1.sql), as a database
 // made by an earlier Kalvane holds it.
 std::string SchemaVersion1Sql();
+// The same of a version-2 schema (tests/db/schema_v2.sql).
+std::string SchemaVersion2Sql();
 
 // Stops the test's server (pg_ctl's mode) or starts it again, through
 // pg_server.sh (KALVANE_TEST_PG_SERVER); false when that failed.

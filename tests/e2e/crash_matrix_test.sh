@@ -1056,12 +1056,9 @@ row_window_term() {
   close_program
 }
 
-# Two boards on one line, station A's write held in FT_EE_Program: the
-# settings lock covers the reservation and the record, not the write, so
-# station B reserves, writes and records the other board meanwhile. Each
-# board has its own serial, its line, and the counter stands after both.
-row_parallel_boards() {
-  new_line parallel J2000010
+# Station A programs the board at 0x21 and is held in its FT_EE_Program;
+# station B programs the board at 0x22 meanwhile; then A goes on. Both exit 0.
+program_two_boards_while_a_write_is_held() {
   bench attach "$FTDI_BENCH" --location 0x21 >/dev/null || fail "ftdi-bench attach failed"
   bench attach "$FTDI_BENCH" --location 0x22 >/dev/null || fail "ftdi-bench attach failed"
   start_station_stalled_at FT_EE_Program --location 0x21
@@ -1069,6 +1066,15 @@ row_parallel_boards() {
   local status=0
   release_stall_and_wait || status=$?
   [ "$status" -eq 0 ] || fail "station A: exit $status"
+}
+
+# Two boards on one line, station A's write held in FT_EE_Program: the
+# settings lock covers the reservation and the record, not the write, so
+# station B reserves, writes and records the other board meanwhile. Each
+# board has its own serial, its line, and the counter stands after both.
+row_parallel_boards() {
+  new_line parallel J2000010
+  program_two_boards_while_a_write_is_held
   history_is "2 J2000011 1 J2000010 "
   settings_serial_is J2000012 || fail "SN=$(settings_serial)"
   [ "$(cut -f1 "$log" | sort | tr '\n' ' ')" = "J2000010 J2000011 " ] || fail "log: $(cat "$log")"
@@ -1077,13 +1083,7 @@ row_parallel_boards() {
 # The same on the factory database: both rows programmed, the spool empty.
 row_db_parallel_boards() {
   new_db_line db-parallel
-  bench attach "$FTDI_BENCH" --location 0x21 >/dev/null || fail "ftdi-bench attach failed"
-  bench attach "$FTDI_BENCH" --location 0x22 >/dev/null || fail "ftdi-bench attach failed"
-  start_station_stalled_at FT_EE_Program --location 0x21
-  run_station program --location 0x22 || fail "station B: exit $? while A's write was held"
-  local status=0
-  release_stall_and_wait || status=$?
-  [ "$status" -eq 0 ] || fail "station A: exit $status"
+  program_two_boards_while_a_write_is_held
   history_is "2 J2000002 1 J2000001 "
   [ "$(db_query "SELECT string_agg(serial || ' ' || state, ',' ORDER BY serial) FROM kalvane.devices")" = \
     "J2000001 programmed,J2000002 programmed" ] || fail "rows: $(db_query "SELECT serial, state FROM kalvane.devices")"
