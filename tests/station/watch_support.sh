@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154 # variables shared with the sourcing script
+# shellcheck shell=bash disable=SC2154,SC2034 # variables shared with the sourcing script
 # What the tests of `kalvane-station watch` share: a bench and a line folder,
 # the watcher in the background with its JSON events in a file, waiting for
 # an event, and the checks against the bench's history and the log.
