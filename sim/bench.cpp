@@ -233,7 +233,7 @@ Manifest Bench::ReadShelf() const {
     std::string text;
     if (!ReadWholeFile(PathOf("pulled"), text)) return Manifest{};
     try {
-        return ParseManifest(text);
+        return ParseManifest(text, false);
     } catch (const BenchError& error) {
         throw BenchError(PathOf("pulled") + ": " + error.what());
     }

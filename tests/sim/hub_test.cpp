@@ -118,6 +118,8 @@ TEST_F(HubTest, APulledBoardKeepsItsIdImageAndHistory) {
     EXPECT_TRUE(bench->IsPulled(1));
     EXPECT_THROW(bench->PlugBack(1, DWORD{0x12}), ftdi_bench::BenchError);  // taken
     EXPECT_THROW(bench->PlugBack(7, std::nullopt), ftdi_bench::BenchError);
+    Attach(eeprom::ChipType::FT232R, 0x11);  // a second board pulled from one location
+    bench->Pull(1);
     EXPECT_EQ(bench->PlugBack(1, DWORD{0x13}), 1u);
     EXPECT_FALSE(bench->IsPulled(1));
     const ftdi_bench::Device device = bench->DeviceAt(1);
