@@ -8,7 +8,9 @@
 // terminal's Ctrl-C or a closed terminal reaches the supervisor alone, which
 // decides what the worker's board needs (the worker itself holds those
 // signals while it records a board; see signal_hold.h). The three stop
-// signals start with their default actions in the worker.
+// signals start with their default actions in the worker; SIGPIPE starts
+// ignored (and is ignored in this process from the first start on), so that
+// a worker whose supervisor was killed loses its lines, not its board.
 #pragma once
 
 #include <chrono>

@@ -38,7 +38,12 @@ std::optional<WorkerProcess> WorkerProcess::Start(const std::string& program,
     sigset_t none;
     sigemptyset(&defaults);
     sigemptyset(&none);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    // A worker inherits SIGPIPE ignored: a supervisor that has gone (killed)
+    // must not end a worker in the middle of its board with its next event
+    // line. The line is lost; the worker finishes and records the board.
+    // This process ignores it from now on too.
+    signal(SIGPIPE, SIG_IGN);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);

@@ -26,16 +26,22 @@ cleanup_work() {
 }
 
 # start_watcher ARG...: `watch --json ARG...` in the background, in the work
-# folder, its events in work/events and its stderr in work/watch.stderr.
+# folder, its events in work/events and its stderr in work/watch.stderr. It
+# leads a process group of its own, as a program started from a terminal.
 start_watcher() {
-  (cd "$work" && exec "$station" watch --json "$@" >"$work/events" 2>"$work/watch.stderr") &
+  (cd "$work" && exec setsid "$station" watch --json "$@" >"$work/events" 2>"$work/watch.stderr") &
   watcher_pid=$!
 }
 
-# stop_watcher [SIGNAL]: sends SIGNAL (TERM) and waits; the exit code is in
-# $watcher_exit.
+# stop_watcher [SIGNAL [group]]: sends SIGNAL (TERM) to the watcher, or with
+# "group" to its whole process group as a terminal's Ctrl-C or hang-up
+# does, and waits; the exit code is in $watcher_exit.
 stop_watcher() {
-  kill -"${1:-TERM}" "$watcher_pid"
+  if [ "${2:-}" = group ]; then
+    kill -"${1:-TERM}" -- -"$watcher_pid"
+  else
+    kill -"${1:-TERM}" "$watcher_pid"
+  fi
   watcher_exit=0
   wait "$watcher_pid" || watcher_exit=$?
   watcher_pid=""

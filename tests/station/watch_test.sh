@@ -7,8 +7,9 @@
 #   a programmed board that re-enumerates, or stays listed under its old
 #     identity, is not programmed again; pulled for the cool-down its slot
 #     empties, and plugged in again it is skipped as programmed;
-#   TERM with boards in flight: they finish and are recorded, then the
-#     summary, exit 0;
+#   TERM, INT or HUP with boards in flight: they finish and are recorded,
+#     then the summary, exit 0; the watcher killed outright: its workers
+#     finish and record their boards, and the next watcher skips them;
 #   a slot map that does not parse: E_SLOT_MAP, exit 2.
 #
 # usage: watch_test.sh STATION FTDI-BENCH BENCH-LIBRARY-FOLDER
@@ -86,20 +87,54 @@ for after in reenumerate stay; do
   cleanup_work
 done
 
-step="TERM with boards in flight"
+for signal in TERM INT HUP; do
+  step="$signal with boards in flight"
+  say "$step"
+  make_work
+  "$bench_tool" hub "$work/bench" --write-us-per-word 15000 >/dev/null   # about 1 s a board
+  for location in 0x11 0x12 0x13; do "$bench_tool" attach "$work/bench" --location $location >/dev/null; done
+  start_watcher -I kalvane.ini --settle 0.2
+  wait_for 3 I_BOARD_BEGIN
+  sleep 0.3
+  # TERM as a service manager sends it, INT and HUP as a terminal does.
+  if [ "$signal" = TERM ]; then stop_watcher TERM; else stop_watcher "$signal" group; fi
+  [ "$watcher_exit" = 0 ] || fail "exit $watcher_exit, expected 0"
+  expect_count 1 W_STOPPING signal="$signal"
+  [ "$(count I_BOARD_DONE)" = 3 ] || fail "boards in flight were not all finished"
+  expect_count 1 RESULT command=watch programmed=3
+  check_books
+  cleanup_work
+done
+
+# The workers are processes of their own: a watcher killed outright leaves
+# each board in flight to its worker, which records it; the next watcher
+# finds them programmed.
+step="the watcher killed with boards in flight"
 say "$step"
 make_work
-"$bench_tool" hub "$work/bench" --write-us-per-word 15000 >/dev/null   # about 1 s a board
+"$bench_tool" hub "$work/bench" --write-us-per-word 15000 >/dev/null
 for location in 0x11 0x12 0x13; do "$bench_tool" attach "$work/bench" --location $location >/dev/null; done
 start_watcher -I kalvane.ini --settle 0.2
 wait_for 3 I_BOARD_BEGIN
 sleep 0.3
-stop_watcher TERM
-[ "$watcher_exit" = 0 ] || fail "exit $watcher_exit, expected 0"
-expect_count 1 W_STOPPING signal=TERM
-[ "$(count I_BOARD_DONE)" = 3 ] || fail "boards in flight were not all finished"
-expect_count 1 RESULT command=watch programmed=3
-check_books
+stop_watcher KILL
+tries=100
+while [ "$("$bench_tool" history "$work/bench" | wc -l)" -lt 3 ] || [ "$("$bench_tool" handles "$work/bench")" != 0 ]; do
+  [ $((tries -= 1)) -gt 0 ] || fail "the workers did not finish their boards"
+  sleep 0.2
+done
+mv "$work/events" "$work/events.killed"
+start_watcher -I kalvane.ini --once --settle 0.2
+wait_watcher
+[ "$watcher_exit" = 4 ] || fail "exit $watcher_exit, expected 4 (every board skipped)"
+expect_count 3 I_BOARD_SKIPPED reason=already-programmed
+# The killed watcher told no done; the log and the history have every board.
+mv "$work/events.killed" "$work/events"
+"$bench_tool" history "$work/bench" >"$work/history"
+for serial in J2000001 J2000002 J2000003; do
+  grep -q "^$serial	" "$work/production.log" || fail "$serial has no log line"
+  [ "$(grep -c " $serial\$" "$work/history")" = 1 ] || fail "$serial is not on exactly one board"
+done
 cleanup_work
 
 step="a slot map that does not parse"
