@@ -183,6 +183,9 @@ private:
         }
         Record(location, report);
         watch_.Finished(location, false, Now());
+        // A board programmed without its record stops the line: no board
+        // begins until someone has looked.
+        if (report.exitCode == kExitUnrecorded && !stopping_) Stop("", "unrecorded");
     }
 
     void Record(std::uint32_t location, const BoardReport& report) {
@@ -193,13 +196,17 @@ private:
         worst_ = WorseExit(worst_, report.exitCode);
     }
 
-    void Stop(const std::string& signal) {
+    // `signal` the stop signal's name, or empty when `reason` stops it.
+    void Stop(const std::string& signal, const char* reason = "signal") {
         stopping_ = true;
         watch_.StopBeginning();
         // The workers are in process groups of their own: the signal reached
         // this process alone, and each board in flight is finished and
         // recorded by its worker before the watcher ends.
-        lines_.Write({"W_STOPPING", kExitDone, "", Json{{"signal", signal}, {"in_flight", workers_.size()}}});
+        lines_.Write({"W_STOPPING", kExitDone, "",
+                      Json{{"reason", reason},
+                           {"signal", signal.empty() ? Json(nullptr) : Json(signal)},
+                           {"in_flight", workers_.size()}}});
     }
 
     int Summary() {

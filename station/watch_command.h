@@ -14,7 +14,9 @@
 //   W_BOARD_AGAIN    slot, location, notice: nothing was done, tried again
 //   I_BOARD_REMOVED  slot, location: the slot is empty again
 //   W_UNMAPPED       location: a board outside the slot map, left alone
-//   W_STOPPING       signal, in_flight: no board begins any more
+//   W_STOPPING       reason ("signal", or "unrecorded": a board was
+//                    programmed without its record, which stops the line),
+//                    signal, in_flight: no board begins any more
 // and at its end one I_SLOT line per slot (programmed, failed, skipped) and
 // the RESULT (command "watch"), with the worst exit code of the boards it
 // touched (board_report.h). A slot map that cannot be read is E_SLOT_MAP.

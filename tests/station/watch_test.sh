@@ -10,6 +10,8 @@
 #   TERM, INT or HUP with boards in flight: they finish and are recorded,
 #     then the summary, exit 0; the watcher killed outright: its workers
 #     finish and record their boards, and the next watcher skips them;
+#   a worker killed between its write and its record: the line stops, the
+#     watcher ends with 6 and no board begins after it;
 #   a slot map that does not parse: E_SLOT_MAP, exit 2.
 #
 # usage: watch_test.sh STATION FTDI-BENCH BENCH-LIBRARY-FOLDER
@@ -135,6 +137,29 @@ for serial in J2000001 J2000002 J2000003; do
   grep -q "^$serial	" "$work/production.log" || fail "$serial has no log line"
   [ "$(grep -c " $serial\$" "$work/history")" = 1 ] || fail "$serial is not on exactly one board"
 done
+cleanup_work
+
+# A worker killed after its board was written, before the record: the
+# board's state is unknown, the line stops and the watcher ends by itself.
+step="a worker lost after the write stops the line"
+say "$step"
+make_work
+"$bench_tool" attach "$work/bench" --location 0x11 >/dev/null
+"$bench_tool" stall "$work/bench" 0 FT_EE_Program:written
+start_watcher -I kalvane.ini --settle 1
+tries=300
+until [ -s "$work/bench/stalled" ]; do
+  [ $((tries -= 1)) -gt 0 ] || fail "the worker did not reach the stall"
+  sleep 0.1
+done
+read -r _ _ worker_pid <"$work/bench/stalled"
+"$bench_tool" attach "$work/bench" --location 0x12 >/dev/null
+kill -KILL "$worker_pid"
+wait_watcher
+[ "$watcher_exit" = 6 ] || fail "exit $watcher_exit, expected 6 (stop the line)"
+expect_count 1 E_BOARD_FAILED location=0x11 notice=E_WORKER_LOST exit=6
+expect_count 1 W_STOPPING reason=unrecorded signal=null
+expect_count 0 I_BOARD_BEGIN location=0x12
 cleanup_work
 
 step="a slot map that does not parse"
