@@ -66,6 +66,11 @@ BoardReport ReportOfWorker(const std::vector<std::string>& lines, int exitStatus
             report.userArea = fact("user_area");
             break;
         case kExitBusy:
+        case kExitDevice:
+            // Nothing written and no serial reserved: the settings were held
+            // by another station, or the board was not found at its location
+            // (pulled, or its listing raced another worker's). Tried again
+            // while it stays listed.
             report.result = BoardReport::Result::Again;
             break;
         case kExitRefused:

@@ -15,7 +15,7 @@ struct BoardReport {
         Done,     // programmed and recorded
         Skipped,  // already carries a serial of the series: left alone
         Failed,   // anything else; `serial` is set when one was used up
-        Again,    // nothing done (the settings were held by another station): try again
+        Again,    // nothing done (settings held by another station, board not found): try again
     } result = Result::Failed;
     int exitCode = 0;    // the worker's, as `program` documents it
     std::string notice;  // the code of the event that decided: I_PROGRAMMED, E_...

@@ -22,6 +22,9 @@ using Millis = std::chrono::milliseconds;
 // How often the bus is listed. D2XX tells no arrival on Linux, so the
 // watcher looks, and sleeps in between.
 constexpr Millis kListEvery{250};
+// How often a board whose worker did nothing (busy, not found) is tried
+// before it counts as failed.
+constexpr int kTriesPerBoard = 5;
 
 struct SlotCounts {
     int programmed = 0;
@@ -170,10 +173,17 @@ private:
                 lines_.Write({"I_BOARD_SKIPPED", report.exitCode, "", fields});
                 break;
             case BoardReport::Result::Again:
+                if (++tries_[location] < kTriesPerBoard) {
+                    fields["notice"] = report.notice;
+                    lines_.Write({"W_BOARD_AGAIN", kExitDone, "", fields});
+                    watch_.Finished(location, true, Now());
+                    return;
+                }
+                fields["serial"] = nullptr;
+                fields["status"] = nullptr;
                 fields["notice"] = report.notice;
-                lines_.Write({"W_BOARD_AGAIN", kExitDone, "", fields});
-                watch_.Finished(location, true, Now());
-                return;
+                lines_.Write({"E_BOARD_FAILED", report.exitCode, "", fields});
+                break;
             case BoardReport::Result::Failed:
                 fields["serial"] = report.serial;
                 fields["status"] = report.status;
@@ -181,6 +191,7 @@ private:
                 lines_.Write({"E_BOARD_FAILED", report.exitCode, "", fields});
                 break;
         }
+        tries_.erase(location);
         Record(location, report);
         watch_.Finished(location, false, Now());
         // A board programmed without its record stops the line: no board
@@ -191,7 +202,8 @@ private:
     void Record(std::uint32_t location, const BoardReport& report) {
         SlotCounts& counts = counts_[SlotName(location)];
         if (report.result == BoardReport::Result::Done) ++counts.programmed;
-        if (report.result == BoardReport::Result::Failed) ++counts.failed;
+        if (report.result != BoardReport::Result::Done && report.result != BoardReport::Result::Skipped)
+            ++counts.failed;
         if (report.result == BoardReport::Result::Skipped) ++counts.skipped;
         worst_ = WorseExit(worst_, report.exitCode);
     }
@@ -237,6 +249,7 @@ private:
     const std::chrono::steady_clock::time_point start_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::map<std::string, SlotCounts> counts_;
+    std::map<std::uint32_t, int> tries_;  // of the board at each location, while it is tried again
     bool stopping_ = false;
     int worst_ = kExitDone;
 };

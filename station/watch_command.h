@@ -11,7 +11,8 @@
 //   E_BOARD_FAILED   slot, location, serial (the one used up, or null),
 //                    status (the failing call's status name), notice
 //   I_BOARD_SKIPPED  slot, location, reason ("already-programmed"), notice
-//   W_BOARD_AGAIN    slot, location, notice: nothing was done, tried again
+//   W_BOARD_AGAIN    slot, location, notice: nothing was done (busy, or
+//                    not found), tried again (up to 5 times, then failed)
 //   I_BOARD_REMOVED  slot, location: the slot is empty again
 //   W_UNMAPPED       location: a board outside the slot map, left alone
 //   W_STOPPING       reason ("signal", or "unrecorded": a board was

@@ -129,6 +129,8 @@ TEST(BoardReportTest, AWorkersLinesGiveTheBoardsResult) {
 
     EXPECT_EQ(report({R"({"code":"E_SETTINGS_LOCKED","exit":8})", R"({"code":"RESULT","exit":8})"}, 8).result,
               BoardReport::Result::Again);
+    EXPECT_EQ(report({R"({"code":"E_NOT_ONE_DEVICE","exit":3})", R"({"code":"RESULT","exit":3})"}, 3).result,
+              BoardReport::Result::Again);
     // Its line says done, its status not: the worse of the two.
     EXPECT_EQ(report({R"({"code":"RESULT","exit":0})"}, 6).exitCode, 6);
     // A held signal re-raised after the RESULT: the RESULT stands.
