@@ -14,8 +14,6 @@
 
 #include "platform/worker_process.h"
 
-extern char** environ;
-
 namespace platform {
 
 std::optional<WorkerProcess> WorkerProcess::Start(const std::string& program,
@@ -53,6 +51,7 @@ std::optional<WorkerProcess> WorkerProcess::Start(const std::string& program,
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
@@ -168,15 +167,16 @@ std::optional<std::string> StopSignals::Take() {
     char bytes[64];
     while (read(stopReadEnd, bytes, sizeof bytes) > 0) {
     }
-    static const char* const kNames[] = {"INT", "TERM", "HUP"};
+    static constexpr std::array<const char*, kStopSignals.size()> kNames{"INT", "TERM", "HUP"};
     for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
-        if (stopsArrived[i].exchange(0) != 0) return std::string(kNames[i]);
+        if (stopsArrived[i].exchange(0) != 0) return std::string(kNames.at(i));
     }
     return std::nullopt;
 }
 
 std::vector<bool> WaitForInput(const std::vector<int>& handles, std::chrono::milliseconds timeout) {
     std::vector<pollfd> polled;
+    polled.reserve(handles.size());
     for (const int handle : handles) polled.push_back({handle, POLLIN, 0});
     std::vector<bool> ready(handles.size(), false);
     const int count =
