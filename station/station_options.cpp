@@ -59,7 +59,7 @@ std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
         return std::nullopt;
     long long millis = std::stoll(whole) * 1000;
     if (!fraction.empty()) millis += std::stoll((fraction + "00").substr(0, 3));
-    if (millis > 3600 * 1000) return std::nullopt;
+    if (millis > 3600LL * 1000) return std::nullopt;
     return std::chrono::milliseconds(millis);
 }
 

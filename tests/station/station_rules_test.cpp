@@ -91,7 +91,7 @@ TEST(StationOptionsTest, WatchOptions) {
 // What the watcher makes of a worker's lines: by the codes and the exit,
 // the serial used up only where one was, a worker that left no RESULT.
 TEST(BoardReportTest, AWorkersLinesGiveTheBoardsResult) {
-    const auto report = [](std::vector<std::string> lines, int status,
+    const auto report = [](const std::vector<std::string>& lines, int status,
                            std::optional<int> signal = std::nullopt) {
         return ReportOfWorker(lines, status, signal);
     };
