@@ -61,7 +61,9 @@ public:
         for (;;) {
             const std::optional<Millis> due = watch_.NextDue();
             if (!stopping_ && (Now() >= nextList || (due && Now() >= *due))) {
-                for (const WatchAction& action : watch_.Listed(ListedLocations(), Now())) Act(action);
+                const std::vector<std::uint32_t> listed = ListedLocations();
+                ForgetTriesOfBoardsGone(listed);
+                for (const WatchAction& action : watch_.Listed(listed, Now())) Act(action);
                 if (options_.once && firstListing) watch_.StopAdmitting();
                 firstListing = false;
                 nextList = Now() + kListEvery;
@@ -100,6 +102,20 @@ private:
         std::vector<std::uint32_t> locations;
         for (const AttachedChip& chip : AttachedChips()) locations.push_back(chip.node.LocId);
         return locations;
+    }
+
+    // A board tried again that has left its slot is forgotten with its tries.
+    void ForgetTriesOfBoardsGone(const std::vector<std::uint32_t>& listed) {
+        for (auto at = tries_.begin(); at != tries_.end();) {
+            const bool running = std::any_of(workers_.begin(), workers_.end(), [&](const auto& worker) {
+                return worker->location == at->first;
+            });
+            if (running || std::find(listed.begin(), listed.end(), at->first) != listed.end()) {
+                ++at;
+            } else {
+                at = tries_.erase(at);
+            }
+        }
     }
 
     void Act(const WatchAction& action) {
