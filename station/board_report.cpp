@@ -48,7 +48,10 @@ BoardReport ReportOfWorker(const std::vector<std::string>& lines, int exitStatus
         }
     }
     if (!result || !result->contains("exit") || !(*result)["exit"].is_number_integer()) {
-        const bool heldStop = signal && (*signal == SIGINT || *signal == SIGTERM || *signal == SIGHUP);
+        bool heldStop = signal && (*signal == SIGINT || *signal == SIGTERM);
+#ifdef SIGHUP
+        heldStop = heldStop || (signal && *signal == SIGHUP);
+#endif
         report.exitCode = heldStop ? kExitRefused : kExitUnrecorded;
         report.notice = heldStop ? "E_WORKER_STOPPED" : "E_WORKER_LOST";
         return report;

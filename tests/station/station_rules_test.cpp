@@ -139,7 +139,8 @@ TEST(BoardReportTest, AWorkersLinesGiveTheBoardsResult) {
     const BoardReport stopped = report({"not json"}, 143, SIGTERM);
     EXPECT_EQ(stopped.exitCode, 4);
     EXPECT_EQ(stopped.notice, "E_WORKER_STOPPED");
-    const BoardReport lost = report({R"({"code":"I_PROGRAMMED","exit":0})"}, 137, SIGKILL);
+    constexpr int kKill = 9;  // SIGKILL, which a Windows build does not name
+    const BoardReport lost = report({R"({"code":"I_PROGRAMMED","exit":0})"}, 137, kKill);
     EXPECT_EQ(lost.result, BoardReport::Result::Failed);
     EXPECT_EQ(lost.exitCode, 6);
     EXPECT_EQ(lost.notice, "E_WORKER_LOST");
