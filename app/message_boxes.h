@@ -17,7 +17,8 @@ struct Box {
     Notice notice;
     BoxKind kind;
     std::string title;
-    std::string text;  // UTF-8; "\r\n" breaks lines
+    std::string text;                    // UTF-8; "\r\n" breaks lines
+    std::vector<std::string> arguments;  // the notice's arguments, as the text carries them
 };
 
 class MessageBoxes {
@@ -51,7 +52,7 @@ protected:
 private:
     static Box MakeBox(Notice notice, std::vector<std::string> arguments) {
         const Message message{notice, std::move(arguments)};
-        return Box{notice, KindOf(notice), TitleOf(message), TextOf(message)};
+        return Box{notice, KindOf(notice), TitleOf(message), TextOf(message), message.arguments};
     }
 };
 

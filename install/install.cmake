@@ -1,6 +1,6 @@
 # The install rules. Component "kalvane", installed by default: the program
 # (qt/ over app/), its desktop entry, icon and AppStream metadata, an example settings
-# file and the udev rule. Component "bench": the simulated FTDI libraries and
+# file, the udev rule and the example unit of the gang watcher. Component "bench": the simulated FTDI libraries and
 # the ftdi-bench command, installed only on request (cmake --install BUILD
 # --component bench) into a folder of their own. Component "libftdi": see the
 # end. package.cmake makes Debian packages of them.
@@ -20,6 +20,11 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/postgresql/kalvane.sql
         DESTINATION ${KALVANE_INSTALL_SHARE_DIR}/postgresql COMPONENT kalvane)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/99-kalvane-ftdi.rules
         DESTINATION ${KALVANE_INSTALL_UDEV_RULES_DIR} COMPONENT kalvane)
+# The example unit of a gang watcher; installed, never enabled.
+if(NOT WIN32)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/kalvane-watch@.service
+          DESTINATION ${KALVANE_INSTALL_SYSTEMD_UNIT_DIR} COMPONENT kalvane)
+endif()
 
 install(TARGETS ftd2xx_bench ftchipid_bench
         LIBRARY DESTINATION ${KALVANE_INSTALL_BENCH_DIR} COMPONENT bench EXCLUDE_FROM_ALL)

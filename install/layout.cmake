@@ -20,3 +20,5 @@ set(KALVANE_INSTALL_LIBFTDI_DIR ${CMAKE_INSTALL_LIBDIR}/kalvane-libftdi)
 # udev reads rules from lib/udev/rules.d under /usr (the package's prefix),
 # never from a libdir with an architecture in it.
 set(KALVANE_INSTALL_UDEV_RULES_DIR lib/udev/rules.d)
+# systemd's units of the package, under /usr like the udev rules.
+set(KALVANE_INSTALL_SYSTEMD_UNIT_DIR lib/systemd/system)

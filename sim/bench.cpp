@@ -188,6 +188,57 @@ void Bench::Detach(unsigned index) {
     RemoveFile(RecordPath(device));
 }
 
+unsigned Bench::Pull(unsigned index) {
+    FileLock lock(PathOf("lock"));
+    Manifest manifest = ReadManifest().value_or(Manifest{});
+    if (index >= manifest.devices.size())
+        throw BenchError("no device " + std::to_string(index) + " on " + folder_);
+    const Device device = manifest.devices[index];
+    Manifest shelf = ReadShelf();
+    shelf.devices.push_back(device);
+    shelf.nextId = std::max(shelf.nextId, device.id + 1);
+    WriteFileAtomically(PathOf("pulled"), FormatManifest(shelf));
+    manifest.devices.erase(manifest.devices.begin() + index);
+    WriteFileAtomically(PathOf("devices"), FormatManifest(manifest));
+    RemoveFile(PathOf("device-" + std::to_string(device.id) + ".usb"));
+    return device.id;
+}
+
+unsigned Bench::PlugBack(unsigned id, const std::optional<DWORD>& location) {
+    FileLock lock(PathOf("lock"));
+    Manifest shelf = ReadShelf();
+    const auto pulled =
+        std::find_if(shelf.devices.begin(), shelf.devices.end(), [&](const Device& d) { return d.id == id; });
+    if (pulled == shelf.devices.end()) throw BenchError("no pulled board " + std::to_string(id));
+    Device device = *pulled;
+    if (location) device.location = *location;
+    Manifest manifest = ReadManifest().value_or(Manifest{});
+    for (const Device& attached : manifest.devices) {
+        if (attached.location == device.location) throw BenchError("location in use");
+    }
+    manifest.devices.push_back(device);
+    shelf.devices.erase(pulled);
+    WriteFileAtomically(PathOf("devices"), FormatManifest(manifest));
+    WriteFileAtomically(PathOf("pulled"), FormatManifest(shelf));
+    return static_cast<unsigned>(manifest.devices.size() - 1);
+}
+
+bool Bench::IsPulled(unsigned id) const {
+    const Manifest shelf = ReadShelf();
+    return std::any_of(shelf.devices.begin(), shelf.devices.end(),
+                       [&](const Device& d) { return d.id == id; });
+}
+
+Manifest Bench::ReadShelf() const {
+    std::string text;
+    if (!ReadWholeFile(PathOf("pulled"), text)) return Manifest{};
+    try {
+        return ParseManifest(text, false);
+    } catch (const BenchError& error) {
+        throw BenchError(PathOf("pulled") + ": " + error.what());
+    }
+}
+
 void Bench::ChangeFaults(const std::optional<unsigned>& deviceId, const std::string& entryPoint,
                          const std::optional<Fault>& replacement) {
     FileLock lock(PathOf("lock"));

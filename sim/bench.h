@@ -14,6 +14,10 @@
 //                          family, or empty when none is fitted
 //   device-<id>.record     the last programming record it received
 //   handles/<pid>.<token>  one per open handle, holding the device id
+//   pulled                 the boards pulled off the bus and kept for a replug
+//                          (Pull, PlugBack), in the device list's format
+//   hub, device-<id>.usb   the hub's settings and each device's enumeration
+//                          (hub.h)
 //   lock                   serialises changes between processes
 // Every file is replaced atomically, so a reader never sees half a change.
 #pragma once
@@ -92,6 +96,22 @@ public:
     // Handles open on it stay open until closed; calls on them fail.
     void Detach(unsigned index);
 
+    // Pulls the device at `index` off the bus as a board is pulled from its
+    // hub: it leaves the list, but keeps its id, image, record and history
+    // on the bench's shelf (file "pulled"), so that PlugBack can plug the
+    // same board in again. Handles open on it fail as on a detached device.
+    // Returns the device's id.
+    unsigned Pull(unsigned index);
+
+    // Plugs the pulled board `id` in again at the end of the list, at
+    // `location` or the one it had; its enumeration starts afresh (hub.h).
+    // Returns its index. Throws BenchError when no board of that id was
+    // pulled or the location is taken.
+    unsigned PlugBack(unsigned id, const std::optional<DWORD>& location);
+
+    // True when the board `id` is on the shelf.
+    bool IsPulled(unsigned id) const;
+
     // Makes every call of `entryPoint` on `device` return `status` and do
     // nothing else, once or until cleared; replaces an earlier fault of the
     // same entry point. Throws BenchError for an entry point that names no
@@ -164,6 +184,8 @@ private:
     // The names of the handle entries of live processes.
     std::vector<std::string> LiveHandleEntries() const;
     std::optional<Manifest> ReadManifest() const;
+    // The pulled boards (file "pulled", in the device list's format).
+    Manifest ReadShelf() const;
     std::vector<Fault> ReadFaults() const;
     void ChangeFaults(const std::optional<unsigned>& deviceId, const std::string& entryPoint,
                       const std::optional<Fault>& replacement);

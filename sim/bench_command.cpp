@@ -4,9 +4,11 @@
 #include <map>
 
 #include "bench.h"
+#include "bench_files.h"
 #include "device_history.h"
 #include "eeprom/chip_image.h"
 #include "entry_points.h"
+#include "hub.h"
 #include "text_format.h"
 
 namespace ftdi_bench {
@@ -14,7 +16,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: ftdi-bench COMMAND DIR ..., COMMAND one of init, attach, detach, fault, show, record, handles, "
-    "set-serial, history, stall";
+    "set-serial, history, stall, hub, pull, plug, play";
 
 std::uint32_t NumberArgument(const std::string& text) {
     const std::optional<std::uint32_t> value = ParseNumber(text);
@@ -133,6 +135,25 @@ int Show(Bench& bench, const Device& device, std::ostream& out) {
     return 0;
 }
 
+// hub DIR [--write-us-per-word N] [--after-program live|stay|reenumerate]
+// [--gone-ms N]: changes the given settings and prints them all.
+int Hub(Bench& bench, const std::vector<std::string>& args, std::ostream& out) {
+    const auto options = Options(args, 2, {"--write-us-per-word", "--after-program", "--gone-ms"});
+    if (!FolderExists(bench.Folder())) throw BenchError("no bench folder " + bench.Folder());
+    HubSettings settings = ReadHubSettings(bench);
+    if (options.count("--write-us-per-word") != 0)
+        settings.writeMicrosPerWord = NumberArgument(options.at("--write-us-per-word"));
+    if (options.count("--gone-ms") != 0) settings.goneMillis = NumberArgument(options.at("--gone-ms"));
+    if (options.count("--after-program") != 0) {
+        const std::optional<AfterProgram> after = ParseAfterProgram(options.at("--after-program"));
+        if (!after) throw BenchError("--after-program takes live, stay or reenumerate");
+        settings.afterProgram = *after;
+    }
+    if (!options.empty()) WriteHubSettings(bench, settings);
+    out << FormatHubSettings(settings);
+    return 0;
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() < 2) throw BenchError(kUsage);
     const std::string& command = args[0];
@@ -175,6 +196,27 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
     if (command == "stall") {
         ExpectArguments(args, 4);
         SetStall(bench, bench.DeviceAt(NumberArgument(args[2])), args[3]);
+        return 0;
+    }
+    if (command == "hub") return Hub(bench, args, out);
+    if (command == "pull") {
+        ExpectArguments(args, 3);
+        out << bench.Pull(NumberArgument(args[2])) << "\n";
+        return 0;
+    }
+    if (command == "plug") {
+        if (args.size() < 3) throw BenchError(kUsage);
+        const auto options = Options(args, 3, {"--location"});
+        std::optional<DWORD> location;
+        if (options.count("--location") != 0) location = NumberArgument(options.at("--location"));
+        out << bench.PlugBack(NumberArgument(args[2]), location) << "\n";
+        return 0;
+    }
+    if (command == "play") {
+        ExpectArguments(args, 3);
+        std::string script;
+        if (!ReadWholeFile(args[2], script)) throw BenchError("cannot read " + args[2]);
+        PlayHubScript(bench, script, out);
         return 0;
     }
     if (command == "set-serial") {

@@ -44,7 +44,7 @@ void ForEachLine(const std::string& text, OnLine onLine) {
 
 }  // namespace
 
-Manifest ParseManifest(const std::string& text) {
+Manifest ParseManifest(const std::string& text, bool uniqueLocations) {
     Manifest manifest;
     bool headerSeen = false;
     std::set<unsigned> ids;
@@ -64,7 +64,8 @@ Manifest ParseManifest(const std::string& text) {
             device.location = Number(words[3], lineNumber);
             device.chipId = Number(words[4], lineNumber);
             if (!ids.insert(device.id).second) Malformed(lineNumber, "repeated device id");
-            if (!locations.insert(device.location).second) Malformed(lineNumber, "repeated location");
+            if (!locations.insert(device.location).second && uniqueLocations)
+                Malformed(lineNumber, "repeated location");
             manifest.devices.push_back(device);
         } else {
             Malformed(lineNumber, "unknown line");

@@ -45,7 +45,9 @@ struct Fault {
 // well-formed file of its kind: an unknown first line or keyword, a bad
 // number, an unknown chip type or entry point, a repeated device id or
 // location, or a device id not below next-device.
-Manifest ParseManifest(const std::string& text);
+// `uniqueLocations` false reads the shelf of pulled boards, which may hold
+// several boards pulled from one location.
+Manifest ParseManifest(const std::string& text, bool uniqueLocations = true);
 std::vector<Fault> ParseFaults(const std::string& text);
 
 std::string FormatManifest(const Manifest& manifest);

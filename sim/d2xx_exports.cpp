@@ -49,9 +49,11 @@
 // KALVANE_BENCH_WITH_WINDOWS_IDS lists every device, as FTDI's Windows
 // library does, and leaves out FT_SetVIDPID and FT_GetVIDPID.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -62,7 +64,9 @@
 #include "eeprom/program_data.h"
 #include "ftdi/d2xx.h"
 #include "handle_table.h"
+#include "hub.h"
 #include "library_support.h"
+#include "text_format.h"
 #include "usb_id_filter.h"
 
 namespace ftdi_bench {
@@ -139,7 +143,24 @@ struct UsbIdentity {
     std::string description;
 };
 
+// The identity in the form the hub keeps it (hub.h).
+std::string EnumerationText(const UsbIdentity& identity) {
+    return HexText(identity.id, 8) + "\t" + identity.serialNumber + "\t" + identity.description;
+}
+
+// The identity the device shows now: its image's, unless the hub keeps the
+// one it enumerated with (hub.h).
 UsbIdentity IdentityOf(const Bench& bench, const Device& device) {
+    const Enumeration enumeration = ReadEnumeration(bench, device, NowMillis());
+    if (enumeration.listedAs) {
+        const std::string& text = *enumeration.listedAs;
+        const std::size_t first = text.find('\t');
+        const std::size_t second = text.find('\t', first + 1);
+        if (first != std::string::npos && second != std::string::npos) {
+            return {ParseNumber(text.substr(0, first)).value_or(0),
+                    text.substr(first + 1, second - first - 1), text.substr(second + 1)};
+        }
+    }
     const DeviceImage read = ReadDeviceImage(bench, device);
     if (read.status != FT_OK) return {eeprom::UnprogrammedUsbId(device.type), "", ""};
     const eeprom::EepromContents& c = read.decoded.contents;
@@ -198,6 +219,17 @@ AddedUsbId& Added() {
 // switch is on or the library lists devices as the Windows one does.
 AttachedBench ReadListedBench() {
     AttachedBench attached = ReadAttachedBench();
+    // A device that re-enumerates is off the bus for a while.
+    if (attached.bench && !Guarded(false, [&] {
+            const std::int64_t now = NowMillis();
+            auto offBus = [&](const Device& device) {
+                return ReadEnumeration(*attached.bench, device, now).offBus;
+            };
+            attached.devices.erase(std::remove_if(attached.devices.begin(), attached.devices.end(), offBus),
+                                   attached.devices.end());
+            return true;
+        }))
+        attached = AttachedBench{};
 #ifndef KALVANE_BENCH_WITH_WINDOWS_IDS
     if (!attached.bench || ListsEveryUsbId()) return attached;
     std::optional<DWORD> added;
@@ -268,6 +300,27 @@ FT_STATUS OpenFirst(const char* entryPoint, FT_HANDLE* handle, Matches matches) 
         }
         return FT_DEVICE_NOT_FOUND;
     });
+}
+
+// Takes the hub's write time for `words` words (hub.h). Returns nullopt
+// when the device stayed on the bus, or the words written when it was
+// pulled meanwhile (a detached device: nothing to keep).
+std::optional<std::size_t> PulledWhileWriting(const Bench& bench, const Device& device, std::size_t words) {
+    const unsigned perWord = ReadHubSettings(bench).writeMicrosPerWord;
+    if (perWord == 0) return std::nullopt;
+    constexpr auto kLookEvery = std::chrono::milliseconds(5);
+    const auto start = std::chrono::steady_clock::now();
+    auto lastLook = start;
+    for (std::size_t written = 0; written < words; ++written) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(perWord) * (written + 1));
+        if (std::chrono::steady_clock::now() - lastLook < kLookEvery && written + 1 < words) continue;
+        lastLook = std::chrono::steady_clock::now();
+        if (!bench.FindDevice(device.id)) {
+            if (bench.IsPulled(device.id)) return written;
+            throw BenchError("device " + std::to_string(device.id) + " detached while it was written");
+        }
+    }
+    return std::nullopt;
 }
 
 // The length of the manufacturer ID the device was last programmed with,
@@ -408,6 +461,11 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_Close(FT_HANDLE handle) {
     if (fault) return *fault;
     Handles().Remove(handle);
     bench.UnregisterHandle(reinterpret_cast<std::uintptr_t>(handle));
+    Guarded(false, [&] {
+        if (const std::optional<Device> device = bench.FindDevice(open->deviceId))
+            NoteClosed(bench, *device, NowMillis());
+        return true;
+    });
     return FT_OK;
 }
 
@@ -425,7 +483,18 @@ KALVANE_BENCH_EXPORT FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM
             refusal != FT_OK) {
             return refusal;
         }
-        bench.WriteImageBytes(device, eeprom::ProgramChipImage(family, current, contents));
+        const eeprom::FamilyImage programmed = eeprom::ProgramChipImage(family, current, contents);
+        const std::string enumeratedAs = EnumerationText(IdentityOf(bench, device));
+        if (const std::optional<std::size_t> wordsWritten =
+                PulledWhileWriting(bench, device, programmed.size() / 2)) {
+            // The words written so far stay on the board; the rest are old.
+            eeprom::FamilyImage cut = current;
+            std::copy_n(programmed.begin(), 2 * *wordsWritten, cut.begin());
+            bench.WriteImageBytes(device, cut);
+            return FT_IO_ERROR;
+        }
+        bench.WriteImageBytes(device, programmed);
+        NoteProgrammed(bench, device, enumeratedAs);
         AppendHistory(bench, device, contents.serialNumber);
         StallIfAsked(bench, device, kProgramWrittenStall);
         return FT_OK;

@@ -14,7 +14,12 @@ void StationBoxes::ShowBox(const Box& box) {
         Report({"I_COUNTER_RELOADED", kExitDone, box.text, facts_()});
         return;
     }
-    Report({outcome.code, outcome.exitCode, box.text, facts_()});
+    nlohmann::ordered_json fields = facts_();
+    // The failing call's status by its name, for a jig or a supervisor that
+    // goes by fields rather than by the operator's text.
+    if (box.notice == Notice::ProgrammingFailed && !box.arguments.empty())
+        fields["status"] = box.arguments[0];
+    Report({outcome.code, outcome.exitCode, box.text, fields});
 }
 
 bool StationBoxes::AskBox(const Box& box) {

@@ -22,6 +22,7 @@
 #include "station/exit_codes.h"
 #include "station/station_boxes.h"
 #include "station/station_controls.h"
+#include "station/watch_command.h"
 #include "station/window_program_path.h"
 
 namespace kalvane {
@@ -249,6 +250,7 @@ int Verify(Station& station) {
 
 int RunStationCommand(const StationOptions& options, const std::string& programPath, EventLines& lines) {
     if (options.command == StationCommand::List) return List(lines);
+    if (options.command == StationCommand::Watch) return RunWatch(options, programPath, lines);
     if (options.settingsPath && !Readable(platform::FullPath(*options.settingsPath))) {
         lines.Write({"E_SETTINGS_MISSING", kExitSetup, "", Json{{"settings", *options.settingsPath}}});
         return kExitSetup;
@@ -299,6 +301,7 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
         case StationCommand::Verify:
             return Verify(station);
         case StationCommand::List:
+        case StationCommand::Watch:
             break;
     }
     return kExitUsage;

@@ -12,6 +12,8 @@ const char* const kStationUsage =
     "       kalvane-station verify  [-I FILE] [--location ID] [--json]\n"
     "       kalvane-station list    [--json]\n"
     "       kalvane-station import-template FILE.xml [-I FILE] [--write] [--json]\n"
+    "       kalvane-station watch   [-I FILE] [--slots FILE] [--json] [--once] [--rework]\n"
+    "                               [--settle SECONDS] [--cool-down SECONDS]\n"
     "       kalvane-station --help\n";
 
 namespace {
@@ -21,6 +23,7 @@ std::optional<StationCommand> CommandNamed(const std::string& name) {
     if (name == "read") return StationCommand::Read;
     if (name == "verify") return StationCommand::Verify;
     if (name == "list") return StationCommand::List;
+    if (name == "watch") return StationCommand::Watch;
     return std::nullopt;
 }
 
@@ -45,6 +48,22 @@ std::optional<DWORD> ParseLocation(const std::string& text) {
     return static_cast<DWORD>(value);
 }
 
+std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    const auto digits = [](const std::string& part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 4 || !digits(whole) || fraction.size() > 3 || !digits(fraction) ||
+        (point != std::string::npos && fraction.empty()))
+        return std::nullopt;
+    long long millis = std::stoll(whole) * 1000;
+    if (!fraction.empty()) millis += std::stoll((fraction + "00").substr(0, 3));
+    if (millis > 3600LL * 1000) return std::nullopt;
+    return std::chrono::milliseconds(millis);
+}
+
 ParsedStationOptions ParseStationOptions(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return Refused("no command given");
     if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
@@ -59,14 +78,17 @@ ParsedStationOptions ParseStationOptions(const std::vector<std::string>& argumen
     const bool list = *command == StationCommand::List;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
-        const bool takesValue = option == "-I" || option == "--location";
+        const bool watch = *command == StationCommand::Watch;
+        const bool takesValue = option == "-I" || option == "--location" || option == "--slots" ||
+                                option == "--settle" || option == "--cool-down";
         if (takesValue && (i + 1 == arguments.size() || arguments[i + 1].empty()))
             return Refused(option + " needs a value");
         if (option == "--json" && !options.json) {
             options.json = true;
         } else if (option == "--dry-run" && !options.dryRun && *command == StationCommand::Program) {
             options.dryRun = true;
-        } else if (option == "--rework" && !options.rework && *command == StationCommand::Program) {
+        } else if (option == "--rework" && !options.rework &&
+                   (*command == StationCommand::Program || watch)) {
             options.rework = true;
         } else if (option == "--take-counter" && !options.takeCounter && *command == StationCommand::Read) {
             options.takeCounter = true;
@@ -74,7 +96,18 @@ ParsedStationOptions ParseStationOptions(const std::vector<std::string>& argumen
             options.allowLower = true;
         } else if (option == "-I" && !options.settingsPath && !list) {
             options.settingsPath = arguments[++i];
-        } else if (option == "--location" && !options.location && !list) {
+        } else if (option == "--slots" && !options.slotsPath && watch) {
+            options.slotsPath = arguments[++i];
+        } else if (option == "--once" && !options.once && watch) {
+            options.once = true;
+        } else if ((option == "--settle" || option == "--cool-down") && watch &&
+                   std::count(arguments.begin() + 1, arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                              option) == 0) {
+            const std::string& value = arguments[++i];
+            const std::optional<std::chrono::milliseconds> time = ParseSeconds(value);
+            if (!time) return Refused("malformed time \"" + value + "\" (seconds)");
+            (option == "--settle" ? options.settle : options.coolDown) = *time;
+        } else if (option == "--location" && !options.location && !list && !watch) {
             const std::string& value = arguments[++i];
             options.location = ParseLocation(value);
             if (!options.location) return Refused("malformed location \"" + value + "\"");

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <csignal>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "station/board_report.h"
 #include "station/event_lines.h"
 #include "station/exit_codes.h"
 #include "station/notice_outcomes.h"
@@ -50,12 +52,110 @@ TEST(StationOptionsTest, BadCommandLinesAreRefused) {
         {"program", "--location", "12ab"},
         {"program", "--location", "0x1FFFFFFFF"},
         {"program", "--location", " 12"},
+        {"program", "--once"},
+        {"program", "--slots", "bed"},
+        {"watch", "--location", "0x11"},
+        {"watch", "--dry-run"},
+        {"watch", "--settle", "1", "--settle", "2"},
+        {"watch", "--settle", "-1"},
+        {"watch", "--settle", "1."},
+        {"watch", "--cool-down", "0.0001"},
+        {"watch", "--cool-down", "3601"},
+        {"watch", "--slots"},
     };
     for (const auto& arguments : refused) {
         const ParsedStationOptions parsed = ParseStationOptions(arguments);
         EXPECT_FALSE(parsed.options) << ::testing::PrintToString(arguments);
         EXPECT_FALSE(parsed.error.empty()) << ::testing::PrintToString(arguments);
     }
+}
+
+TEST(StationOptionsTest, WatchOptions) {
+    const ParsedStationOptions parsed =
+        ParseStationOptions({"watch", "-I", "line.ini", "--slots", "bed", "--once", "--rework", "--settle",
+                             "0.25", "--cool-down", "12"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->command, StationCommand::Watch);
+    EXPECT_EQ(parsed.options->slotsPath, "bed");
+    EXPECT_TRUE(parsed.options->once);
+    EXPECT_TRUE(parsed.options->rework);
+    EXPECT_EQ(parsed.options->settle, std::chrono::milliseconds(250));
+    EXPECT_EQ(parsed.options->coolDown, std::chrono::milliseconds(12000));
+    const StationOptions defaults = *ParseStationOptions({"watch"}).options;
+    EXPECT_EQ(defaults.settle, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(defaults.once);
+    EXPECT_EQ(ParseSeconds("0"), std::chrono::milliseconds(0));
+    EXPECT_EQ(ParseSeconds("3600"), std::chrono::milliseconds(3600000));
+    EXPECT_EQ(ParseSeconds("1.5"), std::chrono::milliseconds(1500));
+}
+
+// What the watcher makes of a worker's lines: by the codes and the exit,
+// the serial used up only where one was, a worker that left no RESULT.
+TEST(BoardReportTest, AWorkersLinesGiveTheBoardsResult) {
+    const auto report = [](const std::vector<std::string>& lines, int status,
+                           std::optional<int> signal = std::nullopt) {
+        return ReportOfWorker(lines, status, signal);
+    };
+    const BoardReport programmed = report(
+        {R"({"code":"I_PROGRAMMED","exit":0,"serial":"J2000007"})",
+         R"({"code":"RESULT","exit":0,"serial":"J2000007","chip_id":"C0DE0001","user_area":48,"command":"program"})"},
+        0);
+    EXPECT_EQ(programmed.result, BoardReport::Result::Done);
+    EXPECT_EQ(programmed.serial, "J2000007");
+    EXPECT_EQ(programmed.chipId, "C0DE0001");
+    EXPECT_EQ(programmed.userArea, 48);
+
+    const BoardReport failed =
+        report({R"({"code":"E_PROGRAMMING_FAILED","exit":5,"serial":"J2000008","status":"FT_IO_ERROR"})",
+                R"({"code":"RESULT","exit":5,"serial":"J2000008"})"},
+               5);
+    EXPECT_EQ(failed.result, BoardReport::Result::Failed);
+    EXPECT_EQ(failed.exitCode, 5);
+    EXPECT_EQ(failed.serial, "J2000008");
+    EXPECT_EQ(failed.status, "FT_IO_ERROR");
+    EXPECT_EQ(failed.notice, "E_PROGRAMMING_FAILED");
+
+    // Refused before a serial was reserved: the counter's next serial in the
+    // line is nobody's.
+    const BoardReport skipped = report(
+        {R"({"code":"E_BOARD_HAS_SERIAL","exit":4,"serial":"J2000009"})", R"({"code":"RESULT","exit":4})"},
+        4);
+    EXPECT_EQ(skipped.result, BoardReport::Result::Skipped);
+    EXPECT_EQ(skipped.reason, "already-programmed");
+    const BoardReport refused = report(
+        {R"({"code":"E_LOG_SPACE","exit":4,"serial":"J2000009"})", R"({"code":"RESULT","exit":4})"}, 4);
+    EXPECT_EQ(refused.result, BoardReport::Result::Failed);
+    EXPECT_EQ(refused.serial, nullptr);
+    EXPECT_EQ(refused.notice, "E_LOG_SPACE");
+
+    EXPECT_EQ(report({R"({"code":"E_SETTINGS_LOCKED","exit":8})", R"({"code":"RESULT","exit":8})"}, 8).result,
+              BoardReport::Result::Again);
+    EXPECT_EQ(report({R"({"code":"E_NOT_ONE_DEVICE","exit":3})", R"({"code":"RESULT","exit":3})"}, 3).result,
+              BoardReport::Result::Again);
+    // Its line says done, its status not: the worse of the two.
+    EXPECT_EQ(report({R"({"code":"RESULT","exit":0})"}, 6).exitCode, 6);
+    // A held signal re-raised after the RESULT: the RESULT stands.
+    EXPECT_EQ(report({R"({"code":"RESULT","exit":0})"}, 143, SIGTERM).result, BoardReport::Result::Done);
+
+    const BoardReport stopped = report({"not json"}, 143, SIGTERM);
+    EXPECT_EQ(stopped.exitCode, 4);
+    EXPECT_EQ(stopped.notice, "E_WORKER_STOPPED");
+    constexpr int kKill = 9;  // SIGKILL, which a Windows build does not name
+    const BoardReport lost = report({R"({"code":"I_PROGRAMMED","exit":0})"}, 137, kKill);
+    EXPECT_EQ(lost.result, BoardReport::Result::Failed);
+    EXPECT_EQ(lost.exitCode, 6);
+    EXPECT_EQ(lost.notice, "E_WORKER_LOST");
+    EXPECT_EQ(report({}, 0).exitCode, 6);
+}
+
+TEST(BoardReportTest, TheWorstExitOfTheBoards) {
+    EXPECT_EQ(WorseExit(0, 4), 4);
+    EXPECT_EQ(WorseExit(4, 5), 5);
+    EXPECT_EQ(WorseExit(6, 5), 6);
+    EXPECT_EQ(WorseExit(5, 2), 5);
+    EXPECT_EQ(WorseExit(8, 3), 3);
+    EXPECT_EQ(WorseExit(0, 0), 0);
+    EXPECT_EQ(WorseExit(10, 6), 6);
 }
 
 TEST(StationOptionsTest, LocationLimits) {

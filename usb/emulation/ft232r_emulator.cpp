@@ -65,7 +65,14 @@ void Complete(UMockdevIoctlClient* client, long result, int error) {
 
 Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId, ChipModel model,
                                const std::vector<std::uint8_t>& portPath)
-    : imageFile_(std::move(imageFile)), model_(model), family_(eeprom::FamilyOfType(FT_DEVICE_232R)) {
+    : Ft232rEmulator(std::make_shared<UsbBus>(), std::move(imageFile), chipId, model, portPath) {}
+
+Ft232rEmulator::Ft232rEmulator(std::shared_ptr<UsbBus> bus, std::string imageFile, std::uint32_t chipId,
+                               ChipModel model, const std::vector<std::uint8_t>& portPath)
+    : imageFile_(std::move(imageFile)),
+      bus_(std::move(bus)),
+      model_(model),
+      family_(eeprom::FamilyOfType(FT_DEVICE_232R)) {
     if (portPath.empty() || portPath.size() > 7) throw std::invalid_argument("a port path has 1 to 7 ports");
     ReadImageBytes(imageFile_);  // must exist
     // The factory area: 0xFFFF but for the two chip-ID words.
@@ -74,58 +81,30 @@ Ft232rEmulator::Ft232rEmulator(std::string imageFile, std::uint32_t chipId, Chip
     factoryWords_[0x43 - kUserAreaWords] = word43;
     factoryWords_[0x44 - kUserAreaWords] = word44;
 
-    testbed_ = umockdev_testbed_new();
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&Ft232rEmulator::OnIoctl), this);
 
-    const std::vector<std::uint8_t> hubDescriptors = {
-        18,   0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 64,   0x6B, 0x1D, 0x02, 0x00, 0x00, 0x06, 0x03,
-        0x02, 0x01, 0x01, 9,    0x02, 25,   0,    1,    1,    0,    0xE0, 0,    9,    0x04, 0,
-        0,    1,    0x09, 0,    0,    0,    7,    0x05, 0x81, 0x03, 4,    0,    12};
-    const auto hubRecord = [&](const std::string& path, unsigned number) {
-        char numbers[160];
-        std::snprintf(numbers, sizeof numbers,
-                      "\nN: bus/usb/%03u/%03u\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
-                      "E: DEVNAME=/dev/bus/usb/%03u/%03u\nE: BUSNUM=%03u\nE: DEVNUM=%03u\n"
-                      "A: busnum=%u\nA: devnum=%u\n",
-                      kBus, number, kBus, number, kBus, number, kBus, number);
-        return "P: " + path + numbers +
-               "A: bConfigurationValue=1\nA: speed=480\nH: descriptors=" + Hex(hubDescriptors) + "\n";
-    };
-    AddRecord(hubRecord(kRootHubPath, 1), "the root hub");
     // A hub at each port before the last: "usb3/3-1/3-1.4/3-1.4.2".
     std::string path = kRootHubPath;
     std::string name = std::to_string(kBus) + "-";
     for (std::size_t i = 0; i < portPath.size(); ++i) {
         name += (i == 0 ? "" : ".") + std::to_string(portPath[i]);
         path += "/" + name;
-        if (i + 1 < portPath.size()) AddRecord(hubRecord(path, static_cast<unsigned>(i) + 2), "a hub");
+        if (i + 1 < portPath.size()) bus_->AddHub(path, static_cast<unsigned>(i) + 2);
     }
     devicePath_ = path;
     interfacePath_ = path + "/" + name + ":1.0";
     PlugIn();
 }
 
-void Ft232rEmulator::AddRecord(const std::string& record, const char* what) {
-    GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
-        const std::string message = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
-        throw std::runtime_error(std::string("umockdev: cannot add ") + what + ": " + message);
-    }
-}
-
 Ft232rEmulator::~Ft232rEmulator() {
+    Unplug();
     g_object_unref(handler_);
-    g_object_unref(testbed_);
     for (UMockdevIoctlData* urb : completed_) umockdev_ioctl_data_unref(urb);
 }
 
 std::string Ft232rEmulator::TestbedFolder() const {
-    gchar* root = umockdev_testbed_get_root_dir(testbed_);
-    std::string folder = root;
-    g_free(root);
-    return folder;
+    return bus_->Folder();
 }
 
 std::string Ft232rEmulator::DeviceNode() const {
@@ -138,7 +117,7 @@ void Ft232rEmulator::PlugIn() {
     std::string record;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        ++deviceNumber_;
+        deviceNumber_ = bus_->NextDeviceNumber();
         identity_ = IdentityOfImage(*family_, ReadImageBytes(imageFile_), model_);
         gone_ = false;
         plugged_ = true;
@@ -159,8 +138,8 @@ void Ft232rEmulator::PlugIn() {
     }
     GError* error = nullptr;
     // The handler goes on the node before the node exists.
-    if (!umockdev_testbed_attach_ioctl(testbed_, DeviceNode().c_str(), handler_, &error) ||
-        !umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
+    if (!umockdev_testbed_attach_ioctl(bus_->Testbed(), DeviceNode().c_str(), handler_, &error) ||
+        !umockdev_testbed_add_from_string(bus_->Testbed(), record.c_str(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
         throw std::runtime_error("umockdev: cannot plug in the FT232R: " + message);
@@ -224,11 +203,12 @@ void Ft232rEmulator::RemoveDevice() {
     const std::string syspath = "/sys" + devicePath_;
     // The uevent is sent through the process's own (preloaded) view of sysfs;
     // an emulator serving other processes only has them enumerate afresh.
-    if (umockdev_in_mock_environment()) umockdev_testbed_uevent(testbed_, syspath.c_str(), "remove");
+    UMockdevTestbed* testbed = bus_->Testbed();
+    if (umockdev_in_mock_environment()) umockdev_testbed_uevent(testbed, syspath.c_str(), "remove");
     // The interface first: each record has its link in /sys/bus/usb/devices.
-    umockdev_testbed_remove_device(testbed_, InterfaceSysfsPath().c_str());
-    umockdev_testbed_remove_device(testbed_, syspath.c_str());
-    umockdev_testbed_detach_ioctl(testbed_, DeviceNode().c_str(), nullptr);
+    umockdev_testbed_remove_device(testbed, InterfaceSysfsPath().c_str());
+    umockdev_testbed_remove_device(testbed, syspath.c_str());
+    umockdev_testbed_detach_ioctl(testbed, DeviceNode().c_str(), nullptr);
     std::lock_guard<std::mutex> lock(mutex_);
     plugged_ = false;
     gone_ = true;
@@ -347,6 +327,36 @@ bool Ft232rEmulator::Answer(UMockdevIoctlClient* client) {
     }
 }
 
+void Ft232rEmulator::SetWriteTimePerWord(std::chrono::microseconds time) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writeTimePerWord_ = time;
+}
+
+namespace {
+
+// A write-word URB handed back after the chip's write time.
+struct DelayedUrb {
+    Ft232rEmulator* emulator;
+    UMockdevIoctlClient* client;
+    UMockdevIoctlData* urb;
+    std::deque<UMockdevIoctlData*>* completed;
+    std::mutex* mutex;
+};
+
+gboolean CompleteDelayedUrb(gpointer data) {
+    auto* delayed = static_cast<DelayedUrb*>(data);
+    {
+        std::lock_guard<std::mutex> lock(*delayed->mutex);
+        delayed->completed->push_back(delayed->urb);
+    }
+    Complete(delayed->client, 0, 0);
+    g_object_unref(delayed->client);
+    delete delayed;
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
 void Ft232rEmulator::SubmitUrb(UMockdevIoctlClient* client, UMockdevIoctlData* argument) {
     UMockdevIoctlData* urbData = umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_urb), nullptr);
     auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
@@ -357,7 +367,10 @@ void Ft232rEmulator::SubmitUrb(UMockdevIoctlClient* client, UMockdevIoctlData* a
     }
     urb->actual_length = 0;
     urb->status = 0;
+    bool eepromWrite = false;
     if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
+        eepromWrite = buffer != nullptr && urb->buffer_length >= 8 && buffer->data[0] == 0x40 &&
+                      buffer->data[1] == kWriteEepromWord;
         if (buffer == nullptr || urb->buffer_length < 8) {
             urb->status = -EPIPE;
         } else {
@@ -378,6 +391,18 @@ void Ft232rEmulator::SubmitUrb(UMockdevIoctlClient* client, UMockdevIoctlData* a
         // The chip left the bus with this transfer: it never completes.
         umockdev_ioctl_data_unref(urbData);
         Complete(client, -1, ENODEV);
+        return;
+    }
+    if (eepromWrite && writeTimePerWord_.count() > 0) {
+        // The handler's thread runs umockdev's main context: the timer fires
+        // there, while other chips' requests are answered.
+        const auto millis = static_cast<guint>((writeTimePerWord_.count() + 999) / 1000);
+        GSource* timer = g_timeout_source_new(millis);
+        g_object_ref(client);
+        g_source_set_callback(timer, CompleteDelayedUrb,
+                              new DelayedUrb{this, client, urbData, &completed_, &mutex_}, nullptr);
+        g_source_attach(timer, g_main_context_get_thread_default());
+        g_source_unref(timer);
         return;
     }
     completed_.push_back(urbData);

@@ -45,23 +45,27 @@
 // image file holds the memory's words. No chip ID beyond the FT232R.
 //
 // Not modelled: bulk data (a bulk IN gives the two modem-status bytes and
-// nothing else), timing (every transfer completes at once), timeouts, a
+// nothing else), timing (every transfer completes at once, but for the
+// write time per word an EEPROM write may be given), timeouts, a
 // second client claiming the interface, the real chip's write timing and how
 // a blank EEPROM enumerates on silicon.
 //
-// One emulator per process (umockdev has one testbed per process); it must
-// exist before the process's first libusb_init, and the code under test
-// needs libumockdev-preload.
+// One bus per process (umockdev has one testbed per process), which several
+// emulated chips may share (UsbBus); it must exist before the process's
+// first libusb_init, and the code under test needs libumockdev-preload.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "eeprom/chip_family.h"
 #include "ftdi/d2xx.h"
+#include "usb_bus.h"
 #include "usb_descriptors.h"
 
 // umockdev's own struct tags, declared here so that its GLib headers stay
@@ -96,6 +100,9 @@ public:
     // before the last). The default, port 2, is location 0x03020000.
     Ft232rEmulator(std::string imageFile, std::uint32_t chipId, ChipModel model = ChipModel::Genuine,
                    const std::vector<std::uint8_t>& portPath = {2});
+    // The same on a bus that several chips share, each at its own port path.
+    Ft232rEmulator(std::shared_ptr<UsbBus> bus, std::string imageFile, std::uint32_t chipId, ChipModel model,
+                   const std::vector<std::uint8_t>& portPath);
     ~Ft232rEmulator();
     Ft232rEmulator(const Ft232rEmulator&) = delete;
     Ft232rEmulator& operator=(const Ft232rEmulator&) = delete;
@@ -127,6 +134,12 @@ public:
     // while it is bound ("/sys/devices/.../3-2/3-2:1.0").
     std::string InterfaceSysfsPath() const;
 
+    // How long each EEPROM write-word request takes (0, the default: none).
+    // The request's URB is handed back that much later, without holding the
+    // bus: other chips answer meanwhile, and the program waits in its
+    // submission as it waits on a chip that is busy writing.
+    void SetWriteTimePerWord(std::chrono::microseconds time);
+
     // Arms `fault` for the `nth` EEPROM write-word request from now on.
     void ArmWriteFault(WriteFault fault, unsigned nth);
 
@@ -156,17 +169,16 @@ private:
     void RemoveDevice();
     std::string DeviceNode() const;
 
-    void AddRecord(const std::string& record, const char* what);
-
     const std::string imageFile_;
     std::string devicePath_;     // in sysfs, without "/sys"
     std::string interfacePath_;  // likewise
     std::uint16_t factoryWords_[64];
-    _UMockdevTestbed* testbed_ = nullptr;
+    std::shared_ptr<UsbBus> bus_;
     _UMockdevIoctlBase* handler_ = nullptr;
 
     mutable std::mutex mutex_;
-    unsigned deviceNumber_ = 20;  // the hubs have 1 to 7
+    unsigned deviceNumber_ = 0;  // the bus gives one at each plug-in
+    std::chrono::microseconds writeTimePerWord_{0};
     bool plugged_ = false;
     bool gone_ = false;
     bool driverBound_ = true;

@@ -23,14 +23,26 @@
 // ("factory" makes it an FT232R again); "driver" answers
 // "ftdi_sio" while that driver is bound, else "none"; the others answer
 // "ok" (or "error: ..."). End of input or "quit" ends it.
+//
+// Several chips on the one bus (one testbed): "add IMAGE-FILE CHIP-ID PORT"
+// plugs in one more genuine FT232R at root-hub port PORT (2 is the first
+// chip's; the image is made as the factory ships it when missing) and
+// answers its number (the first chip is 0); "chip N COMMAND..." sends any
+// command above to chip N; "unplug" and "replug" of a chip take it off the
+// bus and plug it in again. "write-time US" makes every EEPROM write-word
+// request of every chip, present and added later, take US microseconds
+// (rounded up to whole milliseconds; 0: none).
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "eeprom/chip_family.h"
 #include "eeprom/family_image.h"
@@ -121,6 +133,49 @@ std::string Run(Ft232rEmulator& emulator, const std::string& imageFile, const st
     return "ok";
 }
 
+// The chips on the bus and their image files.
+struct Chip {
+    std::unique_ptr<Ft232rEmulator> emulator;
+    std::string imageFile;
+};
+
+std::string RunOnBus(const std::shared_ptr<UsbBus>& bus, std::vector<Chip>& chips,
+                     std::chrono::microseconds& writeTime, const std::string& line) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command == "add") {
+        std::string imageFile;
+        std::string chipId;
+        unsigned port = 0;
+        words >> imageFile >> chipId >> port;
+        if (imageFile.empty() || port == 0 || port > 15) return "error: add IMAGE-FILE CHIP-ID PORT";
+        if (!std::filesystem::exists(imageFile)) WriteFactoryImageFile(imageFile);
+        auto emulator = std::make_unique<Ft232rEmulator>(
+            bus, imageFile, static_cast<std::uint32_t>(std::strtoul(chipId.c_str(), nullptr, 0)),
+            ChipModel::Genuine, std::vector<std::uint8_t>{static_cast<std::uint8_t>(port)});
+        emulator->SetWriteTimePerWord(writeTime);
+        chips.push_back({std::move(emulator), imageFile});
+        return std::to_string(chips.size() - 1);
+    }
+    if (command == "write-time") {
+        long long micros = -1;
+        words >> micros;
+        if (micros < 0) return "error: write-time US";
+        writeTime = std::chrono::microseconds(micros);
+        for (Chip& chip : chips) chip.emulator->SetWriteTimePerWord(writeTime);
+        return "ok";
+    }
+    std::size_t index = 0;
+    std::string rest = line;
+    if (command == "chip") {
+        words >> index;
+        std::getline(words, rest);
+        if (index >= chips.size()) return "error: no chip " + std::to_string(index);
+    }
+    return Run(*chips[index].emulator, chips[index].imageFile, rest);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,12 +188,22 @@ int main(int argc, char** argv) {
     const auto chipId = static_cast<std::uint32_t>(std::strtoul(argv[clone ? 3 : 2], nullptr, 0));
     try {
         if (!std::filesystem::exists(imageFile)) WriteFactoryImageFile(imageFile);
-        Ft232rEmulator emulator(imageFile, chipId, clone ? ChipModel::Clone : ChipModel::Genuine);
-        std::cout << "UMOCKDEV_DIR=" << emulator.TestbedFolder() << std::endl;
+        const auto bus = std::make_shared<UsbBus>();
+        std::vector<Chip> chips;
+        chips.push_back({std::make_unique<Ft232rEmulator>(bus, imageFile, chipId,
+                                                          clone ? ChipModel::Clone : ChipModel::Genuine,
+                                                          std::vector<std::uint8_t>{2}),
+                         imageFile});
+        std::chrono::microseconds writeTime{0};
+        std::cout << "UMOCKDEV_DIR=" << bus->Folder() << std::endl;
         std::string line;
         while (std::getline(std::cin, line) && line != "quit") {
             if (line.empty()) continue;
-            std::cout << Run(emulator, imageFile, line) << std::endl;
+            try {
+                std::cout << RunOnBus(bus, chips, writeTime, line) << std::endl;
+            } catch (const std::exception& error) {
+                std::cout << "error: " << error.what() << std::endl;
+            }
         }
     } catch (const std::exception& error) {
         std::cerr << "ft232r-emulator: " << error.what() << "\n";
