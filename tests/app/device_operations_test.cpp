@@ -388,7 +388,7 @@ TEST_F(DeviceOperationsTest, AFailedStoreNeverLeadsToReuse) {
     StartWith("J2000042");
     std::filesystem::permissions(settingsPath, std::filesystem::perms::owner_read);
     SaveInfo();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to write to " + settingsPath + "."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to write to " + ShownPath(settingsPath) + "."});
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
     EXPECT_EQ(Log(), "");
     EXPECT_EQ(OpenHandles(), 0u);
@@ -508,7 +508,7 @@ TEST_F(DeviceOperationsTest, LinesAreAppendedInOrderAndMidnightShowsTheDateAlone
     NextDevice();
     SaveInfo();
     EXPECT_EQ(Log(), "J2000042\t" + kLogDate + " 10:20:30\r\nJ2000043\t" + kLogDate + "\r\nJ2000044\t" +
-                         kLogDate + " 00:00:01\r\n");
+                         kLogDate + " " + kLogTimeOneSecondPastMidnight + "\r\n");
 }
 
 // A log that cannot be opened is found before anything is written: the
@@ -560,9 +560,10 @@ TEST_F(DeviceOperationsTest, LogHeldByAnotherWriterIsBusy) {
     ASSERT_TRUE(holder.Holds());
     SaveInfo();
     holder.Release();
-    EXPECT_EQ(boxes.events, (std::vector<std::string>{
-                                "beep", "box:Nelze otevřít logfile " + folder + "/prod.log\r\n" +
-                                            platform::SystemErrorText(test_support::kHeldByAnotherError)}));
+    EXPECT_EQ(boxes.events,
+              (std::vector<std::string>{
+                  "beep", "box:Nelze otevřít logfile " + ShownPath(folder + "/prod.log") + "\r\n" +
+                              platform::SystemErrorText(test_support::kHeldByAnotherError)}));
     EXPECT_EQ(Log(), "");
     EXPECT_FALSE(bench->LastRecord(Device()).has_value());
     EXPECT_EQ(StoredSerial(), "J2000042");

@@ -72,6 +72,10 @@ void FormTest::TypeSerNum(const std::string& text) {
     controls.counter = platform::Utf8ToCp1250(text);
 }
 
+std::string FormTest::ShownPath(const std::string& path) {
+    return std::filesystem::path(path).make_preferred().string();
+}
+
 std::chrono::system_clock::time_point LocalTimeAt(int hour, int minute, int second, int milliseconds) {
     std::tm local{};
     local.tm_year = 2026 - 1900;
@@ -86,9 +90,11 @@ std::chrono::system_clock::time_point LocalTimeAt(int hour, int minute, int seco
 }
 
 #ifdef _WIN32
-const std::string kLogDate = "15.12.2026";
+const std::string kLogDate = "15. 12. 2026";
+const std::string kLogTimeOneSecondPastMidnight = "0:00:01";
 #else
 const std::string kLogDate = "12/15/26";
+const std::string kLogTimeOneSecondPastMidnight = "00:00:01";
 #endif
 
 }  // namespace kalvane

@@ -46,6 +46,8 @@ protected:
     std::string SerNumText() const;
     void TypeSerNum(const std::string& text);
     const std::string& LabelText(FormLabel label) const { return controls.Label(label); }
+    // A path as the form shows it: with the system's own separators.
+    static std::string ShownPath(const std::string& path);
     static std::string ReadFile(const std::string& path) { return test_support::ReadFile(path); }
     static bool Exists(const std::string& path) { return test_support::Exists(path); }
 
@@ -66,9 +68,10 @@ private:
 // the log line shows these figures whatever the time zone.
 std::chrono::system_clock::time_point LocalTimeAt(int hour, int minute, int second, int milliseconds = 0);
 
-// The log line's date of LocalTimeAt(...) in the regional settings the
-// suites run with: the C conventions on Linux, the Czech ones of an
-// operator's Windows.
+// The log line's date of LocalTimeAt(...), and its time at 00:00:01, in the
+// regional settings the suites run with: the C conventions on Linux, the
+// Czech ones of an operator's Windows (whose hour has no leading zero).
 extern const std::string kLogDate;
+extern const std::string kLogTimeOneSecondPastMidnight;
 
 }  // namespace kalvane

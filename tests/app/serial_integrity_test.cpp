@@ -218,11 +218,11 @@ TEST_F(SerialIntegrityTest, AnUnreadableSettingsFileIsNeverTakenAsEmpty) {
     SaveInfo(*form);
     boxes.onShow = nullptr;
     ASSERT_EQ(boxes.Texts().size(), 2u);
-    EXPECT_EQ(boxes.Texts()[1].rfind("Soubor nastavení nelze přečíst: " + settingsPath, 0), 0u)
+    EXPECT_EQ(boxes.Texts()[1].rfind("Soubor nastavení nelze přečíst: " + ShownPath(settingsPath), 0), 0u)
         << boxes.Texts()[1];
     EXPECT_EQ(form->Description(), "Widget");
     EXPECT_EQ(form->Prefix(), "J2");
-    EXPECT_EQ(form->LogFileName(), folder + "/prod.log");
+    EXPECT_EQ(form->LogFileName(), ShownPath(folder + "/prod.log"));
 
     Replug();
     boxes.Clear();
@@ -301,7 +301,7 @@ TEST_F(SerialIntegrityTest, ASettingsFileThatVanishesIsNeverANewLine) {
         EXPECT_FALSE(bench->LastRecord(Device()).has_value()) << c.what;
         EXPECT_EQ(Exists(settingsPath), existed) << c.what;
         EXPECT_EQ(form->Description(), "Widget") << c.what;
-        EXPECT_EQ(form->LogFileName(), folder + "/prod.log") << c.what;
+        EXPECT_EQ(form->LogFileName(), ShownPath(folder + "/prod.log")) << c.what;
         // The close stores nothing into a lost file, and lets the window go.
         EXPECT_TRUE(Close()) << c.what;
         EXPECT_EQ(Exists(settingsPath), existed) << c.what;
