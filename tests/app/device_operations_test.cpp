@@ -514,28 +514,35 @@ TEST_F(DeviceOperationsTest, LinesAreAppendedInOrderAndMidnightShowsTheDateAlone
 // A log that cannot be opened is found before anything is written: the
 // device, the counter and the settings file stay as they were.
 TEST_F(DeviceOperationsTest, LogThatCannotBeOpenedRefusesTheClick) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the cases are POSIX files (a FIFO without a reader, /dev/full, a mode that denies "
-                    "writing) and their texts the C library's";
-#else
     std::filesystem::create_directory(folder + "/readonly");
-    { std::ofstream(folder + "/readonly/prod.log") << "old\r\n"; }
+    { std::ofstream(folder + "/readonly/prod.log", std::ios::binary) << "old\r\n"; }
     std::filesystem::permissions(folder + "/readonly/prod.log", std::filesystem::perms::owner_read);
-    ASSERT_EQ(mkfifo((folder + "/fifo.log").c_str(), 0644), 0);  // no reader: an open that waited would hang
     struct Case {
         std::string log;
         std::string box;
         bool created;
     };
-    const std::vector<Case> cases = {
+#ifdef _WIN32
+    // The system's texts of its own codes; Windows has no FIFO without a
+    // reader and no /dev/full.
+    const std::string noSuchFolder = platform::SystemErrorText(test_support::kNoSuchFolderError);
+    const std::string denied = platform::SystemErrorText(test_support::kAccessDeniedError);
+#else
+    const std::string noSuchFolder = "No such file or directory";
+    const std::string denied = "Permission denied";
+#endif
+    std::vector<Case> cases = {
         {folder + "/missing/prod.log",
-         "Nelze otevřít logfile " + folder + "/missing/prod.log\r\nNo such file or directory", false},
+         "Nelze otevřít logfile " + ShownPath(folder + "/missing/prod.log") + "\r\n" + noSuchFolder, false},
         {folder + "/readonly/prod.log",
-         "Nelze otevřít logfile " + folder + "/readonly/prod.log\r\nPermission denied", true},
-        {"/dev/full", "Nelze otevřít logfile /dev/full\r\nInvalid argument", true},
-        {folder + "/fifo.log", "Nelze otevřít logfile " + folder + "/fifo.log\r\nNo such device or address",
-         true},
+         "Nelze otevřít logfile " + ShownPath(folder + "/readonly/prod.log") + "\r\n" + denied, true},
     };
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((folder + "/fifo.log").c_str(), 0644), 0);  // no reader: an open that waited would hang
+    cases.push_back({"/dev/full", "Nelze otevřít logfile /dev/full\r\nInvalid argument", true});
+    cases.push_back({folder + "/fifo.log",
+                     "Nelze otevřít logfile " + folder + "/fifo.log\r\nNo such device or address", true});
+#endif
     Attach();
     const std::string next = "J2000042";
     for (const Case& c : cases) {
@@ -549,7 +556,6 @@ TEST_F(DeviceOperationsTest, LogThatCannotBeOpenedRefusesTheClick) {
         form.reset();
     }
     EXPECT_EQ(ReadFile(folder + "/readonly/prod.log"), "old\r\n");
-#endif
 }
 
 TEST_F(DeviceOperationsTest, LogHeldByAnotherWriterIsBusy) {
