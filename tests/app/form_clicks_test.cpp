@@ -6,17 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Unit1.h"
-#include "platform/profile.h"
-#include "tests/app/recording_boxes.h"
-#include "tests/app/recording_controls.h"
-#include "tests/support/bench_folder.h"
+#include "tests/app/form_fixture.h"
 
 namespace kalvane {
 
@@ -25,58 +18,25 @@ namespace {
 constexpr char kSettings[] =
     "[Serial]\r\nPrefix=J2\r\nSN=J2000042\r\nLogFile=prod.log\r\n[USB]\r\nDescription=Widget\r\n";
 
-class FormClicksTest : public ::testing::Test {
+class FormClicksTest : public FormTest {
 protected:
     void SetUp() override {
-        benchFolder_ = std::make_unique<test_support::BenchFolder>();
-        folder_ = benchFolder_->Folder();
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
-        bench = &benchFolder_->Bench();
-        settingsPath = folder_ + "/kalvane.ini";
-        std::ofstream(settingsPath, std::ios::binary) << kSettings;
-    }
-    void TearDown() override {
-        form.reset();
-        std::filesystem::current_path(previous_);
-        benchFolder_.reset();
+        FormTest::SetUp();
+        WriteSettings(kSettings);
     }
 
-    // A new window: its controls empty, as a window's are when it opens.
-    TMainForm& Start() {
-        form.reset();
-        controls = RecordingControls();
-        Startup startup;
-        startup.programPath = folder_ + "/kalvane";
-        startup.parameters = {"-I", settingsPath};
-        form = std::make_unique<TMainForm>(controls, boxes, startup);
-        form->Shown();
-        return *form;
-    }
-    unsigned Attach(const std::string& serial = "") {
-        const unsigned index = bench->Attach(ftdi_bench::DeviceSpec{});
-        if (!serial.empty()) bench->SetSerialNumber(bench->DeviceAt(index), serial);
+    using FormTest::Attach;
+    // Attaches a board that carries `serial` ("": a new board).
+    unsigned Attach(const std::string& serial) {
+        const unsigned index = Attach();
+        if (!serial.empty()) bench->SetSerialNumber(Device(index), serial);
         return index;
     }
     std::string DeviceSerial(unsigned index = 0) const {
-        return bench->ReadContents(bench->DeviceAt(index)).serialNumber;
+        return bench->ReadContents(Device(index)).serialNumber;
     }
-    std::string StoredSerial() const {
-        return platform::ProfileReader(settingsPath).Find("Serial", "SN").value_or("<absent>");
-    }
-    std::string Log() const { return test_support::ReadFile(folder_ + "/prod.log"); }
-    std::string Settings() const { return test_support::ReadFile(settingsPath); }
-
-    ftdi_bench::Bench* bench = nullptr;
-    std::string settingsPath;
-    RecordingControls controls;
-    RecordingBoxes boxes;
-    std::unique_ptr<TMainForm> form;
-
-private:
-    std::unique_ptr<test_support::BenchFolder> benchFolder_;
-    std::string folder_;
-    std::filesystem::path previous_;
+    std::string Log() const { return ReadFile(folder + "/prod.log"); }
+    std::string Settings() const { return ReadFile(settingsPath); }
 };
 
 TEST_F(FormClicksTest, SaveInfoProgramsLogsAndStoresTheNextSerial) {
