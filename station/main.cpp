@@ -12,6 +12,7 @@
 #include "station/event_lines.h"
 #include "station/exit_codes.h"
 #include "station/station_commands.h"
+#include "station/station_notices.h"
 #include "station/station_options.h"
 
 namespace kalvane {
@@ -24,7 +25,8 @@ int RunStation(int argc, char** argv) {
                             std::cerr);
     const ParsedStationOptions parsed = ParseStationOptions(arguments);
     if (!parsed.options) {
-        std::cerr << "E_USAGE " << parsed.error << "\n" << kStationUsage << std::flush;
+        std::cerr << OutcomeOf(StationNotice::Usage).code << " " << parsed.error << "\n"
+                  << kStationUsage << std::flush;
         return kExitUsage;
     }
     if (parsed.options->help) {
@@ -38,7 +40,7 @@ int RunStation(int argc, char** argv) {
     } catch (const std::exception& error) {
         // Only the program's own path and the regional settings raise here;
         // the form reports what its handlers raise.
-        lines.Write({"E_SETUP", kExitSetup, error.what(), nlohmann::ordered_json::object()});
+        lines.Write(EventOf(StationNotice::Setup, error.what()));
         return kExitSetup;
     }
 }

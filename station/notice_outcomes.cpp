@@ -4,10 +4,34 @@
 
 namespace kalvane {
 
+// A switch without a default, so that the build names an exit code without
+// its name; a number outside StationExit is a failure.
 const char* OutcomeName(int exitCode) {
-    static const char* const kNames[] = {"done",       "usage",   "setup", "device",   "refused", "failed",
-                                         "unrecorded", "differs", "busy",  "database", "schema"};
-    return exitCode >= 0 && exitCode < 11 ? kNames[exitCode] : "failed";
+    switch (static_cast<StationExit>(exitCode)) {
+        case kExitDone:
+            return "done";
+        case kExitUsage:
+            return "usage";
+        case kExitSetup:
+            return "setup";
+        case kExitDevice:
+            return "device";
+        case kExitRefused:
+            return "refused";
+        case kExitFailed:
+            return "failed";
+        case kExitUnrecorded:
+            return "unrecorded";
+        case kExitDiffers:
+            return "differs";
+        case kExitBusy:
+            return "busy";
+        case kExitDatabase:
+            return "database";
+        case kExitSchema:
+            return "schema";
+    }
+    return "failed";
 }
 
 namespace {

@@ -2,19 +2,24 @@
 
 #include <algorithm>
 
-#include "station/exit_codes.h"
 #include "station/notice_outcomes.h"
+#include "station/station_notices.h"
 
 namespace kalvane {
 
 void StationBoxes::ShowBox(const Box& box) {
-    const NoticeOutcome outcome = OutcomeOfNotice(box.notice, programmed_(), startingUp_);
+    shown_.push_back(box.notice);
     if (retryCounterMoves_ && box.notice == Notice::CounterMoved) {
         counterMoved_ = true;
-        Report({"I_COUNTER_RELOADED", kExitDone, box.text, facts_()});
+        Report(EventOf(StationNotice::CounterReloaded, box.text, facts_()));
         return;
     }
-    Report({outcome.code, outcome.exitCode, box.text, facts_()});
+    Report(box.notice, box.text, facts_());
+}
+
+void StationBoxes::Report(Notice notice, std::string text, nlohmann::ordered_json fields) {
+    const NoticeOutcome outcome = OutcomeOfNotice(notice, programmed_(), startingUp_);
+    Report({outcome.code, outcome.exitCode, std::move(text), std::move(fields)});
 }
 
 bool StationBoxes::AskBox(const Box& box) {
@@ -24,12 +29,11 @@ bool StationBoxes::AskBox(const Box& box) {
 
 void StationBoxes::Report(const StationEvent& event) {
     worst_ = std::max(worst_, event.exitCode);
-    codes_.push_back(event.code);
     lines_.Write(event);
 }
 
-bool StationBoxes::Shown(const std::string& code) const {
-    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+bool StationBoxes::Shown(Notice notice) const {
+    return std::find(shown_.begin(), shown_.end(), notice) != shown_.end();
 }
 
 }  // namespace kalvane
