@@ -317,8 +317,9 @@ void TMainForm::WarnOfUtf8Settings() {
                                        {settings::kUsbSection, settings::kSpecialOptionsKey}}) {
         texts.push_back({key, ini.ReadString(section, key, "")});
     }
-    const std::string warning = Utf8SettingsWarning(FIniFileName, texts);
-    if (!warning.empty()) Notify(Notice::Utf8Settings, {warning});
+    const std::vector<std::string> keys = KeysThatLookLikeUtf8(texts);
+    if (!keys.empty())
+        Notify(Notice::Utf8Settings, {FIniFileName, KeyList(keys), std::to_string(keys.size())});
 }
 
 void TMainForm::RefreshSerialDisplay(const std::optional<std::string>& stored,

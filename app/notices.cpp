@@ -7,6 +7,9 @@ namespace {
 struct NoticeEntry {
     BoxKind kind;
     const char* text;
+    // The text where the notice's last argument, a number, is not 1: Czech
+    // words change with the number of what they name.
+    const char* textForMany = nullptr;
 };
 
 // The one table of the form's texts. A switch, so that the compiler names a
@@ -197,7 +200,13 @@ NoticeEntry EntryOf(Notice notice) {
         case Notice::UnknownOption:
             return {BoxKind::Error, "Chyba!!!\r\nNeznámý opšn \"%1\""};
         case Notice::Utf8Settings:
-            return {BoxKind::Error, "%1"};
+            return {BoxKind::Error,
+                    "Soubor nastavení %1 má být v kódování Windows-1250 (CP1250), ale text klíče %2 je v "
+                    "UTF-8.\r\nTakový text se zobrazí i naprogramuje chybně. Převeďte soubor:\r\n"
+                    "iconv -f UTF-8 -t CP1250 původní.ini > převedený.ini",
+                    "Soubor nastavení %1 má být v kódování Windows-1250 (CP1250), ale texty klíčů %2 jsou v "
+                    "UTF-8.\r\nTakový text se zobrazí i naprogramuje chybně. Převeďte soubor:\r\n"
+                    "iconv -f UTF-8 -t CP1250 původní.ini > převedený.ini"};
         case Notice::EscapedError:
             return {BoxKind::Error, "%2"};
     }
@@ -227,7 +236,9 @@ std::string TitleOf(const Message& message) {
 }
 
 std::string TextOf(const Message& message) {
-    const std::string pattern = EntryOf(message.notice).text;
+    const NoticeEntry entry = EntryOf(message.notice);
+    const bool many = entry.textForMany && !message.arguments.empty() && message.arguments.back() != "1";
+    const std::string pattern = many ? entry.textForMany : entry.text;
     std::string text;
     for (std::size_t at = 0; at < pattern.size(); ++at) {
         const char next = at + 1 < pattern.size() ? pattern[at + 1] : '\0';

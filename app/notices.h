@@ -71,7 +71,7 @@ enum class Notice {
     // Start-up.
     SettingsPathMissing,
     UnknownOption,  // %1 the option
-    Utf8Settings,   // %1 the whole warning
+    Utf8Settings,   // %1 the settings file, %2 the keys whose texts look like UTF-8, %3 their number
     // An error that escaped a handler: %1 the application title, %2 the text.
     EscapedError,
 };

@@ -58,18 +58,17 @@ bool LooksLikeUtf8NotCp1250(const std::string& text) {
     return multiByte;
 }
 
-std::string Utf8SettingsWarning(const std::string& settingsPath, const std::vector<SettingsText>& texts) {
-    std::string keys;
-    std::size_t count = 0;
-    for (const SettingsText& text : texts) {
-        if (!LooksLikeUtf8NotCp1250(text.value)) continue;
-        keys += (count++ == 0 ? "" : ", ") + text.key;
-    }
-    if (count == 0) return "";
-    return "Soubor nastavení " + settingsPath + " má být v kódování Windows-1250 (CP1250), ale " +
-           (count == 1 ? "text klíče " : "texty klíčů ") + keys + (count == 1 ? " je" : " jsou") +
-           " v UTF-8.\r\nTakový text se zobrazí i naprogramuje chybně. Převeďte soubor:\r\n"
-           "iconv -f UTF-8 -t CP1250 původní.ini > převedený.ini";
+std::vector<std::string> KeysThatLookLikeUtf8(const std::vector<SettingsText>& texts) {
+    std::vector<std::string> keys;
+    for (const SettingsText& text : texts)
+        if (LooksLikeUtf8NotCp1250(text.value)) keys.push_back(text.key);
+    return keys;
+}
+
+std::string KeyList(const std::vector<std::string>& keys) {
+    std::string list;
+    for (std::size_t i = 0; i < keys.size(); ++i) list += (i == 0 ? "" : ", ") + keys[i];
+    return list;
 }
 
 }  // namespace kalvane

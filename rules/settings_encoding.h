@@ -24,9 +24,11 @@ struct SettingsText {
     std::string value;  // as read, code page 1250 bytes if the file is right
 };
 
-// The warning for the texts among `texts` that look like UTF-8, or the empty
-// text when none does. Names the settings file `settingsPath` (UTF-8), the
-// keys in the order given, and the iconv line that converts the file.
-std::string Utf8SettingsWarning(const std::string& settingsPath, const std::vector<SettingsText>& texts);
+// The keys of the texts among `texts` that look like UTF-8, in the order
+// given; empty when none does.
+std::vector<std::string> KeysThatLookLikeUtf8(const std::vector<SettingsText>& texts);
+
+// Keys named in one text, ", " between them: "LogFile, Description".
+std::string KeyList(const std::vector<std::string>& keys);
 
 }  // namespace kalvane

@@ -19,6 +19,7 @@
 #include "station/db_error_event.h"
 #include "station/event_lines.h"
 #include "station/exit_codes.h"
+#include "station/station_notices.h"
 
 namespace kalvane {
 
@@ -86,7 +87,7 @@ public:
         if (options_.init) {
             const factory::DbError applied = factory::ApplySchema(session);
             if (applied) return Fail(DbErrorEvent(applied));
-            Report({"I_SCHEMA_APPLIED", kExitDone, "", Json{{"version", factory::kSchemaVersion}}});
+            Report(EventOf(StationNotice::DbSchemaApplied, "", Json{{"version", factory::kSchemaVersion}}));
         }
         const factory::SchemaCheck check = factory::CheckSchema(session);
         // Named before a version error: a version-1 database with a clash
@@ -94,21 +95,21 @@ public:
         for (const factory::PrefixClash& clash : check.clashes) {
             std::string series;
             for (const std::string& name : clash.series) series += (series.empty() ? "" : ",") + name;
-            Report({"E_DB_PREFIX_CLASH", kExitSchema, "More than one series forms serials of this prefix.",
-                    Json{{"prefix", platform::Cp1250ToUtf8(clash.prefix)},
-                         {"series", platform::Cp1250ToUtf8(series)}}});
+            Report(EventOf(StationNotice::DbPrefixClash, "More than one series forms serials of this prefix.",
+                           Json{{"prefix", platform::Cp1250ToUtf8(clash.prefix)},
+                                {"series", platform::Cp1250ToUtf8(series)}}));
         }
         for (const std::string& absent : check.absent)
             Report({"E_DB_OBJECT_MISSING", kExitSchema, "The schema lacks an object of its version.",
                     Json{{"object", absent}}});
         if (check.error) return Fail(DbErrorEvent(check.error));
         for (const std::string& right : check.missing)
-            Report({"E_DB_RIGHT_MISSING", kExitSchema, "The login lacks a right that a station needs.",
-                    Json{{"right", right}}});
+            Report(EventOf(StationNotice::DbRightMissing, "The login lacks a right that a station needs.",
+                           Json{{"right", right}}));
         for (const std::string& right : check.needless)
-            Report({"W_DB_RIGHT_NEEDLESS", kExitDone, "The login has a right that a station must not have.",
-                    Json{{"right", right}}});
-        Report({"I_SCHEMA", kExitDone, "", Json{{"version", check.version}}});
+            Report(EventOf(StationNotice::DbRightNeedless,
+                           "The login has a right that a station must not have.", Json{{"right", right}}));
+        Report(EventOf(StationNotice::DbSchemaVersion, "", Json{{"version", check.version}}));
         if (line_) CheckSeries(session);
         return Finish();
     }
@@ -118,8 +119,9 @@ private:
         const std::string path = platform::FullPath(*options_.settingsPath);
         const platform::ProfileReader reader(path);
         if (!reader.Result().Ok()) {
-            Report({"E_SETTINGS_MISSING", kExitSetup, platform::Cp1250ToUtf8(reader.Result().SystemText()),
-                    Json{{"settings", *options_.settingsPath}}});
+            Report(EventOf(StationNotice::SettingsMissing,
+                           platform::Cp1250ToUtf8(reader.Result().SystemText()),
+                           Json{{"settings", *options_.settingsPath}}));
             return false;
         }
         LineSettings line;
@@ -133,13 +135,13 @@ private:
             ReadDatabaseSection(reader, line.prefix, platform::Utf8ToCp1250(platform::HostName()));
         spoolPath_ = SpoolPathOf(path);
         if (!line.database.present) {
-            Report({"E_DB_NOT_SET", kExitSetup, "The settings file has no [Database] section.",
-                    Json{{"settings", *options_.settingsPath}}});
+            Report(EventOf(StationNotice::DbNotSet, "The settings file has no [Database] section.",
+                           Json{{"settings", *options_.settingsPath}}));
             return false;
         }
         if (!line.database.settings) {
-            Report({"E_DB_SETTINGS", kExitSetup, platform::Cp1250ToUtf8(line.database.error),
-                    Json{{"settings", *options_.settingsPath}}});
+            Report(EventOf(StationNotice::DbSettings, platform::Cp1250ToUtf8(line.database.error),
+                           Json{{"settings", *options_.settingsPath}}));
             return false;
         }
         line_ = std::move(line);
@@ -172,14 +174,14 @@ private:
                     {"station", platform::Cp1250ToUtf8(database.station)}};
         if (read.state->prefix != line_->prefix) {
             fields["settings_prefix"] = platform::Cp1250ToUtf8(line_->prefix);
-            Report({"E_DB_SERIES_PREFIX", kExitSchema, "The series' prefix is not the settings' Prefix.",
-                    fields});
+            Report(EventOf(StationNotice::DbSeriesPrefix, "The series' prefix is not the settings' Prefix.",
+                           fields));
             return;
         }
-        Report({"I_SERIES", kExitDone, "", fields});
+        Report(EventOf(StationNotice::DbSeries, "", fields));
         if (platform::PathExists(spoolPath_))
-            Report({"W_SPOOL_PENDING", kExitDone, "Records wait in the spool for the database.",
-                    Json{{"spool", spoolPath_}}});
+            Report(EventOf(StationNotice::SpoolPending, "Records wait in the spool for the database.",
+                           Json{{"spool", spoolPath_}}));
     }
 
     void Report(const StationEvent& event) {
@@ -193,7 +195,7 @@ private:
     }
 
     int Finish() {
-        lines_.Write({"RESULT", worst_, "", Json{{"command", options_.init ? "db init" : "db check"}}});
+        lines_.Write(ResultEvent(worst_, Json{{"command", options_.init ? "db init" : "db check"}}));
         return worst_;
     }
 
@@ -210,7 +212,7 @@ int RunDbCommand(const std::vector<std::string>& arguments, std::ostream& out, s
     std::string error;
     const std::optional<DbOptions> options = ParseDbOptions(arguments, error);
     if (!options) {
-        err << "E_USAGE " << error << "\n" << std::flush;
+        err << OutcomeOf(StationNotice::Usage).code << " " << error << "\n" << std::flush;
         return kExitUsage;
     }
     EventLines lines(options->json, out, err);
@@ -219,7 +221,7 @@ int RunDbCommand(const std::vector<std::string>& arguments, std::ostream& out, s
     } catch (const std::exception& failure) {
         // The settings' full path (a current folder gone) or a code page
         // converter missing: the set-up's fault.
-        lines.Write({"E_SETUP", kExitSetup, failure.what(), Json::object()});
+        lines.Write(EventOf(StationNotice::Setup, failure.what()));
         return kExitSetup;
     }
 }

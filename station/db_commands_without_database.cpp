@@ -4,16 +4,17 @@
 
 #include "station/db_commands.h"
 #include "station/event_lines.h"
-#include "station/exit_codes.h"
+#include "station/station_notices.h"
 
 namespace kalvane {
 
 int RunDbCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     const bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
     EventLines lines(json, out, err);
-    lines.Write({"E_DB_UNAVAILABLE", kExitSetup, "The factory database needs the Linux build of Kalvane.",
-                 nlohmann::ordered_json::object()});
-    return kExitSetup;
+    const StationEvent unavailable =
+        EventOf(StationNotice::DbUnavailable, "The factory database needs the Linux build of Kalvane.");
+    lines.Write(unavailable);
+    return unavailable.exitCode;
 }
 
 }  // namespace kalvane

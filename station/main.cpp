@@ -13,6 +13,7 @@
 #include "station/exit_codes.h"
 #include "station/report_command.h"
 #include "station/station_commands.h"
+#include "station/station_notices.h"
 #include "station/station_options.h"
 #include "station/template_command.h"
 
@@ -32,7 +33,8 @@ int RunStation(int argc, char** argv) {
             std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout, std::cerr);
     const ParsedStationOptions parsed = ParseStationOptions(arguments);
     if (!parsed.options) {
-        std::cerr << "E_USAGE " << parsed.error << "\n" << kStationUsage << std::flush;
+        std::cerr << OutcomeOf(StationNotice::Usage).code << " " << parsed.error << "\n"
+                  << kStationUsage << std::flush;
         return kExitUsage;
     }
     if (parsed.options->help) {
@@ -46,7 +48,7 @@ int RunStation(int argc, char** argv) {
     } catch (const std::exception& error) {
         // Only the program's own path and the regional settings raise here;
         // the form reports what its handlers raise.
-        lines.Write({"E_SETUP", kExitSetup, error.what(), nlohmann::ordered_json::object()});
+        lines.Write(EventOf(StationNotice::Setup, error.what()));
         return kExitSetup;
     }
 }

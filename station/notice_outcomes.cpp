@@ -4,11 +4,36 @@
 
 namespace kalvane {
 
+// A switch without a default, so that the build names an exit code without
+// its name; a number outside StationExit is a failure.
 const char* OutcomeName(int exitCode) {
-    static const char* const kNames[] = {"done",    "usage",    "setup",      "device",
-                                         "refused", "failed",   "unrecorded", "differs",
-                                         "busy",    "database", "schema",     "not_found"};
-    return exitCode >= 0 && exitCode < 12 ? kNames[exitCode] : "failed";
+    switch (static_cast<StationExit>(exitCode)) {
+        case kExitDone:
+            return "done";
+        case kExitUsage:
+            return "usage";
+        case kExitSetup:
+            return "setup";
+        case kExitDevice:
+            return "device";
+        case kExitRefused:
+            return "refused";
+        case kExitFailed:
+            return "failed";
+        case kExitUnrecorded:
+            return "unrecorded";
+        case kExitDiffers:
+            return "differs";
+        case kExitBusy:
+            return "busy";
+        case kExitDatabase:
+            return "database";
+        case kExitSchema:
+            return "schema";
+        case kExitNotFound:
+            return "not_found";
+    }
+    return "failed";
 }
 
 namespace {

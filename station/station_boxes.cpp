@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "station/exit_codes.h"
 #include "station/notice_outcomes.h"
+#include "station/station_notices.h"
 
 namespace kalvane {
 
 void StationBoxes::ShowBox(const Box& box) {
-    const NoticeOutcome outcome = OutcomeOfNotice(box.notice, programmed_(), startingUp_);
+    shown_.push_back(box.notice);
     if (retryCounterMoves_ && box.notice == Notice::CounterMoved) {
         counterMoved_ = true;
-        Report({"I_COUNTER_RELOADED", kExitDone, box.text, facts_()});
+        Report(EventOf(StationNotice::CounterReloaded, box.text, facts_()));
         return;
     }
     nlohmann::ordered_json fields = facts_();
@@ -19,7 +19,12 @@ void StationBoxes::ShowBox(const Box& box) {
     // goes by fields rather than by the operator's text.
     if (box.notice == Notice::ProgrammingFailed && !box.arguments.empty())
         fields["status"] = box.arguments[0];
-    Report({outcome.code, outcome.exitCode, box.text, fields});
+    Report(box.notice, box.text, std::move(fields));
+}
+
+void StationBoxes::Report(Notice notice, std::string text, nlohmann::ordered_json fields) {
+    const NoticeOutcome outcome = OutcomeOfNotice(notice, programmed_(), startingUp_);
+    Report({outcome.code, outcome.exitCode, std::move(text), std::move(fields)});
 }
 
 bool StationBoxes::AskBox(const Box& box) {
@@ -29,12 +34,11 @@ bool StationBoxes::AskBox(const Box& box) {
 
 void StationBoxes::Report(const StationEvent& event) {
     worst_ = std::max(worst_, event.exitCode);
-    codes_.push_back(event.code);
     lines_.Write(event);
 }
 
-bool StationBoxes::Shown(const std::string& code) const {
-    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+bool StationBoxes::Shown(Notice notice) const {
+    return std::find(shown_.begin(), shown_.end(), notice) != shown_.end();
 }
 
 }  // namespace kalvane

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/message_boxes.h"
 #include "station/event_lines.h"
@@ -31,11 +33,14 @@ public:
 
     // Writes an event of the station's own and counts its exit code.
     void Report(const StationEvent& event);
+    // Writes the event of a form's notice that the station found itself
+    // (its own text and fields, the notice's code and exit code).
+    void Report(Notice notice, std::string text, nlohmann::ordered_json fields);
 
     // The highest exit code of the events so far; kExitDone when none failed.
     int WorstExit() const { return worst_; }
-    // True when a box of this code has been shown.
-    bool Shown(const std::string& code) const;
+    // True when a box of this notice has been shown.
+    bool Shown(Notice notice) const;
 
     // A command line has no counter box: its counter is the file's. While
     // `retry` holds, a click that another front's store made stale (the form
@@ -57,7 +62,7 @@ private:
     bool retryCounterMoves_ = false;
     bool counterMoved_ = false;
     int worst_ = 0;
-    std::vector<std::string> codes_;
+    std::vector<Notice> shown_;
 };
 
 }  // namespace kalvane

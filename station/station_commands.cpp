@@ -23,6 +23,7 @@
 #include "station/station_boxes.h"
 #include "station/station_controls.h"
 #include "station/watch_command.h"
+#include "station/station_notices.h"
 #include "station/window_program_path.h"
 
 namespace kalvane {
@@ -66,22 +67,22 @@ std::string Bounded(const char* text, std::size_t size) {
 
 int List(EventLines& lines) {
     if (LoadFtd2xx() != FTD2XX_BOUND) {
-        lines.Write({"E_DRIVER_MISSING", kExitSetup, "The D2XX library cannot be bound.", Json::object()});
+        lines.Write(EventOf(StationNotice::DriverMissing, "The D2XX library cannot be bound."));
         return kExitSetup;
     }
     // A multi-port chip is one device, shown by its first channel.
     const std::vector<AttachedChip> chips = AttachedChips();
     for (const AttachedChip& chip : chips) {
         const FT_DEVICE_LIST_INFO_NODE& device = chip.node;
-        lines.Write({"I_DEVICE", kExitDone, "",
-                     Json{{"index", chip.index},
-                          {"type", TypeName(device.Type)},
-                          {"location", HexText(device.LocId)},
-                          {"serial", Bounded(device.SerialNumber, sizeof device.SerialNumber)},
-                          {"description", Bounded(device.Description, sizeof device.Description)},
-                          {"channels", chip.channels}}});
+        lines.Write(EventOf(StationNotice::Device, "",
+                            Json{{"index", chip.index},
+                                 {"type", TypeName(device.Type)},
+                                 {"location", HexText(device.LocId)},
+                                 {"serial", Bounded(device.SerialNumber, sizeof device.SerialNumber)},
+                                 {"description", Bounded(device.Description, sizeof device.Description)},
+                                 {"channels", chip.channels}}));
     }
-    lines.Write({"RESULT", kExitDone, "", Json{{"command", "list"}, {"devices", chips.size()}}});
+    lines.Write(ResultEvent(kExitDone, Json{{"command", "list"}, {"devices", chips.size()}}));
     return kExitDone;
 }
 
@@ -141,7 +142,7 @@ public:
         Json fields = Facts();
         fields["command"] = command;
         const int exitCode = boxes_.WorstExit();
-        lines_.Write({"RESULT", exitCode, "", fields});
+        lines_.Write(ResultEvent(exitCode, fields));
         return exitCode;
     }
 
@@ -178,33 +179,33 @@ int DryRun(Station& station) {
     ClickOnAMovingCounter(station);
     if (!form.DryRunSerial()) {
         if (station.Boxes().WorstExit() == kExitDone)
-            station.Boxes().Report({"E_NOT_PROGRAMMED", kExitFailed, "", station.Facts()});
+            station.Boxes().Report(EventOf(StationNotice::NotProgrammed, "", station.Facts()));
         return station.Finish("program");
     }
     if (form.SpoolWaiting() > 0)
         station.Boxes().Report(
-            {"W_SPOOL_PENDING", kExitDone,
-             "Records wait in the spool: a click writes them to the database first.",
-             Json{{"records", form.SpoolWaiting()}, {"spool", SpoolPathOf(form.IniFileName())}}});
+            EventOf(StationNotice::SpoolPending,
+                    "Records wait in the spool: a click writes them to the database first.",
+                    Json{{"records", form.SpoolWaiting()}, {"spool", SpoolPathOf(form.IniFileName())}}));
     const std::string& serial = *form.DryRunSerial();
     const std::optional<std::string> next =
         form.NoSerialNumber() ? std::string() : FollowingSerial(form.Prefix(), serial);
     const DeviceRecord written = form.RecordFor(serial);
     const FT_PROGRAM_DATA& record = written.Data();
-    station.Boxes().Report({"I_DRY_RUN", kExitDone, "",
-                            Json{{"serial", platform::Cp1250ToUtf8(serial)},
-                                 {"next", platform::Cp1250ToUtf8(next.value_or(""))},
-                                 {"VendorId", HexText(record.VendorId)},
-                                 {"ProductId", HexText(record.ProductId)},
-                                 {"Manufacturer", record.Manufacturer},
-                                 {"ManufacturerId", record.ManufacturerId},
-                                 {"Description", platform::Cp1250ToUtf8(record.Description)},
-                                 {"MaxPower", record.MaxPower},
-                                 {"PnP", record.PnP},
-                                 {"SelfPowered", record.SelfPowered},
-                                 {"RemoteWakeup", record.RemoteWakeup},
-                                 {"PullDowns", record.PullDownEnableR != 0 ? 1 : 0},
-                                 {"SerialNumbers", record.SerNumEnableR != 0 ? 1 : 0}}});
+    station.Boxes().Report(EventOf(StationNotice::DryRun, "",
+                                   Json{{"serial", platform::Cp1250ToUtf8(serial)},
+                                        {"next", platform::Cp1250ToUtf8(next.value_or(""))},
+                                        {"VendorId", HexText(record.VendorId)},
+                                        {"ProductId", HexText(record.ProductId)},
+                                        {"Manufacturer", record.Manufacturer},
+                                        {"ManufacturerId", record.ManufacturerId},
+                                        {"Description", platform::Cp1250ToUtf8(record.Description)},
+                                        {"MaxPower", record.MaxPower},
+                                        {"PnP", record.PnP},
+                                        {"SelfPowered", record.SelfPowered},
+                                        {"RemoteWakeup", record.RemoteWakeup},
+                                        {"PullDowns", record.PullDownEnableR != 0 ? 1 : 0},
+                                        {"SerialNumbers", record.SerNumEnableR != 0 ? 1 : 0}}));
     return station.Finish("program");
 }
 
@@ -212,7 +213,7 @@ int Verify(Station& station) {
     TMainForm& form = station.Form();
     station.ReportTheBoard();
     if (AttachedDeviceCount() != 1) {
-        station.Boxes().Report({"E_NOT_ONE_DEVICE", kExitDevice, "", station.Facts()});
+        station.Boxes().Report(Notice::NotExactlyOneDevice, "", station.Facts());
         return station.Finish("verify");
     }
     OpenedDevice device;
@@ -221,9 +222,9 @@ int Verify(Station& station) {
     device.Close();
     if (reading.Status() != FT_OK) {
         station.Boxes().Report(
-            {"E_READ_FAILED", kExitFailed,
-             "FT_EE_Read: " + FtStatusName(static_cast<std::int8_t>(reading.Status() & 0xFF)),
-             station.Facts()});
+            Notice::ReadFailed,
+            "FT_EE_Read: " + FtStatusName(static_cast<std::int8_t>(reading.Status() & 0xFF)),
+            station.Facts());
         return station.Finish("verify");
     }
     std::string description = form.Description();
@@ -234,15 +235,15 @@ int Verify(Station& station) {
     station.BoardRead(serial);
     for (const FieldDifference& difference :
          DifferingFields(expected, reading.Record(), type, form.Prefix())) {
-        station.Boxes().Report({"E_FIELD_DIFFERS", kExitDiffers, "",
-                                Json{{"field", difference.field},
-                                     {"expected", difference.expected},
-                                     {"found", difference.found},
-                                     {"serial", platform::Cp1250ToUtf8(serial)}}});
+        station.Boxes().Report(EventOf(StationNotice::FieldDiffers, "",
+                                       Json{{"field", difference.field},
+                                            {"expected", difference.expected},
+                                            {"found", difference.found},
+                                            {"serial", platform::Cp1250ToUtf8(serial)}}));
     }
     if (station.Boxes().WorstExit() == kExitDone)
         station.Boxes().Report(
-            {"I_VERIFIED", kExitDone, "", Json{{"serial", platform::Cp1250ToUtf8(serial)}}});
+            EventOf(StationNotice::Verified, "", Json{{"serial", platform::Cp1250ToUtf8(serial)}}));
     return station.Finish("verify");
 }
 
@@ -252,7 +253,7 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
     if (options.command == StationCommand::List) return List(lines);
     if (options.command == StationCommand::Watch) return RunWatch(options, programPath, lines);
     if (options.settingsPath && !Readable(platform::FullPath(*options.settingsPath))) {
-        lines.Write({"E_SETTINGS_MISSING", kExitSetup, "", Json{{"settings", *options.settingsPath}}});
+        lines.Write(EventOf(StationNotice::SettingsMissing, "", Json{{"settings", *options.settingsPath}}));
         return kExitSetup;
     }
     if (options.location) ChooseDeviceLocation(*options.location);
@@ -260,12 +261,12 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
     Station station(options, programPath, lines);
     TMainForm& form = station.Form();
     if (form.DriverMissing()) {
-        lines.Write({"E_DRIVER_MISSING", kExitSetup, "The D2XX library cannot be bound.", Json::object()});
+        lines.Write(EventOf(StationNotice::DriverMissing, "The D2XX library cannot be bound."));
         return kExitSetup;
     }
     if (station.Boxes().WorstExit() != kExitDone) return station.Boxes().WorstExit();
     if (!Readable(form.IniFileName())) {
-        lines.Write({"E_SETTINGS_MISSING", kExitSetup, "", Json{{"settings", form.IniFileName()}}});
+        lines.Write(EventOf(StationNotice::SettingsMissing, "", Json{{"settings", form.IniFileName()}}));
         return kExitSetup;
     }
     station.Boxes().EndStartUp();
@@ -284,8 +285,8 @@ int RunStationCommand(const StationOptions& options, const std::string& programP
             ClickOnAMovingCounter(station);
             // A click that ends without its success box and without an
             // error box has not programmed: never report it done.
-            if (station.Boxes().WorstExit() == kExitDone && !station.Boxes().Shown("I_PROGRAMMED"))
-                station.Boxes().Report({"E_NOT_PROGRAMMED", kExitFailed, "", station.Facts()});
+            if (station.Boxes().WorstExit() == kExitDone && !station.Boxes().Shown(Notice::Programmed))
+                station.Boxes().Report(EventOf(StationNotice::NotProgrammed, "", station.Facts()));
             return station.Finish("program");
         case StationCommand::Read:
             station.ReportTheBoard();

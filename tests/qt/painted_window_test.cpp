@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <string>
+#include <vector>
 
 #include "qt/qt_message_boxes.h"
 #include "tests/qt/window_fixture.h"
@@ -124,7 +126,7 @@ TEST_F(PaintedWindowTest, MarkupInSettingsIsShownAsItStands) {
 
 TEST(QtMessageBoxes, ShowTheirTextAsPlainText) {
     // A serial read from a device and a log path are outside input.
-    const std::string text = "Nelze otevřít logfile /tmp/<b>x</b>.log\r\nSériové číslo \"<i>X9</i>\"";
+    const std::vector<std::string> arguments = {"/tmp/<b>x</b>.log", "Sériové číslo \"<i>X9</i>\""};
     QString shownText;
     Qt::TextFormat shownFormat = Qt::AutoText;
     QTimer::singleShot(0, [&] {
@@ -135,7 +137,7 @@ TEST(QtMessageBoxes, ShowTheirTextAsPlainText) {
         box->accept();
     });
     QtMessageBoxes boxes;
-    boxes.Show(Notice::Utf8Settings, {text});
+    boxes.Show(Notice::LogOpenFailed, arguments);
     EXPECT_EQ(shownFormat, Qt::PlainText);
     EXPECT_EQ(shownText.toStdString(),
               "Nelze otevřít logfile /tmp/<b>x</b>.log\nSériové číslo \"<i>X9</i>\"");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/code_page.h"
 
@@ -59,17 +60,17 @@ TEST(LooksLikeUtf8NotCp1250, EdgeCases) {
     for (const auto& c : cases) EXPECT_EQ(LooksLikeUtf8NotCp1250(c.text), c.utf8) << c.what;
 }
 
-TEST(Utf8SettingsWarning, NamesTheKeysThatLookLikeUtf8) {
+TEST(KeysThatLookLikeUtf8, NamesTheKeysInTheirOrder) {
     const std::string cp1250 = platform::Utf8ToCp1250("Měřič");
-    EXPECT_EQ(Utf8SettingsWarning("/x/k.ini", {{"Prefix", "J2"}, {"Description", cp1250}}), "");
-    EXPECT_EQ(
-        Utf8SettingsWarning("/x/k.ini", {{"Prefix", "J2"}, {"Description", "Měřič"}}),
-        "Soubor nastavení /x/k.ini má být v kódování Windows-1250 (CP1250), ale text klíče Description je "
-        "v UTF-8.\r\nTakový text se zobrazí i naprogramuje chybně. Převeďte soubor:\r\n"
-        "iconv -f UTF-8 -t CP1250 původní.ini > převedený.ini");
-    const std::string two =
-        Utf8SettingsWarning("/x/k.ini", {{"LogFile", "měř.log"}, {"Description", "Měřič"}});
-    EXPECT_NE(two.find("texty klíčů LogFile, Description jsou v UTF-8"), std::string::npos) << two;
+    EXPECT_TRUE(KeysThatLookLikeUtf8({{"Prefix", "J2"}, {"Description", cp1250}}).empty());
+    EXPECT_EQ(KeysThatLookLikeUtf8({{"Prefix", "J2"}, {"Description", "Měřič"}}),
+              std::vector<std::string>{"Description"});
+    const std::vector<std::string> two =
+        KeysThatLookLikeUtf8({{"LogFile", "měř.log"}, {"Prefix", "J2"}, {"Description", "Měřič"}});
+    EXPECT_EQ(two, (std::vector<std::string>{"LogFile", "Description"}));
+    EXPECT_EQ(KeyList(two), "LogFile, Description");
+    EXPECT_EQ(KeyList({"Description"}), "Description");
+    EXPECT_EQ(KeyList({}), "");
 }
 
 }  // namespace
