@@ -41,12 +41,12 @@ cp "$build/bin/kalvane-station.exe" "$build"/bin/libpq.dll "$build"/bin/libssl-3
   "$build"/bin/libcrypto-3-x64.dll "$build/bench/ftd2xx.dll" "$app/"
 
 sql() { "$KALVANE_TEST_PG_BINDIR/psql" -X -q -t -A -v ON_ERROR_STOP=1 -U postgres -d "${2:-kalvane_wine}" -c "$1"; }
-# station ARGUMENTS...: kalvane-station.exe in the app folder; its output in
-# $work/out, its exit status in $status.
+# station ARGUMENTS...: kalvane-station.exe in the app folder; its stdout and
+# stderr in $work/out.txt, its exit status in $status.
 station() {
   status=0
   (cd "$app" && run_wine kalvane-station.exe "$@") >"$work/out" 2>"$work/err" || status=$?
-  tr -d '\r' <"$work/out" >"$work/out.txt"
+  cat "$work/out" "$work/err" | tr -d '\r' >"$work/out.txt"
 }
 expect_status() {
   [ "$status" -eq "$1" ] || fail "exit $status, not $1; stdout: $(cat "$work/out.txt"); stderr: $(cat "$work/err")"
@@ -103,7 +103,7 @@ bench attach "$FTDI_BENCH" --type FT232R --location 0x1002 >/dev/null
 station program -I kalvane.ini
 expect_status 2
 expect_said "E_DATABASE_SETTINGS"
-grep -qF "line-pw" "$work/out.txt" "$work/err" && fail "the password was shown"
+if grep -qF "line-pw" "$work/out.txt"; then fail "the password was shown"; fi
 settings_text "$connection user=line_wine" >"$app/kalvane.ini"
 
 begin "without libpq.dll beside it, the station names the library and programs nothing"
@@ -111,7 +111,7 @@ mkdir -p "$work/no-libpq"
 cp "$app/kalvane-station.exe" "$app/ftd2xx.dll" "$app/kalvane.ini" "$work/no-libpq/"
 status=0
 (cd "$work/no-libpq" && run_wine kalvane-station.exe program -I kalvane.ini) >"$work/out" 2>"$work/err" || status=$?
-tr -d '\r' <"$work/out" >"$work/out.txt"
+cat "$work/out" "$work/err" | tr -d '\r' >"$work/out.txt"
 expect_status 9
 expect_said "E_DATABASE_UNREACHABLE"
 expect_said "libpq.dll"
