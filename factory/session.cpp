@@ -1,12 +1,13 @@
 #include "factory/session.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "factory/connection_fault.h"
+#include "factory/libpq_binding.h"
 #include "platform/socket_wait.h"
+#include "rules/tls_request.h"
 
 namespace kalvane::factory {
 
@@ -63,6 +64,19 @@ DbError ErrorOf(PGconn* connection, const PGresult* result) {
     return error;
 }
 
+// The deleters call libpq's entry points as they are when they run: a
+// handle may be made before libpq is bound.
+void ClearResult(PGresult* result) {
+    PQclear(result);
+}
+void FinishConnection(PGconn* connection) {
+    PQfinish(connection);
+}
+void FreeOptions(PQconninfoOption* options) {
+    PQconninfoFree(options);
+}
+using OptionsHandle = std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)>;
+
 using ResultHandle = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
 bool Succeeded(const PGresult* result) {
@@ -77,7 +91,7 @@ void DropNotice(void*, const char*) {}
 // The options libpq knows.
 std::vector<std::string> Keywords() {
     std::vector<std::string> keywords;
-    std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> defaults(PQconndefaults(), PQconninfoFree);
+    const OptionsHandle defaults(PQconndefaults(), FreeOptions);
     for (const PQconninfoOption* option = defaults.get(); option && option->keyword; ++option)
         keywords.emplace_back(option->keyword);
     return keywords;
@@ -105,9 +119,14 @@ constexpr DefaultOption kDefaults[] = {
 
 ParsedConnection ParseConnection(const std::string& connection) {
     ParsedConnection parsed;
+    // libpq is loaded here, by the first connection a line makes: a line
+    // without [Database] never loads it.
+    if (const std::string unbound = BindLibpq(); !unbound.empty()) {
+        parsed.error = {DbError::Kind::Unreachable, unbound, ""};
+        return parsed;
+    }
     char* message = nullptr;
-    std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
-        PQconninfoParse(connection.c_str(), &message), PQconninfoFree);
+    const OptionsHandle options(PQconninfoParse(connection.c_str(), &message), FreeOptions);
     if (!options) {
         // libpq's message quotes the setting, a password and all: it is
         // never shown.
@@ -121,12 +140,16 @@ ParsedConnection ParseConnection(const std::string& connection) {
     for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
         if (option->val) parsed.options.push_back({option->keyword, option->val});
     }
-    if (const std::optional<std::string> refusal = ConnectionRefusal(parsed.options))
+    if (const std::optional<std::string> refusal = ConnectionRefusal(parsed.options)) {
         parsed.error = {DbError::Kind::Refused, *refusal, ""};
+    } else if (const std::optional<std::string> clear =
+                   TlsRefusal(parsed.options, std::getenv("PGSSLMODE"), LibpqHasTls(), kLibpqFileName)) {
+        parsed.error = {DbError::Kind::Refused, *clear, ""};
+    }
     return parsed;
 }
 
-Session::Session(const std::string& connection) : connection_(nullptr, PQfinish) {
+Session::Session(const std::string& connection) : connection_(nullptr, FinishConnection) {
     ParsedConnection parsed = ParseConnection(connection);
     if (parsed.error) {
         openError_ = parsed.error;
@@ -188,11 +211,11 @@ ResultHandle Session::Answer(bool sent, DbError& error) {
     PGconn* connection = connection_.get();
     if (!sent) {
         error = ErrorOf(connection, nullptr);
-        return ResultHandle(nullptr, PQclear);
+        return ResultHandle(nullptr, ClearResult);
     }
     // As PQexec: the first result that failed, else the last one. Each
     // result is waited for in time, a script's later statements' included.
-    ResultHandle kept(nullptr, PQclear);
+    ResultHandle kept(nullptr, ClearResult);
     bool keptFailed = false;
     for (;;) {
         while (PQisBusy(connection)) {
@@ -210,11 +233,11 @@ ResultHandle Session::Answer(bool sent, DbError& error) {
                 connection_.reset();
                 givenUp_ = true;
                 openError_ = error;
-                return ResultHandle(nullptr, PQclear);
+                return ResultHandle(nullptr, ClearResult);
             }
             if (!PQconsumeInput(connection)) break;  // broken: PQgetResult tells how
         }
-        ResultHandle result(PQgetResult(connection), PQclear);
+        ResultHandle result(PQgetResult(connection), ClearResult);
         if (!result) break;
         if (keptFailed) continue;
         keptFailed = !Succeeded(result.get());
@@ -222,7 +245,7 @@ ResultHandle Session::Answer(bool sent, DbError& error) {
     }
     if (!kept || keptFailed) {
         error = ErrorOf(connection, kept.get());
-        return ResultHandle(nullptr, PQclear);
+        return ResultHandle(nullptr, ClearResult);
     }
     return kept;
 }

@@ -150,8 +150,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_KALVANE_PACKAGE_NAME kalvane)
 # Qt loads its X11 platform plugin at run time, out of dpkg-shlibdeps' sight;
 # without it the window cannot open. libpq5 carries the factory database
-# ([Database] in the settings); named here too, so that the dependency stays
-# when a build links it only into a program that shlibdeps does not see.
+# ([Database] in the settings); the programs bind it by name at run time,
+# out of shlibdeps' sight too.
 # libjs-chart.js: the HTML report's charts are its Chart.js, built in from
 # the package at build time; the dependency names the code the program
 # carries and keeps its licence and updates in Debian's sight.

@@ -4,10 +4,12 @@
 #   (cd build-windows && cpack)
 #
 # writes build-windows/packages/kalvane-<version>-win64.exe, a 64-bit
-# installer. It installs kalvane.exe, kalvane-station.exe, the example
-# settings, the manual as text (Kalvane.txt: a Windows preface and the two
-# manual pages) and the licence, which is also its licence page (and
-# Expat's, LICENSE-expat.txt, which the station holds), into one
+# installer. It installs kalvane.exe, kalvane-station.exe, libpq.dll and the
+# OpenSSL DLLs it needs with their licences (licenses\, where the build has
+# the factory database: factory/CMakeLists.txt), the example settings, the
+# manual as text (Kalvane.txt: a Windows preface and the two manual pages)
+# and the licence, which is also its licence page (and Expat's,
+# LICENSE-expat.txt, which the station holds), into one
 # folder with a Start-menu entry and an uninstaller. The folder is
 # C:\Kalvane unless /D= names another: without -I, kalvane.exe stores its
 # counter in kalvane.ini beside itself, and Windows' default rights on C:\

@@ -1,6 +1,8 @@
 // Loading shared libraries and resolving their exported names.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // A loaded library: HMODULE on Windows, the dlopen handle elsewhere.
@@ -11,6 +13,12 @@ using ModuleHandle = void*;
 // Windows only the default safe directories are). Returns nullptr when no
 // library could be loaded.
 ModuleHandle LoadLibraryByName(const char* fileName);
+
+// Why the last LoadLibraryByName on this thread failed, in the system's
+// words: the dynamic loader's text on POSIX (which names the file it could
+// not find or load, or a library that one needs), the text of the system
+// error code on Windows.
+std::string LastLoadErrorText();
 
 // The address exported under exactly `name`, or nullptr when the library
 // lacks it. `module` must be a handle from this layer that is still loaded.

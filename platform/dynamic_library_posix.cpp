@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include "platform/dynamic_library.h"
+#include "platform/system_error_text.h"
 
 namespace platform {
 
@@ -8,6 +9,11 @@ ModuleHandle LoadLibraryByName(const char* fileName) {
     // All symbols bound at once, as the Windows loader does, and kept out of
     // the global namespace so that two libraries cannot satisfy each other.
     return dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+}
+
+std::string LastLoadErrorText() {
+    const char* text = dlerror();
+    return WithoutTrailingNoise(text != nullptr ? text : "unknown error");
 }
 
 void* ResolveSymbol(ModuleHandle module, const char* name) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/dynamic_library.h"
+#include "platform/system_error_text.h"
 
 namespace platform {
 
@@ -8,6 +9,10 @@ ModuleHandle LoadLibraryByName(const char* fileName) {
     // The program's folder and the system folders only, never the current
     // directory.
     return LoadLibraryExA(fileName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+}
+
+std::string LastLoadErrorText() {
+    return SystemErrorText(static_cast<int>(GetLastError()));
 }
 
 void* ResolveSymbol(ModuleHandle module, const char* name) {

@@ -18,6 +18,13 @@
 # (default: the postgres system user of Debian's package; made as a system
 # user when missing); otherwise as the caller. KALVANE_PG_BINDIR names the
 # server's programs (default: the newest /usr/lib/postgresql/*/bin).
+#
+# With KALVANE_TEST_PG_TLS=1 the server also listens on 127.0.0.1, on a free
+# TCP port of KALVANE_TEST_PG_PORTS (default 56500-56599), where it takes TLS
+# connections only and passwords by scram-sha-256 only. The test makes a CA
+# and the server's certificate for IP:127.0.0.1, and a second CA that signed
+# nothing; COMMAND sees KALVANE_TEST_PG_CA and KALVANE_TEST_PG_OTHER_CA (the
+# CAs' certificates), and PGPORT is the TCP port.
 set -euo pipefail
 
 bindir=${KALVANE_PG_BINDIR:-}
@@ -61,6 +68,7 @@ make_server() {
     chown "$server_user" "$dir"
   fi
   chmod 0755 "$dir"
+  if [ "${KALVANE_TEST_PG_TLS:-}" = 1 ]; then make_certificates "$dir"; fi
   as_server "$bindir/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C.UTF-8 --no-sync \
     --auth-local=trust --auth-host=reject >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; return 2; }
@@ -73,7 +81,53 @@ CONF
 local all kalvane_secret scram-sha-256
 local all all trust
 HBA
-  start_server "$dir"
+  if [ "${KALVANE_TEST_PG_TLS:-}" != 1 ]; then
+    echo 5432 >"$dir/port"
+    start_server "$dir"
+    return
+  fi
+  as_server tee -a "$dir/data/postgresql.conf" >/dev/null <<CONF
+listen_addresses = '127.0.0.1'
+ssl = on
+ssl_cert_file = '$dir/tls/server.crt'
+ssl_key_file = '$dir/tls/server.key'
+password_encryption = 'scram-sha-256'
+CONF
+  as_server tee -a "$dir/data/pg_hba.conf" >/dev/null <<'HBA'
+hostssl all all 127.0.0.1/32 scram-sha-256
+host all all 127.0.0.1/32 reject
+HBA
+  # Another program may hold a port of the range: the next one is tried.
+  local range=${KALVANE_TEST_PG_PORTS:-56500-56599} port
+  for port in $(seq "${range%-*}" "${range#*-}" | shuf); do
+    echo "port = $port" | as_server tee -a "$dir/data/postgresql.conf" >/dev/null
+    echo "$port" >"$dir/port"
+    if pg_ctl_of "$dir" -w -t 60 start >/dev/null 2>&1; then return; fi
+  done
+  echo "pg_server: the server did not start on any port of $range; its log:" >&2
+  cat "$dir/server.log" >&2 || true
+  return 2
+}
+
+# A CA, the server's certificate and key signed by it (subjectAltName
+# IP:127.0.0.1, for verify-full on the address), and another CA.
+make_certificates() {
+  local tls=$1/tls
+  mkdir "$tls"
+  (
+    cd "$tls"
+    for ca in ca other-ca; do
+      openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Kalvane test $ca" \
+        -keyout "$ca.key" -out "$ca.crt" 2>/dev/null
+    done
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout server.key -out server.csr 2>/dev/null
+    printf 'subjectAltName=IP:127.0.0.1\n' >server.ext
+    openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+      -extfile server.ext -out server.crt 2>/dev/null
+    chmod 0600 server.key
+    chmod 0644 ca.crt other-ca.crt server.crt
+  )
+  if [ "$(id -u)" -eq 0 ]; then chown -R "$server_user" "$tls"; fi
 }
 
 run() {
@@ -85,8 +139,11 @@ run() {
   trap 'exit 130' INT TERM
   make_server "$dir"
   local status=0
-  PGHOST=$dir PGPORT=5432 PGDATABASE=postgres KALVANE_TEST_PG_DIR=$dir KALVANE_TEST_PG_BINDIR=$bindir "$@" ||
-    status=$?
+  if [ "${KALVANE_TEST_PG_TLS:-}" = 1 ]; then
+    export KALVANE_TEST_PG_CA=$dir/tls/ca.crt KALVANE_TEST_PG_OTHER_CA=$dir/tls/other-ca.crt
+  fi
+  PGHOST=$dir PGPORT=$(cat "$dir/port") PGDATABASE=postgres KALVANE_TEST_PG_DIR=$dir \
+    KALVANE_TEST_PG_BINDIR=$bindir "$@" || status=$?
   exit "$status"
 }
 

@@ -9,8 +9,8 @@
 #   tests/e2e/win32_installer_test.sh --build DIR --artifacts DIR
 #
 # DIR is the mingw-w64 build (scripts/test-windows) with the installer in
-# packages/ (cpack) and the bench in bench/. The installer holds no DLL: for
-# the run only, the bench DLLs are copied beside the installed kalvane.exe,
+# packages/ (cpack) and the bench in bench/. The installer holds no D2XX
+# DLL (only libpq's and OpenSSL's): for the run only, the bench DLLs are copied beside the installed kalvane.exe,
 # as FTDI's ftd2xx.dll would be found in the system folder, and removed
 # before the uninstaller runs. WINEPREFIX must name a prefix with a running
 # wineserver; a Kalvane left installed in it by an earlier run is removed
@@ -80,8 +80,14 @@ run_wine "$installer" /S || fail "the installer failed"
 for file in kalvane.exe kalvane-station.exe kalvane.ini.example Kalvane.txt LICENSE.txt LICENSE-expat.txt Uninstall.exe; do
   [ -f "$install_dir/$file" ] || fail "the install lacks $file; it holds: $(ls "$install_dir" 2>&1)"
 done
-dlls=$(find "$install_dir" -iname '*.dll')
-[ -z "$dlls" ] || fail "the installer put DLLs in place: $dlls"
+# libpq and the OpenSSL DLLs it needs, for a line with [Database], and
+# their licences; no other DLL (FTDI's driver package brings its own).
+dlls=$(cd "$install_dir" && find . -iname '*.dll' | sort | tr '\n' ' ')
+[ "$dlls" = "./libcrypto-3-x64.dll ./libpq.dll ./libssl-3-x64.dll " ] ||
+  fail "the installer put these DLLs in place: $dlls"
+grep -q "PostgreSQL Database Management System" "$install_dir/licenses/PostgreSQL-COPYRIGHT.txt" ||
+  fail "the install lacks PostgreSQL's licence"
+grep -q "Apache License" "$install_dir/licenses/OpenSSL-LICENSE.txt" || fail "the install lacks OpenSSL's licence"
 grep -q "SaveInfo()" "$install_dir/Kalvane.txt" || fail "the manual lacks the window's page"
 grep -q "kalvane-station program" "$install_dir/Kalvane.txt" || fail "the manual lacks kalvane-station's page"
 grep -q $'MIT License\r$' "$install_dir/LICENSE.txt" || fail "LICENSE.txt is not the licence with CR LF line ends"
