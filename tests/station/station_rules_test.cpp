@@ -2,8 +2,8 @@
 // means as an exit code and its event lines.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <csignal>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -267,8 +267,8 @@ TEST(NoticeOutcomeTest, ARewordedTextKeepsItsCodeAndExit) {
         worded.EndStartUp();
         changed.EndStartUp();
         const Message message{notice, {"x"}};
-        worded.ShowBox({notice, KindOf(notice), TitleOf(message), TextOf(message)});
-        changed.ShowBox({notice, KindOf(notice), TitleOf(message), "Úplně jiné znění."});
+        worded.ShowBox({notice, KindOf(notice), TitleOf(message), TextOf(message), message.arguments});
+        changed.ShowBox({notice, KindOf(notice), TitleOf(message), "Úplně jiné znění.", message.arguments});
         const auto before = nlohmann::json::parse(asWorded.str());
         const auto after = nlohmann::json::parse(reworded.str());
         EXPECT_EQ(after["code"], before["code"]);
