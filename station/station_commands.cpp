@@ -22,8 +22,8 @@
 #include "station/exit_codes.h"
 #include "station/station_boxes.h"
 #include "station/station_controls.h"
-#include "station/watch_command.h"
 #include "station/station_notices.h"
+#include "station/watch_command.h"
 #include "station/window_program_path.h"
 
 namespace kalvane {
