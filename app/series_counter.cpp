@@ -318,7 +318,7 @@ private:
     }
 
     factory::StationRecord::Recorded Keep(const Pending& record) {
-        const factory::StationRecord::Recorded recorded =
+        factory::StationRecord::Recorded recorded =
             record.programmed
                 ? record_.RecordProgrammed(record.serial, record.when, record.chipId, record.location)
                 : record_.RecordFailed(record.serial, record.when);

@@ -10,7 +10,7 @@
 namespace kalvane {
 
 // The longest line a reader takes; a longer one is skipped as bad.
-inline constexpr std::size_t kLongestLogLine = 64 * 1024;
+inline constexpr std::size_t kLongestLogLine = std::size_t{64} * 1024;
 
 struct LogEntry {
     std::string_view serial;    // 0 to 8 bytes, no control character

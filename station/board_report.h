@@ -10,7 +10,9 @@
 
 namespace kalvane {
 
-struct BoardReport {
+// bugprone-exception-escape reads a throw into nlohmann::json's own
+// noexcept move and destructor, which this struct's implicit members call.
+struct BoardReport {  // NOLINT(bugprone-exception-escape)
     enum class Result {
         Done,     // programmed and recorded
         Skipped,  // already carries a serial of the series: left alone
@@ -20,10 +22,11 @@ struct BoardReport {
     int exitCode = 0;    // the worker's, as `program` documents it
     std::string notice;  // the code of the event that decided: I_PROGRAMMED, E_...
     std::string reason;  // skipped: "already-programmed"
-    nlohmann::ordered_json serial = nullptr;
-    nlohmann::ordered_json chipId = nullptr;
-    nlohmann::ordered_json userArea = nullptr;
-    nlohmann::ordered_json status = nullptr;  // the failing call's status name, if one failed
+    // Null unless the worker's events gave them.
+    nlohmann::ordered_json serial;
+    nlohmann::ordered_json chipId;
+    nlohmann::ordered_json userArea;
+    nlohmann::ordered_json status;  // the failing call's status name, if one failed
 };
 
 // The report of a worker that wrote `lines` (one JSON object each; a line

@@ -42,13 +42,14 @@ TEST(StationNoticeTest, EachHasACodeOfItsOwnThatAgreesWithItsExit) {
 
 TEST(StationNoticeTest, EveryExitCodeHasANameOfItsOwn) {
     std::set<std::string> names;
-    for (int exitCode = kExitDone; exitCode <= kExitSchema; ++exitCode)
+    for (int exitCode = kExitDone; exitCode <= kExitNotFound; ++exitCode)
         EXPECT_TRUE(names.insert(OutcomeName(exitCode)).second) << exitCode;
     EXPECT_STREQ(OutcomeName(kExitDone), "done");
     EXPECT_STREQ(OutcomeName(kExitSchema), "schema");
+    EXPECT_STREQ(OutcomeName(kExitNotFound), "not_found");
     // A number outside the station's exit codes is a failure.
     EXPECT_STREQ(OutcomeName(-1), "failed");
-    EXPECT_STREQ(OutcomeName(kExitSchema + 1), "failed");
+    EXPECT_STREQ(OutcomeName(kExitNotFound + 1), "failed");
 }
 
 }  // namespace
