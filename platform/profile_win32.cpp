@@ -167,22 +167,24 @@ void RemoveAbandonedReplacements(const std::wstring& target) {
     FindClose(search);
 }
 
+// The text a replacement of the file starts from: empty for a missing
+// file. False when the file may not be replaced: the read-only attribute,
+// anything that is no plain file, or a file that cannot be read.
+bool ReadForReplacement(const std::wstring& widePath, std::string& text) {
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    const DWORD refused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    return (attributes & refused) == 0 && ReadFileText(widePath, text);
+}
+
 // Stores the entry; false on a failure, the file then unchanged (the move
 // is the last step, and it either happens whole or not at all).
 bool TryWriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                            const std::string& value) {
     if (path.empty()) return false;
     const std::wstring widePath = WidePath(path);
-    const DWORD attributes = GetFileAttributesW(widePath.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     std::string text;
-    if (exists) {
-        // The read-only attribute refuses the write, as does anything that
-        // is no plain file.
-        const DWORD refused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
-        if ((attributes & refused) != 0 || !ReadFileText(widePath, text)) return false;
-    }
+    if (!ReadForReplacement(widePath, text)) return false;
 
     const std::optional<std::string> updated = ProfileWithValue(text, section, key, value);
     if (!updated) return false;
@@ -199,14 +201,8 @@ bool TryWriteProfileString(const std::string& path, const std::string& section, 
 bool TryWriteProfileStrings(const std::string& path, std::vector<ProfileEntry> entries) {
     if (path.empty()) return false;
     const std::wstring widePath = WidePath(path);
-    const DWORD attributes = GetFileAttributesW(widePath.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     std::string text;
-    if (exists) {
-        const DWORD refused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
-        if ((attributes & refused) != 0 || !ReadFileText(widePath, text)) return false;
-    }
+    if (!ReadForReplacement(widePath, text)) return false;
     if (HasUtf8ByteOrderMark(text)) {
         for (ProfileEntry& entry : entries) {
             entry.section = Cp1250ToUtf8(entry.section);
